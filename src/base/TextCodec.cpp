@@ -1,0 +1,116 @@
+#include "base/TextCodec.h"
+
+#include <QCoreApplication>
+
+#include <unicode/ucnv.h>
+
+#include <memory>
+
+namespace tessivar::TextCodec {
+namespace {
+
+const char *icuName(TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Utf8: return "UTF-8";
+    case TextEncoding::Utf16: return "UTF-16LE";
+    case TextEncoding::MacRoman: return "macintosh";
+    }
+    return "UTF-8";
+}
+
+struct ConverterCloser {
+    void operator()(UConverter *c) const { ucnv_close(c); }
+};
+using Converter = std::unique_ptr<UConverter, ConverterCloser>;
+
+Converter open(const char *name, UErrorCode &status)
+{
+    return Converter(ucnv_open(name, &status));
+}
+
+} // namespace
+
+QString name(TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Utf8: return QStringLiteral("UTF-8");
+    case TextEncoding::Utf16: return QStringLiteral("UTF-16");
+    case TextEncoding::MacRoman: return QStringLiteral("Mac OS Roman");
+    }
+    return QStringLiteral("UTF-8");
+}
+
+QByteArray encode(const QString &text, TextEncoding encoding)
+{
+    if (encoding == TextEncoding::Utf8)
+        return text.toUtf8();
+    if (encoding == TextEncoding::Utf16) {
+        QByteArray out("\xFF\xFE", 2);
+        out.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        return out;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    Converter conv = open(icuName(encoding), status);
+    if (U_FAILURE(status))
+        return text.toLatin1();
+    ucnv_setSubstChars(conv.get(), "?", 1, &status);
+    status = U_ZERO_ERROR;
+    const int32_t capacity = UCNV_GET_MAX_BYTES_FOR_STRING(text.size(), ucnv_getMaxCharSize(conv.get()));
+    QByteArray out(capacity, Qt::Uninitialized);
+    const int32_t len = ucnv_fromUChars(conv.get(), out.data(), capacity,
+                                        reinterpret_cast<const UChar *>(text.utf16()),
+                                        int32_t(text.size()), &status);
+    if (U_FAILURE(status))
+        return text.toLatin1();
+    out.resize(len);
+    return out;
+}
+
+Result<QString> decode(const QByteArray &bytes, TextEncoding encoding, const QString &what)
+{
+    const QString source = what.isEmpty() ? QCoreApplication::translate("TextCodec", "The text")
+                                          : what;
+    if (encoding == TextEncoding::Utf8) {
+        QByteArray data = bytes;
+        if (data.startsWith("\xEF\xBB\xBF"))
+            data.remove(0, 3);
+        QString text = QString::fromUtf8(data);
+        if (text.contains(QChar::ReplacementCharacter) && !data.contains("\xEF\xBF\xBD"))
+            return Error(QCoreApplication::translate("TextCodec", "%1 is not valid UTF-8 text.")
+                             .arg(source));
+        return text;
+    }
+    if (encoding == TextEncoding::Utf16) {
+        if (bytes.size() % 2 != 0)
+            return Error(QCoreApplication::translate(
+                             "TextCodec", "%1 is not valid UTF-16 text (odd number of bytes).")
+                             .arg(source));
+        bool bigEndian = bytes.startsWith("\xFE\xFF");
+        const int skip = (bigEndian || bytes.startsWith("\xFF\xFE")) ? 2 : 0;
+        QString text;
+        text.reserve((bytes.size() - skip) / 2);
+        for (qsizetype i = skip; i + 1 < bytes.size(); i += 2) {
+            const auto lo = uchar(bytes[bigEndian ? i + 1 : i]);
+            const auto hi = uchar(bytes[bigEndian ? i : i + 1]);
+            text.append(QChar(char16_t(lo | (hi << 8))));
+        }
+        return text;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    Converter conv = open(icuName(encoding), status);
+    if (U_FAILURE(status))
+        return Error(QCoreApplication::translate("TextCodec", "No converter for %1.")
+                         .arg(name(encoding)));
+    QString out(bytes.size() * 2 + 1, Qt::Uninitialized);
+    const int32_t len = ucnv_toUChars(conv.get(), reinterpret_cast<UChar *>(out.data()),
+                                      int32_t(out.size()), bytes.constData(),
+                                      int32_t(bytes.size()), &status);
+    if (U_FAILURE(status))
+        return Error(QCoreApplication::translate("TextCodec", "%1 could not be read as %2 text.")
+                         .arg(source, name(encoding)));
+    out.resize(len);
+    return out;
+}
+
+} // namespace tessivar::TextCodec

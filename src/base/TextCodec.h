@@ -1,0 +1,29 @@
+#pragma once
+
+#include "base/Result.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace tessivar {
+
+// The text encodings the system reads and writes, numbered as stored in preferences and
+// files (string-encoding numbers). Qt lacks Mac OS Roman, so all conversion goes through
+// ICU here. Stateless; any thread.
+enum class TextEncoding { Utf8 = 4, Utf16 = 10, MacRoman = 30 };
+
+namespace TextCodec {
+
+// Encodes text; UTF-16 is written little-endian with a byte-order mark. Characters that
+// Mac OS Roman cannot hold become '?'.
+QByteArray encode(const QString &text, TextEncoding encoding);
+
+// Decodes bytes; UTF-16 honours a byte-order mark and defaults to little-endian.
+// `what` names the source (a file path) for the error message on malformed input.
+Result<QString> decode(const QByteArray &bytes, TextEncoding encoding,
+                       const QString &what = QString());
+
+QString name(TextEncoding encoding);
+
+} // namespace TextCodec
+} // namespace tessivar

@@ -1,0 +1,65 @@
+#include "base/SafeFile.h"
+#include "base/TextCodec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tessivar;
+
+TEST(TextCodec, RoundTripsEveryEncoding)
+{
+    const QString text = QStringLiteral("Zwergfledermaus, Größe 45 µm, Ähre; Öl");
+    for (auto enc : {TextEncoding::Utf8, TextEncoding::Utf16, TextEncoding::MacRoman}) {
+        const QByteArray bytes = TextCodec::encode(text, enc);
+        auto back = TextCodec::decode(bytes, enc, QStringLiteral("x.csv"));
+        ASSERT_TRUE(back.ok()) << qPrintable(TextCodec::name(enc));
+        EXPECT_EQ(*back, text) << qPrintable(TextCodec::name(enc));
+    }
+}
+
+TEST(TextCodec, MacRomanUsesItsOwnBytes)
+{
+    // Mac OS Roman puts these letters at other places than Latin-1 does.
+    const QByteArray bytes = TextCodec::encode(QStringLiteral("äöüßµ"), TextEncoding::MacRoman);
+    EXPECT_EQ(bytes, QByteArray("\x8A\x9A\x9F\xA7\xB5"));
+    EXPECT_EQ(TextCodec::encode(QStringLiteral("€ ✓"), TextEncoding::MacRoman),
+              QByteArray("\xDB ?"));
+}
+
+TEST(TextCodec, Utf16HonoursByteOrderMarks)
+{
+    EXPECT_EQ(*TextCodec::decode(QByteArray("\xFE\xFF\x00\x41", 4), TextEncoding::Utf16),
+              QStringLiteral("A"));
+    EXPECT_EQ(*TextCodec::decode(QByteArray("\x41\x00", 2), TextEncoding::Utf16),
+              QStringLiteral("A"));
+    auto odd = TextCodec::decode(QByteArray("\x41\x00\x42", 3), TextEncoding::Utf16,
+                                 QStringLiteral("/card/LOG.TXT"));
+    ASSERT_FALSE(odd.ok());
+    EXPECT_TRUE(odd.errorMessage().contains(QStringLiteral("/card/LOG.TXT")));
+}
+
+TEST(TextCodec, BrokenUtf8IsNamed)
+{
+    auto bad = TextCodec::decode(QByteArray("ab\xC3"), TextEncoding::Utf8,
+                                 QStringLiteral("list.csv"));
+    ASSERT_FALSE(bad.ok());
+    EXPECT_TRUE(bad.errorMessage().contains(QStringLiteral("list.csv")));
+}
+
+TEST(SafeFile, WriteFailureKeepsOldFileAndNamesPath)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.txt"));
+    ASSERT_TRUE(writeFileAtomically(path, "old").ok());
+    EXPECT_EQ(*readFile(path), QByteArray("old"));
+
+    const QString missing = dir.filePath(QStringLiteral("no/such/dir/b.txt"));
+    auto failed = writeFileAtomically(missing, "new");
+    ASSERT_FALSE(failed.ok());
+    EXPECT_TRUE(failed.errorMessage().contains(missing));
+    EXPECT_FALSE(readFile(missing).ok());
+    EXPECT_EQ(*readFile(path), QByteArray("old"));
+}
