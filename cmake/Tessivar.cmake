@@ -29,21 +29,23 @@ function(tessivar_ui name)
     target_precompile_headers(${name} PRIVATE ${TESSIVAR_PCH_LOGIC} <QWidget>)
 endfunction()
 
-# tessivar_test(area SOURCES ... LIBS ...): one GoogleTest executable per area, labelled
-# after its src/ folder so that `ctest -L area` runs it alone.
+# tessivar_test(area [WIDGETS] [NAME exe] SOURCES ... LIBS ...): one GoogleTest executable
+# per area, labelled after its src/ folder so that `ctest -L area` runs it alone. WIDGETS
+# gives window tests a QApplication.
 function(tessivar_test area)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "WIDGETS" "NAME" "SOURCES;LIBS" ${ARGN})
     set(exe test_${area})
+    if(ARG_NAME)
+        set(exe ${ARG_NAME})
+    endif()
+    set(support tessivar_test_support)
+    if(ARG_WIDGETS)
+        set(support tessivar_test_support_widgets)
+    endif()
     add_executable(${exe} ${ARG_SOURCES})
-    target_link_libraries(${exe} PRIVATE tessivar_test_support ${ARG_LIBS})
+    target_link_libraries(${exe} PRIVATE ${support} ${ARG_LIBS})
     gtest_discover_tests(${exe}
         PROPERTIES LABELS ${area} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
         DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# tessivar_bench(area SOURCES ... LIBS ...): bench/bench_<area>, built but never run by CI.
-function(tessivar_bench area)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-    add_executable(bench_${area} ${ARG_SOURCES})
-    target_link_libraries(bench_${area} PRIVATE benchmark::benchmark ${ARG_LIBS})
-endfunction()

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "base/Result.h"
+#include "base/TextCodec.h"
+
+#include <QGeoCoordinate>
+#include <QHash>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+
+class QGeoPositionInfo;
+class QGeoPositionInfoSource;
+
+namespace tessivar {
+
+class ConnectivityProbe;
+class Preferences;
+class TerminationController;
+class UserInterfaceService;
+
+// The application-wide services that windows share: preference defaults, the quick-key
+// table, CSV conventions, reachability and its alert, the user's position and a few
+// application states. Created once by the program entry, which passes in the preferences
+// and the user-interface service; GUI thread only.
+class TessivarAppDelegate : public QObject {
+    Q_OBJECT
+public:
+    // Neither argument is owned; both must outlive this object.
+    TessivarAppDelegate(Preferences *preferences, UserInterfaceService *ui,
+                        QObject *parent = nullptr);
+    ~TessivarAppDelegate() override;
+
+    Preferences *preferences() const { return m_preferences; }
+
+    // Writes the defaults of absent preferences (see Preferences::setUserDefaults).
+    Status setUserDefaults();
+
+    // Rebuilds keyMappings() from "QuickKeys"; also runs whenever "QuickKeys" changes.
+    void setupKeyMappings();
+    // Name (taxon abbreviation or command name) -> key string.
+    const QHash<QString, QString> &keyMappings() const { return m_keyMappings; }
+    // The name whose key string is `keyString`; empty when none.
+    QString nameForKey(const QString &keyString) const;
+
+    // CSV conventions from "CSVColumnSeparator", "CSVLineSeparator" and "CSVEncoding".
+    QString columnSeparator() const;
+    QString lineSeparator() const;
+    TextEncoding csvEncoding() const;
+
+    bool hasInternet() const { return m_hasInternet; }
+    void setHasInternet(bool hasInternet);
+    // NO at launch; YES once the launch-time reachability probe succeeded.
+    bool onlineNewsChecked() const { return m_onlineNewsChecked; }
+    void setOnlineNewsChecked(bool checked) { m_onlineNewsChecked = checked; }
+
+    // Asks the user to connect; on "Ok" probes at once without blocking and sets
+    // hasInternet() from the answer. `done` receives hasInternet() afterwards (unchanged
+    // on "Cancel").
+    void displayNoInternetAlert(std::function<void(bool)> done = {});
+
+    // 49.0 N, 11.0 E until a position source reports a position off both zero lines.
+    QGeoCoordinate userLocation() const { return m_userLocation; }
+    void setUserLocation(const QGeoCoordinate &location);
+    // Starts position updates from `source` (taken over), or from the system's default
+    // source when null; without any source the default position stays.
+    void startLocationUpdates(QGeoPositionInfoSource *source = nullptr);
+    // Handles one position update; stops updates once a usable position arrived.
+    void locationUpdated(const QGeoPositionInfo &info);
+
+    bool isInVersionsMode() const { return m_isInVersionsMode; }
+    void setIsInVersionsMode(bool inVersionsMode);
+
+    // YES during the first second after the application became active.
+    bool justActivated() const { return m_justActivated; }
+    void setJustActivated(bool justActivated);
+    void applicationWillFinishLaunching();
+    void applicationDidBecomeActive();
+
+    // "Open with <application>" or "No Open with" when there is none.
+    QString openWithMenuTitle() const { return m_openWithMenuTitle; }
+    void setOpenWithMenuTitle(const QString &title);
+    static QString openWithMenuTitleFor(const QString &applicationName);
+
+    static QGeoCoordinate defaultLocation() { return QGeoCoordinate(49.0, 11.0); }
+
+    // Where open documents register to be asked before the application quits.
+    TerminationController *terminationController() const { return m_termination; }
+
+Q_SIGNALS:
+    void keyMappingsChanged();
+    void hasInternetChanged(bool hasInternet);
+    void userLocationChanged(const QGeoCoordinate &location);
+    void isInVersionsModeChanged(bool inVersionsMode);
+    void justActivatedChanged(bool justActivated);
+    void openWithMenuTitleChanged(const QString &title);
+
+private:
+    void stopLocationUpdates();
+
+    Preferences *m_preferences;
+    UserInterfaceService *m_ui;
+    ConnectivityProbe *m_probe;
+    TerminationController *m_termination;
+    QGeoPositionInfoSource *m_positionSource = nullptr;
+    QTimer m_activationTimer;
+    QHash<QString, QString> m_keyMappings;
+    QGeoCoordinate m_userLocation = defaultLocation();
+    QString m_openWithMenuTitle;
+    bool m_hasInternet = false;
+    bool m_onlineNewsChecked = false;
+    bool m_isInVersionsMode = false;
+    bool m_justActivated = false;
+};
+
+} // namespace tessivar

@@ -1,0 +1,42 @@
+#include "model/ColorArchive.h"
+
+#include "base/Archive.h"
+
+#include <QVariantMap>
+
+namespace tessivar::ColorArchive {
+
+QByteArray archive(const QColor &color)
+{
+    if (!color.isValid())
+        return {};
+    const QColor rgb = color.toRgb();
+    const QVariantMap map{
+        {QStringLiteral("class"), QStringLiteral("Color")},
+        {QStringLiteral("r"), double(rgb.redF())},
+        {QStringLiteral("g"), double(rgb.greenF())},
+        {QStringLiteral("b"), double(rgb.blueF())},
+        {QStringLiteral("a"), double(rgb.alphaF())},
+    };
+    return Archive::archive(map).value();  // a map of strings and doubles always archives
+}
+
+Result<QColor> unarchive(const QByteArray &data, const QString &what)
+{
+    if (data.isNull())
+        return QColor();
+    auto value = Archive::unarchive(data, what);
+    if (!value)
+        return value.error();
+    const QVariantMap map = value->toMap();
+    const QString name = what.isEmpty() ? QStringLiteral("the colour") : what;
+    if (map.value(QStringLiteral("class")).toString() != QLatin1String("Color"))
+        return Error(QStringLiteral("Cannot read %1: it is not an archived colour.").arg(name));
+    auto component = [&](const char *key) {
+        return float(qBound(0.0, map.value(QString::fromLatin1(key)).toDouble(), 1.0));
+    };
+    return QColor::fromRgbF(component("r"), component("g"), component("b"),
+                            map.contains(QStringLiteral("a")) ? component("a") : 1.0f);
+}
+
+} // namespace tessivar::ColorArchive

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariantList>
+
+#include <functional>
+
+namespace tessivar {
+
+class ManagedObject;
+
+// One sort key: an attribute of the fetched entity or a path through to-one
+// relationships ("mySession.starttime"). Nil sorts before every value.
+struct SortDescriptor {
+    QString keyPath;
+    bool ascending = true;
+    bool caseInsensitive = false;  // strings only: ASCII case folding, as in SQL NOCASE
+};
+
+// What to fetch. `whereSql` is an SQL boolean expression over the fetched entity's table,
+// aliased t0 (e.g. `t0."flagged" = ?`), with `bindings` for its placeholders; `matches` is
+// the same condition evaluated on an object in memory and is used for objects with unsaved
+// changes. Without `matches`, unsaved inserted objects are included only when `whereSql`
+// is empty. limit 0 means no limit.
+struct FetchRequest {
+    QString entityName;
+    QString whereSql;
+    QVariantList bindings;
+    std::function<bool(const ManagedObject &)> matches;
+    QList<SortDescriptor> sortDescriptors;
+    int limit = 0;
+    int offset = 0;
+
+    FetchRequest() = default;
+    explicit FetchRequest(QString entity) : entityName(std::move(entity)) {}
+};
+
+} // namespace tessivar

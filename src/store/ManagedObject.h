@@ -1,0 +1,88 @@
+#pragma once
+
+#include "store/ObjectId.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QVariant>
+#include <QVariantMap>
+
+namespace tessivar {
+
+class ObjectContext;
+struct EntityDescription;
+
+// Base of every record: key-value access to attributes and relationships, lazily loaded
+// from its context's store. Owned by its ObjectContext (which deletes it); used only on
+// the context's thread. Typed subclasses add accessors and override the hooks.
+class ManagedObject : public QObject {
+    Q_OBJECT
+public:
+    ManagedObject();
+    ~ManagedObject() override;
+
+    const EntityDescription &entity() const { return *m_entity; }
+    QString entityName() const;
+    ObjectId objectId() const { return m_id; }
+    ObjectContext *context() const { return m_context; }
+
+    // Attribute value in its in-memory type (see Schema); invalid QVariant for nil or an
+    // unknown key. Loads the row when the object is still a fault.
+    QVariant value(const QString &key) const;
+    // Sets an attribute; the value is converted to the attribute's type. Setting an equal
+    // value changes nothing. Unknown keys are logged and ignored.
+    void setValue(const QString &key, const QVariant &value);
+
+    ManagedObject *toOne(const QString &key) const;
+    ObjectId toOneId(const QString &key) const;
+    // Sets a to-one relationship and keeps the inverse (to-many or to-one) in step.
+    void setToOne(const QString &key, ManagedObject *target);
+    // Current members (unsaved changes included), loaded on first access.
+    QList<ManagedObject *> toMany(const QString &key) const;
+
+    // Follows to-one relationships ("mySession.starttime"). A final relationship yields
+    // the ManagedObject* (to-one) or a QVariantList of ManagedObject* (to-many).
+    QVariant valueForKeyPath(const QString &path) const;
+
+    bool isInserted() const { return m_inserted; }
+    bool isUpdated() const { return !m_inserted && !m_deleted && !m_changedKeys.isEmpty(); }
+    bool isDeleted() const { return m_deleted; }
+    bool isFault() const { return m_fault; }
+    bool hasChanges() const { return m_inserted || m_deleted || !m_changedKeys.isEmpty(); }
+    // Keys (attributes and to-one relationships) changed since the last save, with their
+    // current values (to-one values are ObjectIds).
+    QVariantMap changedValues() const;
+    // The value a key had at the last save (or load).
+    QVariant committedValue(const QString &key) const;
+
+protected:
+    // Called once after the object was inserted into a context (set defaults here).
+    virtual void awakeFromInsert() {}
+    // Called each time the object's row was loaded from the store.
+    virtual void awakeFromFetch() {}
+    // Called after a key changed in memory (set, undo, redo, refresh of that key).
+    virtual void didChangeValue(const QString &key) { Q_UNUSED(key) }
+
+private:
+    friend class ObjectContext;
+
+    void fireFault() const;
+    QVariant rawValue(const QString &key) const;  // no type conversion, faults in
+    void setRawValue(const QString &key, const QVariant &value, bool track);
+
+    const EntityDescription *m_entity = nullptr;
+    ObjectContext *m_context = nullptr;
+    ObjectId m_id;
+    bool m_fault = true;
+    bool m_inserted = false;
+    bool m_deleted = false;
+    bool m_dead = false;  // removed for good (deleted and saved, or deleted elsewhere)
+    QHash<QString, QVariant> m_data;       // attributes; to-one keys hold ObjectId
+    QHash<QString, QVariant> m_committed;  // committed values of m_changedKeys
+    QSet<QString> m_changedKeys;
+    mutable QHash<QString, QList<ManagedObject *>> m_toMany;  // loaded to-many caches
+};
+
+} // namespace tessivar

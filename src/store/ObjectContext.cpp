@@ -1,0 +1,425 @@
+#include "store/ObjectContext.h"
+
+#include "base/Log.h"
+#include "store/ManagedObject.h"
+#include "store/SqlDatabase.h"
+#include "store/Store.h"
+#include "store/StoreValues.h"
+#include "store/UndoGroupCommand.h"
+
+#include <QThread>
+#include <QUndoStack>
+
+namespace tessivar {
+
+namespace {
+ManagedObject *asObject(const QVariant &v)
+{
+    return v.isValid() ? v.value<ManagedObject *>() : nullptr;
+}
+QVariant fromObject(ManagedObject *o)
+{
+    return o ? QVariant::fromValue(o) : QVariant();
+}
+} // namespace
+
+ObjectContext::ObjectContext(std::shared_ptr<Store> store, QObject *parent)
+    : QObject(parent), m_store(std::move(store))
+{
+}
+
+ObjectContext::~ObjectContext()
+{
+    // The undo stack may outlive us; its commands check their QPointer to the context.
+    delete m_undoGroup;
+    qDeleteAll(m_objects);
+    qDeleteAll(m_graveyard);
+}
+
+const EntityDescription *ObjectContext::entityNamed(const QString &name) const
+{
+    return m_store->schema().entity(name);
+}
+
+SqlDatabase *ObjectContext::connection(Status *error)
+{
+    Q_ASSERT_X(QThread::currentThread() == thread(), "ObjectContext",
+               "used from a thread other than its own");
+    if (!m_db) {
+        auto db = m_store->openConnection();
+        if (!db) {
+            if (error)
+                *error = db.error();
+            return nullptr;
+        }
+        m_db = std::move(db.value());
+    }
+    return m_db.get();
+}
+
+ManagedObject *ObjectContext::makeObject(const EntityDescription &entity, const ObjectId &id)
+{
+    ManagedObject *object = m_store->createObject(entity.name);
+    object->m_entity = &entity;
+    object->m_context = this;
+    object->m_id = id;
+    m_objects.insert(id, object);
+    return object;
+}
+
+ManagedObject *ObjectContext::insertObject(const QString &entityName)
+{
+    const EntityDescription *entity = entityNamed(entityName);
+    if (!entity) {
+        qCWarning(lcStore) << "insertObject: unknown entity" << entityName;
+        return nullptr;
+    }
+    ManagedObject *object = makeObject(*entity, ObjectId::temporary(entityName, m_store->uuid()));
+    object->m_fault = false;
+    object->m_inserted = true;
+    m_inserted.insert(object);
+    m_insertedOrder.append(object);
+    recordUndo({UndoStep::Kind::Insert, object, {}, {}, {}});
+    object->awakeFromInsert();
+    return object;
+}
+
+ManagedObject *ObjectContext::objectWithId(const ObjectId &id)
+{
+    if (!id.isValid() || id.storeId() != m_store->uuid())
+        return nullptr;
+    if (ManagedObject *known = m_objects.value(id))
+        return known;
+    const EntityDescription *entity = entityNamed(id.entityName());
+    if (!entity || id.isTemporary())
+        return nullptr;
+    return makeObject(*entity, id);
+}
+
+Result<ManagedObject *> ObjectContext::existingObject(const ObjectId &id)
+{
+    ManagedObject *object = objectWithId(id);
+    if (!object)
+        return Error(QStringLiteral("No record %1 in the store “%2”.")
+                         .arg(id.toString(), m_store->path()));
+    if (object->m_fault) {
+        if (Status s = loadRow(object); !s)
+            return s.error();
+    }
+    if (object->m_dead)
+        return Error(QStringLiteral("The record %1 no longer exists in the store “%2”.")
+                         .arg(id.toString(), m_store->path()));
+    return object;
+}
+
+Status ObjectContext::loadRow(ManagedObject *object)
+{
+    Status status;
+    SqlDatabase *db = connection(&status);
+    if (!db)
+        return status;
+    const EntityDescription &entity = object->entity();
+    QStringList columns;
+    for (const auto &a : entity.attributes)
+        columns << QStringLiteral("t0.") + sqlQuoted(a.name);
+    for (const auto &r : entity.relationships)
+        if (!r.toMany)
+            columns << QStringLiteral("t0.") + sqlQuoted(r.name);
+    auto stmt = db->prepare(QStringLiteral("SELECT t0.\"Z_PK\"%1 FROM %2 t0 WHERE t0.\"Z_PK\" = ?")
+                                .arg(columns.isEmpty() ? QString()
+                                                       : QLatin1String(", ") + columns.join(u", "),
+                                     sqlQuoted(entity.name)));
+    if (!stmt)
+        return stmt.error();
+    stmt->bind(1, object->m_id.primaryKey());
+    if (!stmt->step(&status)) {
+        // Gone from the file (deleted by another context): an empty, dead object.
+        object->m_fault = false;
+        if (status)
+            object->m_dead = true;
+        return status ? Status(Error(QStringLiteral("The record %1 no longer exists in “%2”.")
+                                         .arg(object->m_id.toString(), m_store->path())))
+                      : status;
+    }
+    applyRow(object, *stmt, 1);
+    return {};
+}
+
+void ObjectContext::applyRow(ManagedObject *object, const SqlStatement &row, int firstColumn)
+{
+    const EntityDescription &entity = object->entity();
+    int column = firstColumn;
+    for (const auto &a : entity.attributes) {
+        if (!object->m_changedKeys.contains(a.name)) {
+            const QVariant v = fromStorage(a.type, row.column(column));
+            if (v.isValid())
+                object->m_data.insert(a.name, v);
+            else
+                object->m_data.remove(a.name);
+        }
+        ++column;
+    }
+    for (const auto &r : entity.relationships) {
+        if (r.toMany)
+            continue;
+        if (!object->m_changedKeys.contains(r.name)) {
+            ManagedObject *target = nullptr;
+            if (!row.isNull(column))
+                target = objectWithId(ObjectId(r.destination, row.columnInt(column),
+                                               m_store->uuid()));
+            if (target)
+                object->m_data.insert(r.name, QVariant::fromValue(target));
+            else
+                object->m_data.remove(r.name);
+        }
+        ++column;
+    }
+    object->m_fault = false;
+    object->awakeFromFetch();
+}
+
+void ObjectContext::noteChange(ManagedObject *object, const QString &key, const QVariant &old,
+                               const QVariant &now)
+{
+    if (!object->m_inserted && !object->m_deleted && !object->m_dead) {
+        if (object->m_changedKeys.isEmpty())
+            m_changed.remove(object);
+        else
+            m_changed.insert(object);
+    }
+    recordUndo({UndoStep::Kind::SetValue, object, key, old, now});
+}
+
+void ObjectContext::setToOneInternal(ManagedObject *source, const RelationshipDescription &rel,
+                                     ManagedObject *target)
+{
+    ManagedObject *old = asObject(source->rawValue(rel.name));
+    if (old == target)
+        return;
+    source->setRawValue(rel.name, fromObject(target), true);
+    linkToManyInverse(source, rel, old, target);
+    linkToOneInverse(source, rel, old, target);
+    source->didChangeValue(rel.name);
+}
+
+void ObjectContext::linkToManyInverse(ManagedObject *source, const RelationshipDescription &rel,
+                                      ManagedObject *oldTarget, ManagedObject *newTarget)
+{
+    const EntityDescription *dest = entityNamed(rel.destination);
+    const RelationshipDescription *inverse = dest ? dest->relationship(rel.inverse) : nullptr;
+    if (!inverse || !inverse->toMany)
+        return;
+    if (oldTarget) {
+        auto it = oldTarget->m_toMany.find(inverse->name);
+        if (it != oldTarget->m_toMany.end())
+            it->removeAll(source);
+    }
+    if (newTarget) {
+        auto it = newTarget->m_toMany.find(inverse->name);
+        if (it != newTarget->m_toMany.end() && !it->contains(source))
+            it->append(source);
+    }
+}
+
+void ObjectContext::linkToOneInverse(ManagedObject *source, const RelationshipDescription &rel,
+                                     ManagedObject *oldTarget, ManagedObject *newTarget)
+{
+    const EntityDescription *dest = entityNamed(rel.destination);
+    const RelationshipDescription *inverse = dest ? dest->relationship(rel.inverse) : nullptr;
+    if (!inverse || inverse->toMany)
+        return;
+    // One-to-one: both sides hold a column; each change is recorded for undo.
+    if (oldTarget && asObject(oldTarget->rawValue(inverse->name)) == source) {
+        oldTarget->setRawValue(inverse->name, {}, true);
+        oldTarget->didChangeValue(inverse->name);
+    }
+    if (newTarget) {
+        ManagedObject *previous = asObject(newTarget->rawValue(inverse->name));
+        if (previous && previous != source) {
+            previous->setRawValue(rel.name, {}, true);
+            previous->didChangeValue(rel.name);
+        }
+        newTarget->setRawValue(inverse->name, fromObject(source), true);
+        newTarget->didChangeValue(inverse->name);
+    }
+}
+
+QList<ManagedObject *> ObjectContext::loadToMany(const ManagedObject *owner,
+                                                 const RelationshipDescription &rel)
+{
+    QList<ManagedObject *> members;
+    const EntityDescription *dest = entityNamed(rel.destination);
+    if (!dest)
+        return members;
+    if (!owner->m_id.isTemporary()) {
+        Status status;
+        SqlDatabase *db = connection(&status);
+        auto stmt = db ? db->prepare(QStringLiteral("SELECT \"Z_PK\" FROM %1 WHERE %2 = ? "
+                                                    "ORDER BY \"Z_PK\"")
+                                         .arg(sqlQuoted(dest->name), sqlQuoted(rel.inverse)))
+                       : Result<SqlStatement>(status.error());
+        if (stmt) {
+            stmt->bind(1, owner->m_id.primaryKey());
+            while (stmt->step(&status)) {
+                ManagedObject *member = objectWithId(
+                    ObjectId(dest->name, stmt->columnInt(0), m_store->uuid()));
+                // A loaded member may point elsewhere in memory now.
+                if (member && (member->m_fault
+                               || asObject(member->m_data.value(rel.inverse)) == owner))
+                    members.append(member);
+            }
+        }
+        if (!stmt || !status)
+            qCWarning(lcStore) << "Loading" << rel.name << "failed:"
+                               << (stmt ? status.errorMessage() : stmt.errorMessage());
+    }
+    auto addPending = [&](ManagedObject *o) {
+        if (o->entityName() == dest->name && !members.contains(o)
+            && asObject(o->m_data.value(rel.inverse)) == owner)
+            members.append(o);
+    };
+    for (ManagedObject *o : std::as_const(m_insertedOrder))
+        addPending(o);
+    for (ManagedObject *o : std::as_const(m_changed))
+        addPending(o);
+    for (ManagedObject *o : std::as_const(m_deleted))
+        addPending(o);  // filtered on read; kept so that undo of the delete finds it
+    return members;
+}
+
+void ObjectContext::invalidateToManyCaches(const QSet<QString> &changedEntities)
+{
+    // A to-many cache depends on the foreign keys of its destination entity.
+    for (ManagedObject *o : std::as_const(m_objects)) {
+        if (o->m_toMany.isEmpty())
+            continue;
+        for (auto it = o->m_toMany.begin(); it != o->m_toMany.end();) {
+            const RelationshipDescription *rel = o->m_entity->relationship(it.key());
+            if (rel && changedEntities.contains(rel->destination))
+                it = o->m_toMany.erase(it);
+            else
+                ++it;
+        }
+    }
+}
+
+Status ObjectContext::checkDeny(ManagedObject *object, QSet<ManagedObject *> &visited)
+{
+    if (visited.contains(object) || object->m_deleted)
+        return {};
+    visited.insert(object);
+    for (const auto &rel : object->entity().relationships) {
+        QList<ManagedObject *> targets;
+        if (rel.toMany)
+            targets = object->toMany(rel.name);
+        else if (ManagedObject *t = object->toOne(rel.name))
+            targets.append(t);
+        if (rel.deleteRule == DeleteRule::Deny && !targets.isEmpty())
+            return Error(QStringLiteral("The %1 record cannot be deleted while its “%2” is "
+                                        "not empty.").arg(object->entityName(), rel.name));
+        if (rel.deleteRule == DeleteRule::Cascade)
+            for (ManagedObject *t : std::as_const(targets))
+                if (Status s = checkDeny(t, visited); !s)
+                    return s;
+    }
+    return {};
+}
+
+Status ObjectContext::deleteObject(ManagedObject *object)
+{
+    if (!object || object->m_context != this)
+        return Error(QStringLiteral("deleteObject: the record does not belong to this context"));
+    if (object->m_deleted || object->m_dead)
+        return {};
+    object->fireFault();
+    QSet<ManagedObject *> visited;
+    if (Status s = checkDeny(object, visited); !s)
+        return s;
+    visited.clear();
+    deleteRecursively(object, visited);
+    return {};
+}
+
+void ObjectContext::deleteRecursively(ManagedObject *object, QSet<ManagedObject *> &visited)
+{
+    if (visited.contains(object) || object->m_deleted)
+        return;
+    visited.insert(object);
+    object->fireFault();
+    for (const auto &rel : object->entity().relationships) {
+        const EntityDescription *dest = entityNamed(rel.destination);
+        const RelationshipDescription *inverse = dest ? dest->relationship(rel.inverse) : nullptr;
+        if (rel.toMany) {
+            const QList<ManagedObject *> members = object->toMany(rel.name);
+            for (ManagedObject *m : members) {
+                if (rel.deleteRule == DeleteRule::Cascade)
+                    deleteRecursively(m, visited);
+                else if (inverse)
+                    setToOneInternal(m, *inverse, nullptr);
+            }
+        } else if (ManagedObject *target = object->toOne(rel.name)) {
+            if (rel.deleteRule == DeleteRule::Cascade)
+                deleteRecursively(target, visited);
+            else if (inverse && !inverse->toMany
+                     && asObject(target->rawValue(inverse->name)) == object) {
+                target->setRawValue(inverse->name, {}, true);
+                target->didChangeValue(inverse->name);
+            }
+        }
+    }
+    markDeleted(object, true);
+}
+
+void ObjectContext::markDeleted(ManagedObject *object, bool record)
+{
+    if (object->m_inserted) {
+        object->m_inserted = false;
+        m_inserted.remove(object);
+        m_insertedOrder.removeOne(object);
+        forgetObject(object);  // never saved: nothing to delete in the file
+    } else {
+        m_deleted.insert(object);
+        m_changed.remove(object);
+    }
+    object->m_deleted = true;
+    if (record)
+        recordUndo({UndoStep::Kind::Delete, object, {}, {}, {}});
+}
+
+void ObjectContext::reviveDeleted(ManagedObject *object)
+{
+    if (m_deleted.remove(object)) {
+        object->m_deleted = false;
+        if (!object->m_changedKeys.isEmpty())
+            m_changed.insert(object);
+    } else {
+        // Never saved, or its deletion was saved: it comes back as an insert, keeping a
+        // permanent key it already had (keys are never reused, so it is still free).
+        m_graveyard.remove(object);
+        object->m_dead = false;
+        object->m_deleted = false;
+        object->m_inserted = true;
+        object->m_changedKeys.clear();
+        object->m_committed.clear();
+        // A stand-in made for the id while it was gone gives way to the original.
+        if (ManagedObject *standIn = m_objects.value(object->m_id); standIn && standIn != object)
+            forgetObject(standIn);
+        m_objects.insert(object->m_id, object);
+        m_inserted.insert(object);
+        m_insertedOrder.append(object);
+    }
+    for (const auto &rel : object->entity().relationships)
+        if (!rel.toMany)
+            linkToManyInverse(object, rel, nullptr, asObject(object->m_data.value(rel.name)));
+}
+
+void ObjectContext::forgetObject(ManagedObject *object)
+{
+    m_objects.remove(object->m_id);
+    m_changed.remove(object);
+    m_deleted.remove(object);
+    object->m_dead = true;
+    m_graveyard.insert(object);
+}
+
+} // namespace tessivar

@@ -1,0 +1,153 @@
+#pragma once
+
+#include "base/Result.h"
+#include "store/ChangeSet.h"
+#include "store/FetchRequest.h"
+#include "store/ObjectId.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <QUndoStack>
+#include <QVariantList>
+
+#include <memory>
+
+namespace tessivar {
+
+class ManagedObject;
+class SqlDatabase;
+class SqlStatement;
+class Store;
+class UndoGroupCommand;
+struct EntityDescription;
+struct RelationshipDescription;
+struct UndoStep;
+
+// A scratch pad of records over one Store: an identity map (one object per id), tracking
+// of inserted, changed and deleted objects, fetches, saving in one transaction, merging of
+// other contexts' saves, and undo through a QUndoStack. Lives in the thread that made it,
+// with its own SQLite connection; call it only from that thread.
+class ObjectContext : public QObject {
+    Q_OBJECT
+public:
+    explicit ObjectContext(std::shared_ptr<Store> store, QObject *parent = nullptr);
+    ~ObjectContext() override;
+
+    const std::shared_ptr<Store> &store() const { return m_store; }
+
+    // A new object with a temporary id, made by the entity's registered factory;
+    // nullptr (and a log line) for an unknown entity.
+    ManagedObject *insertObject(const QString &entityName);
+    // Marks the object deleted and applies its relationships' delete rules; a Deny rule
+    // with a non-empty relationship refuses with an error and changes nothing.
+    Status deleteObject(ManagedObject *object);
+
+    // The registered object, or a fault for it (no I/O); nullptr for an invalid id or an
+    // id of another store.
+    ManagedObject *objectWithId(const ObjectId &id);
+    // The object, loaded; an error when no such record exists.
+    Result<ManagedObject *> existingObject(const ObjectId &id);
+
+    Result<QList<ManagedObject *>> fetch(const FetchRequest &request);
+    Result<qint64> count(const FetchRequest &request);
+    // One row per object with the values of `keys` (attributes or to-one key paths);
+    // `distinct` drops repeated rows.
+    Result<QList<QVariantList>> fetchValues(const FetchRequest &request,
+                                            const QStringList &keys, bool distinct = false);
+    Result<QList<ObjectId>> fetchIds(const FetchRequest &request);
+
+    // Writes every change in one transaction. On failure the file is rolled back and the
+    // changes stay in memory, so a later save can succeed.
+    Status save();
+    bool hasChanges() const;
+    // Drops every unsaved change.
+    void rollback();
+    // Reloads the object's stored values; with mergeChanges its unsaved changes are kept,
+    // otherwise they are dropped.
+    void refresh(ManagedObject *object, bool mergeChanges = true);
+    // Brings loaded objects up to date with another context's saved changes and emits
+    // objectsDidChange once.
+    void mergeChanges(const ChangeSet &changes);
+    // Merge every save of another context of our store, queued to this context's thread.
+    void automaticallyMergesChangesFromStore(bool enabled);
+
+    QList<ManagedObject *> insertedObjects() const;
+    QList<ManagedObject *> updatedObjects() const;
+    QList<ManagedObject *> deletedObjects() const;
+    qsizetype registeredObjectCount() const { return m_objects.size(); }
+
+    // Undo: changes made between beginUndoGroup and endUndoGroup form one named command
+    // on the stack. Changes outside a group are collected into an unnamed command that
+    // closes when control returns to the event loop. Groups nest (the outer name wins).
+    void setUndoStack(QUndoStack *stack);
+    QUndoStack *undoStack() const { return m_undoStack; }
+    void beginUndoGroup(const QString &name);
+    void endUndoGroup();
+    // Off: changes are not recorded (derived updates). Does not nest.
+    void setUndoRegistrationEnabled(bool enabled) { m_undoEnabled = enabled; }
+    bool isUndoRegistrationEnabled() const { return m_undoEnabled; }
+
+Q_SIGNALS:
+    // Once per save, merge, rollback, undo or redo, with the objects it changed.
+    void objectsDidChange(const tessivar::ChangeSet &changes);
+    // Once per successful save, after the commit.
+    void didSave(const tessivar::ChangeSet &changes);
+
+private:
+    friend class ManagedObject;
+    friend class UndoGroupCommand;
+    struct FetchEntry;
+
+    const EntityDescription *entityNamed(const QString &name) const;
+    SqlDatabase *connection(Status *error);
+    ManagedObject *makeObject(const EntityDescription &entity, const ObjectId &id);
+    Status loadRow(ManagedObject *object);
+    void noteChange(ManagedObject *object, const QString &key, const QVariant &old,
+                    const QVariant &now);
+    void applyRow(ManagedObject *object, const SqlStatement &row, int firstColumn);
+    void setToOneInternal(ManagedObject *source, const RelationshipDescription &rel,
+                          ManagedObject *target);
+    QList<ManagedObject *> loadToMany(const ManagedObject *owner,
+                                      const RelationshipDescription &rel);
+    void linkToManyInverse(ManagedObject *source, const RelationshipDescription &rel,
+                           ManagedObject *oldTarget, ManagedObject *newTarget);
+    void linkToOneInverse(ManagedObject *source, const RelationshipDescription &rel,
+                          ManagedObject *oldTarget, ManagedObject *newTarget);
+    void markDeleted(ManagedObject *object, bool record);
+    void reviveDeleted(ManagedObject *object);
+    Status checkDeny(ManagedObject *object, QSet<ManagedObject *> &visited);
+    void deleteRecursively(ManagedObject *object, QSet<ManagedObject *> &visited);
+    void invalidateToManyCaches(const QSet<QString> &changedEntities);
+    void forgetObject(ManagedObject *object);
+
+    Result<QList<FetchEntry>> runFetch(const FetchRequest &request, bool withColumns);
+    Result<QList<ManagedObject *>> pendingMatches(const FetchRequest &request);
+    bool hasPendingChanges(const QString &entityName) const;
+
+    void recordUndo(UndoStep step);
+    void closeImplicitUndoGroup();
+    void applyUndoSteps(const QList<UndoStep> &steps, bool undo);
+
+    std::shared_ptr<Store> m_store;
+    std::unique_ptr<SqlDatabase> m_db;
+    QHash<ObjectId, ManagedObject *> m_objects;   // identity map
+    QList<ManagedObject *> m_insertedOrder;       // inserted, in insertion order
+    QSet<ManagedObject *> m_inserted;
+    QSet<ManagedObject *> m_changed;              // persistent objects with changed keys
+    QSet<ManagedObject *> m_deleted;              // persistent objects marked deleted
+    QSet<ManagedObject *> m_graveyard;            // removed objects kept alive for undo
+    QMetaObject::Connection m_mergeConnection;
+
+    QPointer<QUndoStack> m_undoStack;
+    UndoGroupCommand *m_undoGroup = nullptr;
+    int m_undoDepth = 0;
+    bool m_implicitGroup = false;
+    bool m_undoEnabled = true;
+    bool m_applyingUndo = false;
+};
+
+} // namespace tessivar

@@ -1,0 +1,305 @@
+// Saving, rolling back, refreshing and merging of an ObjectContext.
+#include "store/ObjectContext.h"
+
+#include "base/Log.h"
+#include "store/ManagedObject.h"
+#include "store/SqlDatabase.h"
+#include "store/Store.h"
+#include "store/StoreLayout.h"
+#include "store/StoreValues.h"
+
+#include <QUndoStack>
+
+#include <map>
+
+namespace tessivar {
+
+namespace {
+
+ManagedObject *asObject(const QVariant &v)
+{
+    return v.isValid() ? v.value<ManagedObject *>() : nullptr;
+}
+
+// Reserves `count` new keys of an entity from the key table; returns the first one. Keys
+// only grow, so a key freed by a deletion is never handed out again.
+Result<qint64> reserveKeys(SqlDatabase &db, const QString &entity, qint64 count, qint64 atLeast)
+{
+    auto read = db.prepare(QStringLiteral("SELECT (SELECT Z_MAX FROM %1 WHERE Z_NAME = ?), "
+                                          "(SELECT MAX(\"Z_PK\") FROM %2)")
+                               .arg(QLatin1String(StoreLayout::KeyTable), sqlQuoted(entity)));
+    if (!read)
+        return read.error();
+    read->bind(1, entity);
+    Status status;
+    if (!read->step(&status))
+        return status ? Result<qint64>(Error(QStringLiteral("key table unreadable")))
+                      : Result<qint64>(status.error());
+    const qint64 max = std::max({read->columnInt(0), read->columnInt(1), atLeast});
+    auto write = db.prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (Z_NAME, Z_MAX) "
+                                           "VALUES (?, ?)")
+                                .arg(QLatin1String(StoreLayout::KeyTable)));
+    if (!write)
+        return write.error();
+    write->bindAll({entity, max + count});
+    if (Status s = write->run(); !s)
+        return s.error();
+    return max + 1;
+}
+
+} // namespace
+
+bool ObjectContext::hasChanges() const
+{
+    return !m_inserted.isEmpty() || !m_changed.isEmpty() || !m_deleted.isEmpty();
+}
+
+QList<ManagedObject *> ObjectContext::insertedObjects() const { return m_insertedOrder; }
+QList<ManagedObject *> ObjectContext::updatedObjects() const { return m_changed.values(); }
+QList<ManagedObject *> ObjectContext::deletedObjects() const { return m_deleted.values(); }
+
+Status ObjectContext::save()
+{
+    if (!hasChanges())
+        return {};
+    Status status;
+    SqlDatabase *db = connection(&status);
+    const auto failed = [this](const QString &why) {
+        return Status(Error(QStringLiteral("Could not save the store file “%1”: %2")
+                                .arg(m_store->path(), why)));
+    };
+    if (!db)
+        return failed(status.errorMessage());
+    SqlTransaction tx(*db);
+    if (Status s = tx.begin(true); !s)
+        return failed(s.errorMessage());
+
+    // Keys first, so that foreign keys of new objects can point at other new objects.
+    QHash<ManagedObject *, qint64> newKeys;
+    QHash<QString, QList<ManagedObject *>> byEntity;
+    QHash<QString, qint64> highestRevived;
+    for (ManagedObject *o : std::as_const(m_insertedOrder)) {
+        if (o->m_id.isTemporary())
+            byEntity[o->entityName()].append(o);
+        else
+            highestRevived[o->entityName()] = std::max(highestRevived.value(o->entityName()),
+                                                       o->m_id.primaryKey());
+    }
+    for (auto it = byEntity.cbegin(); it != byEntity.cend(); ++it) {
+        auto first = reserveKeys(*db, it.key(), it->size(), highestRevived.value(it.key()));
+        if (!first)
+            return failed(first.errorMessage());
+        qint64 next = *first;
+        for (ManagedObject *o : *it)
+            newKeys.insert(o, next++);
+    }
+    const auto keyOf = [&](ManagedObject *o) -> QVariant {
+        if (!o || o->m_deleted || o->m_dead)
+            return {};
+        return newKeys.value(o, o->m_id.primaryKey());
+    };
+    const auto storedValue = [&](ManagedObject *o, const QString &key) -> QVariant {
+        if (const AttributeDescription *a = o->entity().attribute(key))
+            return toStorage(a->type, o->m_data.value(key));
+        return keyOf(asObject(o->m_data.value(key)));
+    };
+
+    std::map<QString, SqlStatement> inserts;
+    for (ManagedObject *o : std::as_const(m_insertedOrder)) {
+        const EntityDescription &e = o->entity();
+        QStringList keys;
+        for (const auto &a : e.attributes)
+            keys << a.name;
+        for (const auto &r : e.relationships)
+            if (!r.toMany)
+                keys << r.name;
+        auto it = inserts.find(e.name);
+        if (it == inserts.end()) {
+            QStringList cols{QStringLiteral("\"Z_PK\"")};
+            for (const QString &k : keys)
+                cols << sqlQuoted(k);
+            auto stmt = db->prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                        .arg(sqlQuoted(e.name), cols.join(u", "),
+                                             QStringList(cols.size(), QStringLiteral("?"))
+                                                 .join(u", ")));
+            if (!stmt)
+                return failed(stmt.errorMessage());
+            it = inserts.emplace(e.name, std::move(*stmt)).first;
+        }
+        SqlStatement &stmt = it->second;
+        stmt.reset();
+        stmt.bind(1, keyOf(o));
+        for (int i = 0; i < keys.size(); ++i)
+            stmt.bind(i + 2, storedValue(o, keys.at(i)));
+        if (Status s = stmt.run(); !s)
+            return failed(s.errorMessage());
+    }
+    for (ManagedObject *o : std::as_const(m_changed)) {
+        const QStringList keys(o->m_changedKeys.cbegin(), o->m_changedKeys.cend());
+        QStringList sets;
+        for (const QString &k : keys)
+            sets << sqlQuoted(k) + QStringLiteral(" = ?");
+        auto stmt = db->prepare(QStringLiteral("UPDATE %1 SET %2 WHERE \"Z_PK\" = ?")
+                                    .arg(sqlQuoted(o->entityName()), sets.join(u", ")));
+        if (!stmt)
+            return failed(stmt.errorMessage());
+        for (int i = 0; i < keys.size(); ++i)
+            stmt->bind(i + 1, storedValue(o, keys.at(i)));
+        stmt->bind(keys.size() + 1, o->m_id.primaryKey());
+        if (Status s = stmt->run(); !s)
+            return failed(s.errorMessage());
+    }
+    for (ManagedObject *o : std::as_const(m_deleted)) {
+        auto stmt = db->prepare(QStringLiteral("DELETE FROM %1 WHERE \"Z_PK\" = ?")
+                                    .arg(sqlQuoted(o->entityName())));
+        if (!stmt)
+            return failed(stmt.errorMessage());
+        stmt->bind(1, o->m_id.primaryKey());
+        if (Status s = stmt->run(); !s)
+            return failed(s.errorMessage());
+    }
+    inserts.clear();
+    if (Status s = tx.commit(); !s)
+        return failed(s.errorMessage());
+
+    // Committed: only now do the objects take their keys and forget their changes.
+    ChangeSet changes;
+    for (ManagedObject *o : std::as_const(m_insertedOrder)) {
+        if (newKeys.contains(o)) {
+            m_objects.remove(o->m_id);
+            o->m_id = ObjectId(o->entityName(), newKeys.value(o), m_store->uuid());
+            m_objects.insert(o->m_id, o);
+        }
+        o->m_inserted = false;
+        changes.addInserted(o->m_id);
+    }
+    for (ManagedObject *o : std::as_const(m_changed)) {
+        changes.addUpdated(o->m_id, QStringList(o->m_changedKeys.cbegin(),
+                                                o->m_changedKeys.cend()));
+        o->m_changedKeys.clear();
+        o->m_committed.clear();
+    }
+    const QList<ManagedObject *> deleted = m_deleted.values();
+    for (ManagedObject *o : deleted) {
+        changes.addDeleted(o->m_id);
+        forgetObject(o);
+    }
+    m_inserted.clear();
+    m_insertedOrder.clear();
+    m_changed.clear();
+    m_deleted.clear();
+    Q_EMIT objectsDidChange(changes);
+    Q_EMIT didSave(changes);
+    m_store->announceSave(changes, this);
+    return {};
+}
+
+void ObjectContext::rollback()
+{
+    closeImplicitUndoGroup();
+    ChangeSet changes;
+    for (ManagedObject *o : std::as_const(m_insertedOrder)) {
+        changes.addDeleted(o->m_id);
+        o->m_inserted = false;
+        o->m_deleted = true;
+        forgetObject(o);
+    }
+    QSet<ManagedObject *> touched = m_changed;
+    touched.unite(m_deleted);
+    for (ManagedObject *o : std::as_const(touched)) {
+        changes.addUpdated(o->m_id, QStringList(o->m_changedKeys.cbegin(),
+                                                o->m_changedKeys.cend()));
+        for (const QString &k : std::as_const(o->m_changedKeys)) {
+            const QVariant v = o->m_committed.value(k);
+            if (v.isValid())
+                o->m_data.insert(k, v);
+            else
+                o->m_data.remove(k);
+        }
+        o->m_changedKeys.clear();
+        o->m_committed.clear();
+        o->m_deleted = false;
+    }
+    m_inserted.clear();
+    m_insertedOrder.clear();
+    m_changed.clear();
+    m_deleted.clear();
+    for (ManagedObject *o : std::as_const(m_objects))
+        o->m_toMany.clear();
+    // The recorded steps describe changes that no longer exist.
+    if (m_undoStack && m_undoDepth == 0)
+        m_undoStack->clear();
+    if (!changes.isEmpty())
+        Q_EMIT objectsDidChange(changes);
+}
+
+void ObjectContext::refresh(ManagedObject *object, bool mergeChanges)
+{
+    if (!object || object->m_context != this || object->m_inserted || object->m_dead)
+        return;
+    if (!mergeChanges) {
+        for (const QString &k : std::as_const(object->m_changedKeys)) {
+            const QVariant v = object->m_committed.value(k);
+            if (v.isValid())
+                object->m_data.insert(k, v);
+            else
+                object->m_data.remove(k);
+        }
+        object->m_changedKeys.clear();
+        object->m_committed.clear();
+        m_changed.remove(object);
+    }
+    object->m_toMany.clear();
+    if (object->m_changedKeys.isEmpty())
+        object->m_fault = true;  // reloads on next access
+    else
+        (void)loadRow(object);    // keeps the unsaved keys, reloads the others
+    invalidateToManyCaches({object->entityName()});
+}
+
+void ObjectContext::mergeChanges(const ChangeSet &changes)
+{
+    QSet<QString> entities;
+    for (auto it = changes.deleted.cbegin(); it != changes.deleted.cend(); ++it) {
+        entities.insert(it.key());
+        for (const ObjectId &id : *it) {
+            if (ManagedObject *o = m_objects.value(id)) {
+                o->m_deleted = true;
+                m_inserted.remove(o);
+                forgetObject(o);
+            }
+        }
+    }
+    for (auto it = changes.updated.cbegin(); it != changes.updated.cend(); ++it) {
+        entities.insert(it.key());
+        for (const ObjectId &id : *it) {
+            ManagedObject *o = m_objects.value(id);
+            if (!o || o->m_fault)
+                continue;
+            if (o->m_changedKeys.isEmpty())
+                o->m_fault = true;
+            else
+                (void)loadRow(o);
+        }
+    }
+    for (auto it = changes.inserted.cbegin(); it != changes.inserted.cend(); ++it)
+        entities.insert(it.key());
+    invalidateToManyCaches(entities);
+    Q_EMIT objectsDidChange(changes);
+}
+
+void ObjectContext::automaticallyMergesChangesFromStore(bool enabled)
+{
+    disconnect(m_mergeConnection);
+    if (!enabled)
+        return;
+    m_mergeConnection = connect(
+        m_store.get(), &Store::contextDidSave, this,
+        [this](const ChangeSet &changes, ObjectContext *source) {
+            if (source != this)
+                mergeChanges(changes);
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace tessivar

@@ -1,0 +1,633 @@
+#include "store/PredicateParser.h"
+
+#include "store/RelativeDate.h"
+
+#include <QByteArray>
+#include <QSet>
+#include <QUrl>
+
+namespace tessivar {
+
+namespace {
+
+enum class Tok { End, Ident, String, Integer, Double, Symbol, Argument };
+
+struct Token {
+    Tok type = Tok::End;
+    QString text;     // identifier (without '#'), symbol, string contents, argument spec
+    bool escaped = false;
+    qint64 integer = 0;
+    double number = 0;
+    int position = 0;
+};
+
+struct ParseError {
+    QString message;
+    int position;
+};
+
+const QSet<QString> &reservedWords()
+{
+    static const QSet<QString> words = {
+        QStringLiteral("AND"), QStringLiteral("OR"), QStringLiteral("NOT"), QStringLiteral("IN"),
+        QStringLiteral("LIKE"), QStringLiteral("ANY"), QStringLiteral("ALL"),
+        QStringLiteral("NONE"), QStringLiteral("SOME"), QStringLiteral("BETWEEN"),
+        QStringLiteral("CONTAINS"), QStringLiteral("BEGINSWITH"), QStringLiteral("ENDSWITH"),
+        QStringLiteral("MATCHES"), QStringLiteral("TRUEPREDICATE"),
+        QStringLiteral("FALSEPREDICATE"), QStringLiteral("NIL"), QStringLiteral("NULL"),
+        QStringLiteral("YES"), QStringLiteral("NO"), QStringLiteral("TRUE"),
+        QStringLiteral("FALSE"), QStringLiteral("SELF")};
+    return words;
+}
+
+bool isIdentStart(QChar c)
+{
+    return c.isLetter() || c == QLatin1Char('_') || c == QLatin1Char('@');
+}
+
+bool isIdentChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+class Lexer {
+public:
+    explicit Lexer(const QString &text) : m_text(text) {}
+
+    QList<Token> run()
+    {
+        QList<Token> tokens;
+        for (;;) {
+            skipSpace();
+            Token t;
+            t.position = m_pos;
+            if (m_pos >= m_text.size()) {
+                tokens.append(t);
+                return tokens;
+            }
+            const QChar c = m_text[m_pos];
+            if (c == QLatin1Char('\'') || c == QLatin1Char('"'))
+                t = string(c);
+            else if (c.isDigit() || (c == QLatin1Char('.') && peek(1).isDigit()))
+                t = number();
+            else if (c == QLatin1Char('#') || isIdentStart(c))
+                t = identifier();
+            else if (c == QLatin1Char('%'))
+                t = argument();
+            else
+                t = symbol();
+            t.position = tokens.isEmpty() && t.position == 0 ? 0 : t.position;
+            tokens.append(t);
+        }
+    }
+
+private:
+    QChar peek(int ahead) const
+    {
+        return m_pos + ahead < m_text.size() ? m_text[m_pos + ahead] : QChar();
+    }
+    void skipSpace()
+    {
+        while (m_pos < m_text.size() && m_text[m_pos].isSpace())
+            ++m_pos;
+    }
+    [[noreturn]] void fail(const QString &message, int position) const
+    {
+        throw ParseError{message, position};
+    }
+
+    Token string(QChar quote)
+    {
+        Token t;
+        t.type = Tok::String;
+        t.position = m_pos++;
+        while (m_pos < m_text.size() && m_text[m_pos] != quote) {
+            QChar c = m_text[m_pos++];
+            if (c != QLatin1Char('\\')) {
+                t.text += c;
+                continue;
+            }
+            if (m_pos >= m_text.size())
+                break;
+            c = m_text[m_pos++];
+            switch (c.unicode()) {
+            case 'n': t.text += QLatin1Char('\n'); break;
+            case 'r': t.text += QLatin1Char('\r'); break;
+            case 't': t.text += QLatin1Char('\t'); break;
+            case 'u': {
+                bool ok = false;
+                const uint code = m_text.mid(m_pos, 4).toUInt(&ok, 16);
+                if (!ok || m_text.mid(m_pos, 4).size() != 4)
+                    fail(QStringLiteral("bad \\u escape in string"), m_pos - 2);
+                t.text += QChar(char16_t(code));
+                m_pos += 4;
+                break;
+            }
+            default: t.text += c;
+            }
+        }
+        if (m_pos >= m_text.size())
+            fail(QStringLiteral("unterminated string"), t.position);
+        ++m_pos;
+        return t;
+    }
+
+    Token number()
+    {
+        Token t;
+        t.position = m_pos;
+        const int start = m_pos;
+        if (peek(0) == QLatin1Char('0')
+            && (peek(1) == QLatin1Char('x') || peek(1) == QLatin1Char('X'))) {
+            m_pos += 2;
+            while (m_pos < m_text.size() && isIdentChar(m_text[m_pos]))
+                ++m_pos;
+            bool ok = false;
+            t.integer = m_text.mid(start + 2, m_pos - start - 2).toLongLong(&ok, 16);
+            if (!ok)
+                fail(QStringLiteral("bad hexadecimal number"), start);
+            t.type = Tok::Integer;
+            return t;
+        }
+        bool isDouble = false;
+        while (m_pos < m_text.size() && m_text[m_pos].isDigit())
+            ++m_pos;
+        if (peek(0) == QLatin1Char('.') && peek(1) != QLatin1Char('.')) {
+            isDouble = true;
+            ++m_pos;
+            while (m_pos < m_text.size() && m_text[m_pos].isDigit())
+                ++m_pos;
+        }
+        if (peek(0) == QLatin1Char('e') || peek(0) == QLatin1Char('E')) {
+            int p = 1;
+            if (peek(p) == QLatin1Char('+') || peek(p) == QLatin1Char('-'))
+                ++p;
+            if (peek(p).isDigit()) {
+                isDouble = true;
+                m_pos += p;
+                while (m_pos < m_text.size() && m_text[m_pos].isDigit())
+                    ++m_pos;
+            }
+        }
+        if (m_pos < m_text.size() && isIdentChar(m_text[m_pos]))
+            fail(QStringLiteral("bad number"), start);
+        const QString text = m_text.mid(start, m_pos - start);
+        bool ok = false;
+        if (!isDouble) {
+            t.integer = text.toLongLong(&ok);
+            t.type = Tok::Integer;
+        }
+        if (isDouble || !ok) {
+            t.number = text.toDouble(&ok);
+            t.type = Tok::Double;
+            if (!ok)
+                fail(QStringLiteral("bad number"), start);
+        }
+        return t;
+    }
+
+    Token identifier()
+    {
+        Token t;
+        t.type = Tok::Ident;
+        t.position = m_pos;
+        if (m_text[m_pos] == QLatin1Char('#')) {
+            t.escaped = true;
+            ++m_pos;
+            if (m_pos >= m_text.size() || !isIdentStart(m_text[m_pos]))
+                fail(QStringLiteral("'#' must precede a name"), t.position);
+        }
+        const int start = m_pos++;
+        while (m_pos < m_text.size() && isIdentChar(m_text[m_pos]))
+            ++m_pos;
+        t.text = m_text.mid(start, m_pos - start);
+        if (t.text == QLatin1String("@"))
+            fail(QStringLiteral("'@' must precede a name"), start);
+        return t;
+    }
+
+    Token argument()
+    {
+        Token t;
+        t.type = Tok::Argument;
+        t.position = m_pos++;
+        QString spec;
+        while (m_pos < m_text.size()
+               && (m_text[m_pos] == QLatin1Char('l') || m_text[m_pos] == QLatin1Char('q')))
+            spec += m_text[m_pos++];
+        if (m_pos >= m_text.size())
+            fail(QStringLiteral("incomplete format specifier"), t.position);
+        spec += m_text[m_pos++];
+        static const QSet<QString> known = {
+            QStringLiteral("@"), QStringLiteral("K"), QStringLiteral("d"), QStringLiteral("i"),
+            QStringLiteral("u"), QStringLiteral("ld"), QStringLiteral("li"), QStringLiteral("lu"),
+            QStringLiteral("lld"), QStringLiteral("lli"), QStringLiteral("llu"),
+            QStringLiteral("qd"), QStringLiteral("qi"), QStringLiteral("qu"),
+            QStringLiteral("f"), QStringLiteral("lf")};
+        if (!known.contains(spec))
+            fail(QStringLiteral("unsupported format specifier '%%1'").arg(spec), t.position);
+        t.text = spec;
+        return t;
+    }
+
+    Token symbol()
+    {
+        Token t;
+        t.type = Tok::Symbol;
+        t.position = m_pos;
+        static const QStringList twoChar = {
+            QStringLiteral("=="), QStringLiteral("!="), QStringLiteral("<>"),
+            QStringLiteral("<="), QStringLiteral("=<"), QStringLiteral(">="),
+            QStringLiteral("=>"), QStringLiteral("&&"), QStringLiteral("||")};
+        const QString two = m_text.mid(m_pos, 2);
+        if (twoChar.contains(two)) {
+            t.text = two;
+            m_pos += 2;
+            return t;
+        }
+        const QChar c = m_text[m_pos];
+        if (QStringLiteral("=<>!(){},.[]-").contains(c)) {
+            t.text = c;
+            ++m_pos;
+            return t;
+        }
+        fail(QStringLiteral("unexpected character '%1'").arg(c), m_pos);
+    }
+
+    const QString &m_text;
+    int m_pos = 0;
+};
+
+class Parser {
+public:
+    Parser(QList<Token> tokens, const QVariantList &arguments)
+        : m_tokens(std::move(tokens)), m_arguments(arguments) {}
+
+    Predicate run()
+    {
+        Predicate p = orExpression();
+        if (cur().type != Tok::End)
+            fail(QStringLiteral("unexpected text after the predicate"));
+        return p;
+    }
+
+private:
+    const Token &cur() const { return m_tokens[m_index]; }
+    const Token &next() const
+    {
+        return m_tokens[qMin(m_index + 1, int(m_tokens.size()) - 1)];
+    }
+    void advance()
+    {
+        if (m_index < m_tokens.size() - 1)
+            ++m_index;
+    }
+    [[noreturn]] void fail(const QString &message) const
+    {
+        throw ParseError{message, cur().position};
+    }
+    bool isKeyword(const Token &t, const char *word) const
+    {
+        return t.type == Tok::Ident && !t.escaped
+            && t.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+    }
+    bool isSymbol(const char *symbol) const
+    {
+        return cur().type == Tok::Symbol && cur().text == QLatin1String(symbol);
+    }
+    void expectSymbol(const char *symbol)
+    {
+        if (!isSymbol(symbol))
+            fail(QStringLiteral("expected '%1'").arg(QLatin1String(symbol)));
+        advance();
+    }
+
+    Predicate orExpression()
+    {
+        QList<Predicate> operands{andExpression()};
+        while (isKeyword(cur(), "OR") || isSymbol("||")) {
+            advance();
+            operands.append(andExpression());
+        }
+        return Predicate::orPredicate(operands);
+    }
+
+    Predicate andExpression()
+    {
+        QList<Predicate> operands{notExpression()};
+        while (isKeyword(cur(), "AND") || isSymbol("&&")) {
+            advance();
+            operands.append(notExpression());
+        }
+        return Predicate::andPredicate(operands);
+    }
+
+    Predicate notExpression()
+    {
+        if (isKeyword(cur(), "NOT") || isSymbol("!")) {
+            advance();
+            return Predicate::notPredicate(notExpression());
+        }
+        if (isSymbol("(")) {
+            advance();
+            Predicate inner = orExpression();
+            expectSymbol(")");
+            // A parenthesised compound stays one operand of the enclosing compound.
+            return inner;
+        }
+        if (isKeyword(cur(), "TRUEPREDICATE")) {
+            advance();
+            return Predicate::truePredicate();
+        }
+        if (isKeyword(cur(), "FALSEPREDICATE")) {
+            advance();
+            return Predicate::falsePredicate();
+        }
+        return comparison();
+    }
+
+    Predicate comparison()
+    {
+        PredicateModifier modifier = PredicateModifier::Direct;
+        if (isKeyword(cur(), "ANY") || isKeyword(cur(), "SOME"))
+            modifier = PredicateModifier::Any;
+        else if (isKeyword(cur(), "ALL"))
+            modifier = PredicateModifier::All;
+        else if (isKeyword(cur(), "NONE"))
+            modifier = PredicateModifier::None;
+        if (modifier != PredicateModifier::Direct)
+            advance();
+        if (cur().type == Tok::End)
+            fail(QStringLiteral("expected a comparison"));
+        const PredicateExpression left = expression();
+        const PredicateOperator op = comparisonOperator();
+        const int options = comparisonOptions();
+        const PredicateExpression right = expression();
+        if (op == PredicateOperator::Between) {
+            if (right.isKeyPath() || right.constantValue().typeId() != QMetaType::QVariantList
+                || right.constantValue().toList().size() != 2)
+                throw ParseError{QStringLiteral("BETWEEN needs a list of two bounds"),
+                                 m_tokens[m_index - 1].position};
+        }
+        return Predicate::comparison(left, op, right, modifier, options);
+    }
+
+    PredicateOperator comparisonOperator()
+    {
+        const Token t = cur();
+        if (t.type == Tok::Symbol) {
+            static const QHash<QString, PredicateOperator> symbols = {
+                {QStringLiteral("=="), PredicateOperator::Equal},
+                {QStringLiteral("="), PredicateOperator::Equal},
+                {QStringLiteral("!="), PredicateOperator::NotEqual},
+                {QStringLiteral("<>"), PredicateOperator::NotEqual},
+                {QStringLiteral("<"), PredicateOperator::Less},
+                {QStringLiteral("<="), PredicateOperator::LessOrEqual},
+                {QStringLiteral("=<"), PredicateOperator::LessOrEqual},
+                {QStringLiteral(">"), PredicateOperator::Greater},
+                {QStringLiteral(">="), PredicateOperator::GreaterOrEqual},
+                {QStringLiteral("=>"), PredicateOperator::GreaterOrEqual}};
+            if (symbols.contains(t.text)) {
+                advance();
+                return symbols.value(t.text);
+            }
+        }
+        static const QList<QPair<const char *, PredicateOperator>> words = {
+            {"BETWEEN", PredicateOperator::Between}, {"IN", PredicateOperator::In},
+            {"CONTAINS", PredicateOperator::Contains},
+            {"BEGINSWITH", PredicateOperator::BeginsWith},
+            {"ENDSWITH", PredicateOperator::EndsWith}, {"LIKE", PredicateOperator::Like}};
+        for (const auto &word : words) {
+            if (isKeyword(t, word.first)) {
+                advance();
+                return word.second;
+            }
+        }
+        if (isKeyword(t, "MATCHES"))
+            fail(QStringLiteral("the operator MATCHES is not supported"));
+        fail(QStringLiteral("expected a comparison operator"));
+    }
+
+    int comparisonOptions()
+    {
+        if (!isSymbol("["))
+            return 0;
+        advance();
+        if (cur().type != Tok::Ident || cur().escaped)
+            fail(QStringLiteral("expected options such as [c] or [cd]"));
+        int options = 0;
+        for (QChar c : cur().text) {
+            if (c == QLatin1Char('c'))
+                options |= CaseInsensitive;
+            else if (c == QLatin1Char('d'))
+                options |= DiacriticInsensitive;
+            else if (c != QLatin1Char('n'))
+                fail(QStringLiteral("unknown comparison option '%1'").arg(c));
+        }
+        advance();
+        expectSymbol("]");
+        return options;
+    }
+
+    QVariant nextArgument()
+    {
+        if (m_argument >= m_arguments.size())
+            fail(QStringLiteral("the format needs more than the %1 argument(s) given")
+                     .arg(m_arguments.size()));
+        return m_arguments[m_argument++];
+    }
+
+    QString stringArgument(const char *what)
+    {
+        const Token t = cur();
+        advance();
+        if (t.type != Tok::String)
+            throw ParseError{QStringLiteral("%1 needs a quoted string").arg(QLatin1String(what)),
+                             t.position};
+        return t.text;
+    }
+
+    // DATE("iso"), RELATIVEDATE(offset, units), OBJECT("uri"), DATA("base64")
+    QVariant literalFunction(const QString &name)
+    {
+        const int position = cur().position;
+        advance();
+        expectSymbol("(");
+        QVariant value;
+        if (name == QLatin1String("DATE")) {
+            const QDateTime date =
+                QDateTime::fromString(stringArgument("DATE"), Qt::ISODateWithMs);
+            if (!date.isValid())
+                throw ParseError{QStringLiteral("DATE needs an ISO 8601 date"), position};
+            value = date.toUTC();
+        } else if (name == QLatin1String("RELATIVEDATE")) {
+            const double offset = signedNumber();
+            expectSymbol(",");
+            const double units = signedNumber();
+            value = QVariant::fromValue(RelativeDate(offset, int(units)));
+        } else if (name == QLatin1String("OBJECT")) {
+            const QUrl url(stringArgument("OBJECT"), QUrl::StrictMode);
+            if (!url.isValid())
+                throw ParseError{QStringLiteral("OBJECT needs a record URI"), position};
+            value = url;
+        } else {
+            value = QByteArray::fromBase64(stringArgument("DATA").toLatin1());
+        }
+        expectSymbol(")");
+        return value;
+    }
+
+    double signedNumber()
+    {
+        bool negative = false;
+        if (isSymbol("-")) {
+            negative = true;
+            advance();
+        }
+        const Token t = cur();
+        if (t.type != Tok::Integer && t.type != Tok::Double)
+            fail(QStringLiteral("expected a number"));
+        advance();
+        const double v = t.type == Tok::Integer ? double(t.integer) : t.number;
+        return negative ? -v : v;
+    }
+
+    QVariant listLiteral()
+    {
+        advance(); // '{'
+        QVariantList items;
+        if (isSymbol("}")) {
+            advance();
+            return items;
+        }
+        for (;;) {
+            const PredicateExpression item = expression();
+            if (item.isKeyPath())
+                fail(QStringLiteral("a list may hold constants only"));
+            items.append(item.constantValue());
+            if (isSymbol("}")) {
+                advance();
+                return items;
+            }
+            expectSymbol(",");
+        }
+    }
+
+    QString keyPathSegment()
+    {
+        const Token t = cur();
+        if (t.type == Tok::Argument && t.text == QLatin1String("K")) {
+            advance();
+            const QVariant arg = nextArgument();
+            const QString path = arg.toString();
+            if (arg.typeId() != QMetaType::QString || path.isEmpty()
+                || path.split(QLatin1Char('.')).contains(QString()))
+                throw ParseError{QStringLiteral("%K needs a key path string"), t.position};
+            return path;
+        }
+        if (t.type != Tok::Ident)
+            fail(QStringLiteral("expected a key"));
+        if (!t.escaped && reservedWords().contains(t.text.toUpper()))
+            fail(QStringLiteral("'%1' is a keyword here; write #%1 for a key").arg(t.text));
+        advance();
+        return t.text;
+    }
+
+    PredicateExpression expression()
+    {
+        const Token t = cur();
+        if (t.type == Tok::String) {
+            advance();
+            return PredicateExpression::constant(t.text);
+        }
+        if (t.type == Tok::Integer || t.type == Tok::Double
+            || (isSymbol("-") && (next().type == Tok::Integer || next().type == Tok::Double))) {
+            const bool negative = isSymbol("-");
+            if (negative)
+                advance();
+            const Token n = cur();
+            advance();
+            if (n.type == Tok::Integer)
+                return PredicateExpression::constant(negative ? -n.integer : n.integer);
+            return PredicateExpression::constant(negative ? -n.number : n.number);
+        }
+        if (isSymbol("{"))
+            return PredicateExpression::constant(listLiteral());
+        if (t.type == Tok::Argument && t.text != QLatin1String("K")) {
+            advance();
+            const QVariant arg = nextArgument();
+            if (t.text == QLatin1String("@"))
+                return PredicateExpression::constant(arg);
+            bool ok = false;
+            if (t.text.endsWith(QLatin1Char('f'))) {
+                const double d = arg.toDouble(&ok);
+                if (!ok)
+                    throw ParseError{QStringLiteral("%f needs a number"), t.position};
+                return PredicateExpression::constant(d);
+            }
+            const qint64 i = arg.toLongLong(&ok);
+            if (!ok)
+                throw ParseError{QStringLiteral("%%1 needs an integer").arg(t.text), t.position};
+            return PredicateExpression::constant(i);
+        }
+        if (t.type == Tok::Ident && !t.escaped) {
+            const QString upper = t.text.toUpper();
+            if (upper == QLatin1String("NIL") || upper == QLatin1String("NULL")) {
+                advance();
+                return PredicateExpression::constant(QVariant());
+            }
+            if (upper == QLatin1String("YES") || upper == QLatin1String("TRUE")) {
+                advance();
+                return PredicateExpression::constant(true);
+            }
+            if (upper == QLatin1String("NO") || upper == QLatin1String("FALSE")) {
+                advance();
+                return PredicateExpression::constant(false);
+            }
+            if (upper == QLatin1String("SELF")) {
+                advance();
+                if (isSymbol("."))
+                    advance();
+                else
+                    return PredicateExpression::keyPath(QStringLiteral("SELF"));
+            } else if ((upper == QLatin1String("DATE") || upper == QLatin1String("RELATIVEDATE")
+                        || upper == QLatin1String("OBJECT") || upper == QLatin1String("DATA"))
+                       && next().type == Tok::Symbol && next().text == QLatin1String("(")) {
+                return PredicateExpression::constant(literalFunction(upper));
+            }
+        }
+        QStringList segments{keyPathSegment()};
+        while (isSymbol(".")) {
+            advance();
+            segments.append(keyPathSegment());
+        }
+        return PredicateExpression::keyPath(segments.join(QLatin1Char('.')));
+    }
+
+    QList<Token> m_tokens;
+    const QVariantList &m_arguments;
+    int m_index = 0;
+    int m_argument = 0;
+};
+
+} // namespace
+
+bool PredicateParser::isReservedWord(const QString &word)
+{
+    return reservedWords().contains(word.toUpper());
+}
+
+Result<Predicate> PredicateParser::parse(const QString &format, const QVariantList &arguments)
+{
+    try {
+        Lexer lexer(format);
+        Parser parser(lexer.run(), arguments);
+        return parser.run();
+    } catch (const ParseError &e) {
+        return Error(QStringLiteral("predicate \"%1\": %2 at position %3")
+                         .arg(format, e.message)
+                         .arg(e.position));
+    }
+}
+
+} // namespace tessivar

@@ -1,0 +1,241 @@
+#include "store/SqlDatabase.h"
+#include "store/PredicateSql.h"
+
+#include "base/Log.h"
+
+#include <sqlite3.h>
+
+namespace tessivar {
+
+Result<std::unique_ptr<SqlDatabase>> SqlDatabase::open(const QString &path, Mode mode)
+{
+    int flags = SQLITE_OPEN_FULLMUTEX;
+    switch (mode) {
+    case Mode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
+    case Mode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
+    case Mode::Create: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
+    }
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString why = db ? QString::fromUtf8(sqlite3_errmsg(db))
+                               : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(db);
+        return Error(QStringLiteral("Could not open the store file “%1”: %2").arg(path, why));
+    }
+    sqlite3_busy_timeout(db, 10000);
+    sqlite3_extended_result_codes(db, 1);
+    // Predicates compare text case- and diacritic-insensitively through our own function;
+    // every connection must know it, or such fetches fail.
+    registerPredicateSqlFunctions(db);
+    return std::unique_ptr<SqlDatabase>(new SqlDatabase(db, path));
+}
+
+SqlDatabase::~SqlDatabase()
+{
+    if (sqlite3_close(m_db) != SQLITE_OK)
+        qCWarning(lcStore) << "Closing" << m_path << "left statements open";
+}
+
+Status SqlDatabase::exec(const QString &sql)
+{
+    char *msg = nullptr;
+    if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &msg) != SQLITE_OK) {
+        const QString why = QString::fromUtf8(msg ? msg : sqlite3_errmsg(m_db));
+        sqlite3_free(msg);
+        return Error(QStringLiteral("Store file “%1”: %2").arg(m_path, why));
+    }
+    return {};
+}
+
+Result<SqlStatement> SqlDatabase::prepare(const QString &sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &stmt, nullptr)
+        != SQLITE_OK) {
+        qCWarning(lcStore) << "SQL rejected:" << sql;
+        return error(QStringLiteral("Could not read the store file"));
+    }
+    return SqlStatement(stmt, this);
+}
+
+qint64 SqlDatabase::lastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+bool SqlDatabase::inTransaction() const
+{
+    return sqlite3_get_autocommit(m_db) == 0;
+}
+
+Error SqlDatabase::error(const QString &what) const
+{
+    return Error(QStringLiteral("%1 “%2”: %3")
+                     .arg(what, m_path, QString::fromUtf8(sqlite3_errmsg(m_db))),
+                 sqlite3_extended_errcode(m_db));
+}
+
+SqlStatement::SqlStatement(SqlStatement &&other) noexcept
+    : m_stmt(std::exchange(other.m_stmt, nullptr)), m_db(other.m_db)
+{
+}
+
+SqlStatement &SqlStatement::operator=(SqlStatement &&other) noexcept
+{
+    if (this != &other) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = std::exchange(other.m_stmt, nullptr);
+        m_db = other.m_db;
+    }
+    return *this;
+}
+
+SqlStatement::~SqlStatement()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+void SqlStatement::bind(int index, const QVariant &value)
+{
+    // Only an invalid variant is nil: a null QString or QByteArray inside a valid variant
+    // is an empty value.
+    if (!value.isValid()) {
+        sqlite3_bind_null(m_stmt, index);
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        sqlite3_bind_int64(m_stmt, index, value.toLongLong());
+        return;
+    case QMetaType::Float:
+    case QMetaType::Double:
+        sqlite3_bind_double(m_stmt, index, value.toDouble());
+        return;
+    case QMetaType::QByteArray: {
+        const QByteArray data = value.toByteArray();
+        if (data.isEmpty())
+            sqlite3_bind_zeroblob(m_stmt, index, 0);
+        else
+            sqlite3_bind_blob64(m_stmt, index, data.constData(), sqlite3_uint64(data.size()),
+                                SQLITE_TRANSIENT);
+        return;
+    }
+    default: {
+        const QByteArray text = value.toString().toUtf8();
+        sqlite3_bind_text64(m_stmt, index, text.constData() ? text.constData() : "",
+                            sqlite3_uint64(text.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+        return;
+    }
+    }
+}
+
+void SqlStatement::bindAll(const QVariantList &values, int first)
+{
+    for (int i = 0; i < values.size(); ++i)
+        bind(first + i, values.at(i));
+}
+
+bool SqlStatement::step(Status *status)
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc != SQLITE_DONE && status)
+        *status = m_db->error(QStringLiteral("Could not access the store file"));
+    return false;
+}
+
+Status SqlStatement::run()
+{
+    Status status;
+    while (step(&status)) {
+    }
+    return status;
+}
+
+void SqlStatement::reset()
+{
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+}
+
+int SqlStatement::columnCount() const
+{
+    return sqlite3_column_count(m_stmt);
+}
+
+bool SqlStatement::isNull(int column) const
+{
+    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
+
+qint64 SqlStatement::columnInt(int column) const
+{
+    return sqlite3_column_int64(m_stmt, column);
+}
+
+double SqlStatement::columnDouble(int column) const
+{
+    return sqlite3_column_double(m_stmt, column);
+}
+
+QString SqlStatement::columnText(int column) const
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    return QString::fromUtf8(text ? text : "", sqlite3_column_bytes(m_stmt, column));
+}
+
+QByteArray SqlStatement::columnBlob(int column) const
+{
+    const void *data = sqlite3_column_blob(m_stmt, column);
+    const int size = sqlite3_column_bytes(m_stmt, column);
+    return data ? QByteArray(static_cast<const char *>(data), size) : QByteArray("", 0);
+}
+
+QVariant SqlStatement::column(int column) const
+{
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_INTEGER: return columnInt(column);
+    case SQLITE_FLOAT: return columnDouble(column);
+    case SQLITE_TEXT: return columnText(column);
+    case SQLITE_BLOB: return columnBlob(column);
+    default: return {};
+    }
+}
+
+SqlTransaction::~SqlTransaction()
+{
+    if (m_open && m_db.inTransaction()) {
+        if (!m_db.exec(QStringLiteral("ROLLBACK")).ok())
+            qCWarning(lcStore) << "Rollback failed on" << m_db.path();
+    }
+}
+
+Status SqlTransaction::begin(bool immediate)
+{
+    Status s = m_db.exec(immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    m_open = s.ok();
+    return s;
+}
+
+Status SqlTransaction::commit()
+{
+    Status s = m_db.exec(QStringLiteral("COMMIT"));
+    if (s.ok())
+        m_open = false;
+    return s;
+}
+
+} // namespace tessivar

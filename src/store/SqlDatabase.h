@@ -1,0 +1,94 @@
+#pragma once
+
+#include "base/Result.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tessivar {
+
+class SqlStatement;
+
+// One SQLite connection (RAII). Errors name the file. Used by one thread at a time; the
+// busy timeout lets the main and background connections wait for each other's writes.
+class SqlDatabase {
+public:
+    enum class Mode { ReadOnly, ReadWrite, Create };
+
+    static Result<std::unique_ptr<SqlDatabase>> open(const QString &path, Mode mode);
+    ~SqlDatabase();
+    SqlDatabase(const SqlDatabase &) = delete;
+    SqlDatabase &operator=(const SqlDatabase &) = delete;
+
+    const QString &path() const { return m_path; }
+    sqlite3 *handle() const { return m_db; }
+
+    // Runs one or more statements without results.
+    Status exec(const QString &sql);
+    Result<SqlStatement> prepare(const QString &sql);
+    qint64 lastInsertRowId() const;
+    bool inTransaction() const;
+    // "<what> “<file>”: <sqlite message>" from the connection's last error.
+    Error error(const QString &what) const;
+
+private:
+    SqlDatabase(sqlite3 *db, QString path) : m_db(db), m_path(std::move(path)) {}
+    sqlite3 *m_db;
+    QString m_path;
+};
+
+// A prepared statement (RAII). bind() takes 1-based indexes; QVariant types map to SQL
+// types as: invalid -> NULL, integers/bool -> INTEGER, float/double -> REAL, QByteArray ->
+// BLOB, everything else -> TEXT. Columns are 0-based.
+class SqlStatement {
+public:
+    SqlStatement() = default;
+    SqlStatement(SqlStatement &&other) noexcept;
+    SqlStatement &operator=(SqlStatement &&other) noexcept;
+    ~SqlStatement();
+
+    void bind(int index, const QVariant &value);
+    void bindAll(const QVariantList &values, int first = 1);
+    // true: a row is ready; false: done. Errors are reported through `status`.
+    bool step(Status *status);
+    // Steps until done; for statements without results.
+    Status run();
+    void reset();
+
+    int columnCount() const;
+    bool isNull(int column) const;
+    qint64 columnInt(int column) const;
+    double columnDouble(int column) const;
+    QString columnText(int column) const;
+    QByteArray columnBlob(int column) const;
+    // The column as QVariant in its stored SQL type (NULL -> invalid).
+    QVariant column(int column) const;
+
+private:
+    friend class SqlDatabase;
+    SqlStatement(sqlite3_stmt *stmt, SqlDatabase *db) : m_stmt(stmt), m_db(db) {}
+    sqlite3_stmt *m_stmt = nullptr;
+    SqlDatabase *m_db = nullptr;
+};
+
+// Transaction guard: BEGIN (IMMEDIATE for writers) on begin(), ROLLBACK in the destructor
+// unless commit() succeeded.
+class SqlTransaction {
+public:
+    explicit SqlTransaction(SqlDatabase &db) : m_db(db) {}
+    ~SqlTransaction();
+    Status begin(bool immediate = true);
+    Status commit();
+
+private:
+    SqlDatabase &m_db;
+    bool m_open = false;
+};
+
+} // namespace tessivar

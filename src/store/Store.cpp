@@ -1,0 +1,261 @@
+#include "store/Store.h"
+
+#include "base/Log.h"
+#include "store/ManagedObject.h"
+#include "store/SqlDatabase.h"
+#include "store/StoreLayout.h"
+
+#include <QDataStream>
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QUuid>
+
+#include <sqlite3.h>
+
+namespace tessivar {
+
+namespace {
+
+// Interior checks read every page; they are affordable for ordinary documents only.
+constexpr qint64 FullCheckLimit = 32 * 1024 * 1024;
+
+QByteArray archiveMetadata(const QVariantMap &map)
+{
+    QByteArray data;
+    QDataStream out(&data, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_4);
+    out << map;
+    return data;
+}
+
+QVariantMap unarchiveMetadata(const QByteArray &data)
+{
+    QVariantMap map;
+    if (data.isEmpty())
+        return map;
+    QDataStream in(data);
+    in.setVersion(QDataStream::Qt_6_4);
+    in >> map;
+    return in.status() == QDataStream::Ok ? map : QVariantMap();
+}
+
+// Checks the file's header against its size without SQLite: a foreign file or a truncated
+// one is refused before any connection could write to it.
+Status probeHeader(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Error(QStringLiteral("Could not open the store file “%1”: %2")
+                         .arg(path, file.errorString()));
+    const QByteArray header = file.read(100);
+    const qint64 size = file.size();
+    if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+        return Error(QStringLiteral("“%1” is not a Tessivar store: it is not an SQLite "
+                                    "database.").arg(path));
+    const auto byte = [&header](int i) { return quint32(quint8(header.at(i))); };
+    quint32 pageSize = (byte(16) << 8) | byte(17);
+    if (pageSize == 1)
+        pageSize = 65536;
+    const quint32 pages = (byte(28) << 24) | (byte(29) << 16) | (byte(30) << 8) | byte(31);
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0 || size % pageSize != 0
+        || qint64(pages) * pageSize > size)
+        return Error(QStringLiteral("The store file “%1” is damaged: it is shorter than its "
+                                    "header says (truncated).").arg(path));
+    return {};
+}
+
+struct FileInfo {
+    int version = 0;
+    QString uuid;
+    QVariantMap metadata;
+};
+
+Result<FileInfo> readInfo(SqlDatabase &db, const QString &path, bool fullCheck)
+{
+    if (fullCheck) {
+        auto check = db.prepare(QStringLiteral("PRAGMA quick_check"));
+        Status status;
+        if (!check || !check->step(&status) || check->columnText(0) != QLatin1String("ok"))
+            return Error(QStringLiteral("The store file “%1” is damaged and cannot be "
+                                        "opened.").arg(path));
+    }
+    auto stmt = db.prepare(QStringLiteral("SELECT Z_VERSION, Z_UUID, Z_PLIST FROM %1 LIMIT 1")
+                               .arg(QLatin1String(StoreLayout::MetadataTable)));
+    if (!stmt) {
+        if (stmt.error().code == SQLITE_ERROR)
+            return Error(QStringLiteral("“%1” is not a Tessivar store: it has no store "
+                                        "metadata.").arg(path));
+        return Error(QStringLiteral("The store file “%1” is damaged and cannot be opened: %2")
+                         .arg(path, stmt.errorMessage()));
+    }
+    Status status;
+    if (!stmt->step(&status)) {
+        if (!status)
+            return Error(QStringLiteral("The store file “%1” is damaged and cannot be "
+                                        "opened: %2").arg(path, status.errorMessage()));
+        return Error(QStringLiteral("“%1” is not a Tessivar store: its metadata is empty.")
+                         .arg(path));
+    }
+    FileInfo info;
+    info.version = int(stmt->columnInt(0));
+    info.uuid = stmt->columnText(1);
+    info.metadata = unarchiveMetadata(stmt->columnBlob(2));
+    if (info.uuid.isEmpty() || info.version <= 0)
+        return Error(QStringLiteral("“%1” is not a Tessivar store: its metadata is invalid.")
+                         .arg(path));
+    return info;
+}
+
+} // namespace
+
+Store::Store(QString path, Schema schema) : m_path(std::move(path)), m_schema(std::move(schema))
+{
+    qRegisterMetaType<ChangeSet>();
+    qRegisterMetaType<ObjectId>();
+}
+
+Store::~Store() = default;
+
+Result<std::shared_ptr<Store>> Store::open(const QString &path, const Schema &schema,
+                                           OpenMode mode)
+{
+    std::shared_ptr<Store> store(new Store(QFileInfo(path).absoluteFilePath(), schema));
+    const QString &file = store->m_path;
+    const bool exists = QFileInfo::exists(file);
+    if (!exists && mode == OpenMode::OpenExisting)
+        return Error(QStringLiteral("The store file “%1” does not exist.").arg(file));
+
+    if (!exists) {
+        auto db = SqlDatabase::open(file, SqlDatabase::Mode::Create);
+        if (!db)
+            return db.error();
+        Status s = (*db)->exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        SqlTransaction tx(**db);
+        if (s)
+            s = tx.begin();
+        if (s)
+            s = StoreLayout::ensure(**db, schema);
+        store->m_uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        if (s) {
+            auto ins = (*db)->prepare(QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?)")
+                                          .arg(QLatin1String(StoreLayout::MetadataTable)));
+            s = ins ? Status() : Status(ins.error());
+            if (s) {
+                ins->bindAll({schema.version, store->m_uuid, archiveMetadata({})});
+                s = ins->run();
+            }
+        }
+        if (s)
+            s = tx.commit();
+        if (!s) {
+            db->reset();
+            QFile::remove(file);
+            return Error(QStringLiteral("Could not create the store file “%1”: %2")
+                             .arg(file, s.errorMessage()));
+        }
+        return store;
+    }
+
+    if (Status s = probeHeader(file); !s)
+        return s.error();
+    int fileVersion = 0;
+    {
+        auto probe = SqlDatabase::open(file, SqlDatabase::Mode::ReadOnly);
+        if (!probe)
+            return probe.error();
+        auto info = readInfo(**probe, file, QFileInfo(file).size() <= FullCheckLimit);
+        if (!info)
+            return info.error();
+        if (info->version > schema.version)
+            return Error(QStringLiteral("The store file “%1” was written by a newer version "
+                                        "of Tessivar (store version %2, this version reads up "
+                                        "to %3).").arg(file).arg(info->version)
+                             .arg(schema.version));
+        store->m_uuid = info->uuid;
+        store->m_metadata = info->metadata;
+        fileVersion = info->version;
+    }
+
+    // An up-to-date file is not written at all (it may be read-only).
+    auto db = SqlDatabase::open(file, SqlDatabase::Mode::ReadWrite);
+    if (!db)
+        return db.error();
+    auto missing = StoreLayout::missingStatements(**db, schema);
+    if (!missing)
+        return Error(QStringLiteral("The store file “%1” is damaged: %2")
+                         .arg(file, missing.errorMessage()));
+    if (missing->isEmpty() && fileVersion == schema.version)
+        return store;
+    Status s = (*db)->exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    SqlTransaction tx(**db);
+    if (s)
+        s = tx.begin();
+    if (s)
+        s = StoreLayout::ensure(**db, schema);
+    if (s)
+        s = (*db)->exec(QStringLiteral("UPDATE %1 SET Z_VERSION = %2")
+                            .arg(QLatin1String(StoreLayout::MetadataTable))
+                            .arg(schema.version));
+    if (s)
+        s = tx.commit();
+    if (s)
+        qCInfo(lcStore) << "Migrated" << file << "from store version" << fileVersion << "to"
+                        << schema.version;
+    if (!s)
+        return Error(QStringLiteral("Could not update the store file “%1”: %2")
+                         .arg(file, s.errorMessage()));
+    return store;
+}
+
+QVariantMap Store::metadata() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_metadata;
+}
+
+Status Store::setMetadata(const QVariantMap &metadata)
+{
+    auto db = openConnection();
+    if (!db)
+        return db.error();
+    auto stmt = (*db)->prepare(QStringLiteral("UPDATE %1 SET Z_PLIST = ?")
+                                   .arg(QLatin1String(StoreLayout::MetadataTable)));
+    if (!stmt)
+        return stmt.error();
+    stmt->bind(1, archiveMetadata(metadata));
+    if (Status s = stmt->run(); !s)
+        return Error(QStringLiteral("Could not write the metadata of “%1”: %2")
+                         .arg(m_path, s.errorMessage()));
+    QMutexLocker lock(&m_mutex);
+    m_metadata = metadata;
+    return {};
+}
+
+void Store::registerClass(const QString &entityName, std::function<ManagedObject *()> factory)
+{
+    QMutexLocker lock(&m_mutex);
+    m_factories.insert(entityName, std::move(factory));
+}
+
+ManagedObject *Store::createObject(const QString &entityName) const
+{
+    std::function<ManagedObject *()> factory;
+    {
+        QMutexLocker lock(&m_mutex);
+        factory = m_factories.value(entityName);
+    }
+    return factory ? factory() : new ManagedObject;
+}
+
+Result<std::unique_ptr<SqlDatabase>> Store::openConnection() const
+{
+    return SqlDatabase::open(m_path, SqlDatabase::Mode::ReadWrite);
+}
+
+void Store::announceSave(const ChangeSet &changes, ObjectContext *source)
+{
+    Q_EMIT contextDidSave(changes, source);
+}
+
+} // namespace tessivar

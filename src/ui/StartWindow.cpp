@@ -1,0 +1,73 @@
+#include "ui/StartWindow.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace tessivar {
+
+namespace {
+constexpr int kIconSize = 128;
+}
+
+StartWindow::StartWindow(QWidget *parent)
+    : QWidget(parent), m_icon(new QLabel(this)), m_name(new QLabel(this)),
+      m_status(new QLabel(this))
+{
+    const QString name = QApplication::applicationDisplayName();
+    setWindowTitle(name);
+
+    m_icon->setAlignment(Qt::AlignCenter);
+    updateIcon();
+
+    m_name->setText(name);
+    m_name->setAlignment(Qt::AlignCenter);
+    QFont nameFont = m_name->font();
+    nameFont.setPointSizeF(nameFont.pointSizeF() * 2.2);
+    nameFont.setWeight(QFont::DemiBold);
+    m_name->setFont(nameFont);
+
+    m_status->setText(tr("No database open"));
+    m_status->setAlignment(Qt::AlignCenter);
+    m_status->setForegroundRole(QPalette::PlaceholderText);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(48, 40, 48, 48);
+    layout->setSpacing(12);
+    layout->addStretch(1);
+    layout->addWidget(m_icon);
+    layout->addSpacing(4);
+    layout->addWidget(m_name);
+    layout->addWidget(m_status);
+    layout->addStretch(1);
+
+    setMinimumSize(420, 340);
+    resize(520, 400);
+}
+
+QString StartWindow::statusText() const
+{
+    return m_status->text();
+}
+
+void StartWindow::setStatusText(const QString &text)
+{
+    m_status->setText(text);
+}
+
+void StartWindow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::WindowIconChange)
+        updateIcon();
+    QWidget::changeEvent(event);
+}
+
+void StartWindow::updateIcon()
+{
+    const QIcon icon = windowIcon();
+    m_icon->setPixmap(icon.pixmap(QSize(kIconSize, kIconSize), devicePixelRatioF()));
+    m_icon->setVisible(!icon.isNull());
+}
+
+} // namespace tessivar

@@ -1,0 +1,101 @@
+#include "ui/WidgetUserInterface.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace tessivar {
+
+namespace {
+
+QMessageBox::Icon iconFor(AlertStyle style)
+{
+    switch (style) {
+    case AlertStyle::Informational:
+        return QMessageBox::Information;
+    case AlertStyle::Warning:
+        return QMessageBox::Warning;
+    case AlertStyle::Critical:
+        return QMessageBox::Critical;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+QWidget *WidgetUserInterface::windowOf(QObject *object)
+{
+    auto *widget = qobject_cast<QWidget *>(object);
+    return widget ? widget->window() : nullptr;
+}
+
+int WidgetUserInterface::alert(const Alert &alert)
+{
+    QWidget *parent = windowOf(alert.window);
+    QMessageBox box(parent);
+    box.setIcon(iconFor(alert.style));
+    box.setWindowTitle(QApplication::applicationDisplayName());
+    box.setText(alert.title);
+    box.setInformativeText(alert.text);
+    box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+
+    QStringList titles = alert.buttons;
+    if (titles.isEmpty())
+        titles << QCoreApplication::translate("tessivar::WidgetUserInterface", "Ok");
+    QList<QAbstractButton *> buttons;
+    for (int i = 0; i < titles.size(); ++i) {
+        QMessageBox::ButtonRole role = QMessageBox::ActionRole;
+        if (i == 0)
+            role = QMessageBox::AcceptRole;
+        else if (i == alert.cancelButton)
+            role = QMessageBox::RejectRole;
+        QPushButton *button = box.addButton(titles[i], role);
+        buttons << button;
+        if (i == 0)
+            box.setDefaultButton(button);
+        if (i == alert.cancelButton)
+            box.setEscapeButton(button);
+    }
+    box.exec();
+    return buttons.indexOf(box.clickedButton());
+}
+
+QStringList WidgetUserInterface::openPanel(const PanelRequest &request)
+{
+    QFileDialog dialog(windowOf(request.window), request.title, request.directory);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (request.chooseDirectories) {
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    } else {
+        dialog.setFileMode(request.allowsMultipleSelection ? QFileDialog::ExistingFiles
+                                                           : QFileDialog::ExistingFile);
+    }
+    if (!request.nameFilters.isEmpty())
+        dialog.setNameFilters(request.nameFilters);
+    if (request.window)
+        dialog.setWindowModality(Qt::WindowModal);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
+QString WidgetUserInterface::savePanel(const PanelRequest &request)
+{
+    QFileDialog dialog(windowOf(request.window), request.title, request.directory);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!request.nameFilters.isEmpty())
+        dialog.setNameFilters(request.nameFilters);
+    if (!request.fileName.isEmpty())
+        dialog.selectFile(request.fileName);
+    if (request.window)
+        dialog.setWindowModality(Qt::WindowModal);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace tessivar
