@@ -234,6 +234,8 @@ void BM_FetchRecordingsOf300Sessions(benchmark::State &state)
         return;
     }
     qint64 fetched = 0;
+    resetPeakResident();
+    const double before = peakResidentKb();
     for (auto _ : state) {
         ObjectContext context(store.value());
         auto ids = context.fetchIds(firstSessions(300));
@@ -261,6 +263,8 @@ void BM_FetchRecordingsOf300Sessions(benchmark::State &state)
         fetched = recordings->size();
     }
     state.counters["recordings"] = double(fetched);
+    // What the fetched records cost in memory (the first iteration pays for fresh pages).
+    state.counters["peakRSS_gain_MB"] = (peakResidentKb() - before) / 1024.0;
 }
 
 // One user edit of one recording in a large document: change, save.

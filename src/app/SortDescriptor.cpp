@@ -8,7 +8,7 @@ QString serializeSortDescriptors(const QList<SortDescriptor> &descriptors)
 {
     QStringList parts;
     for (const SortDescriptor &d : descriptors)
-        parts << (d.ascending ? QLatin1Char('+') : QLatin1Char('-')) + d.key;
+        parts << (d.ascending ? QLatin1Char('+') : QLatin1Char('-')) + d.keyPath;
     return parts.join(QLatin1Char(','));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/FetchRequest.h"
+
 #include <QList>
 #include <QString>
 
@@ -7,15 +9,9 @@
 
 namespace tessivar {
 
-// One sort key of a stored sort order, such as the order of locations in lists. The text
-// form is "+key" (ascending) or "-key" (descending), comma-separated, e.g.
-// "+locationName,+city". Plain value; any thread.
-struct SortDescriptor {
-    QString key;
-    bool ascending = true;
-
-    friend bool operator==(const SortDescriptor &, const SortDescriptor &) = default;
-};
+// Stored sort orders, such as the order of locations in lists, keep the store's sort keys in
+// a text form: "+key" (ascending) or "-key" (descending), comma-separated, e.g.
+// "+locationName,+city". Plain functions; any thread.
 
 QString serializeSortDescriptors(const QList<SortDescriptor> &descriptors);
 

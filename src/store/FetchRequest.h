@@ -16,6 +16,8 @@ struct SortDescriptor {
     QString keyPath;
     bool ascending = true;
     bool caseInsensitive = false;  // strings only: ASCII case folding, as in SQL NOCASE
+
+    friend bool operator==(const SortDescriptor &, const SortDescriptor &) = default;
 };
 
 // What to fetch. `whereSql` is an SQL boolean expression over the fetched entity's table,

@@ -1,6 +1,7 @@
 #include "store/ManagedObject.h"
 
 #include "base/Log.h"
+#include "store/EntityLayout.h"
 #include "store/ObjectContext.h"
 #include "store/Schema.h"
 #include "store/StoreValues.h"
@@ -28,23 +29,53 @@ void ManagedObject::fireFault() const
         (void)m_context->loadRow(const_cast<ManagedObject *>(this));
 }
 
+const QVariant &ManagedObject::storedValue(int slot) const
+{
+    static const QVariant nil;
+    return slot >= 0 && size_t(slot) < m_values.size() ? m_values[size_t(slot)] : nil;
+}
+
+QVariant ManagedObject::storedValue(const QString &key) const
+{
+    return m_layout ? storedValue(m_layout->slotOf(key)) : QVariant();
+}
+
+void ManagedObject::putValue(int slot, const QVariant &value)
+{
+    if (!m_layout || slot < 0 || slot >= m_layout->slotCount())
+        return;
+    if (m_values.empty())
+        m_values.resize(size_t(m_layout->slotCount()));
+    m_values[size_t(slot)] = value;
+}
+
+void ManagedObject::putValue(const QString &key, const QVariant &value)
+{
+    if (m_layout)
+        putValue(m_layout->slotOf(key), value);
+}
+
 QVariant ManagedObject::rawValue(const QString &key) const
 {
     fireFault();
-    return m_data.value(key);
+    return storedValue(key);
 }
 
 QVariant ManagedObject::value(const QString &key) const
 {
-    if (m_entity && !m_entity->attribute(key) && m_entity->relationship(key))
-        return valueForKeyPath(key);
-    return rawValue(key);
+    const int slot = m_layout ? m_layout->slotOf(key) : -1;
+    if (!m_layout || !m_layout->isAttributeSlot(slot)) {
+        if (m_entity && m_entity->relationship(key))
+            return valueForKeyPath(key);
+    }
+    fireFault();
+    return storedValue(slot);
 }
 
 void ManagedObject::setValue(const QString &key, const QVariant &value)
 {
-    const AttributeDescription *attr = m_entity ? m_entity->attribute(key) : nullptr;
-    if (!attr) {
+    const int slot = m_layout ? m_layout->slotOf(key) : -1;
+    if (!m_layout || !m_layout->isAttributeSlot(slot)) {
         const RelationshipDescription *rel = m_entity ? m_entity->relationship(key) : nullptr;
         if (rel && !rel->toMany) {
             setToOne(key, asObject(value));
@@ -53,8 +84,10 @@ void ManagedObject::setValue(const QString &key, const QVariant &value)
         qCWarning(lcStore) << "setValue: no attribute" << key << "in" << entityName();
         return;
     }
-    const QVariant now = normaliseValue(attr->type, value);
-    if (rawValue(key) == now && rawValue(key).isValid() == now.isValid())
+    const QVariant now = normaliseValue(m_layout->attribute(slot).type, value);
+    fireFault();
+    const QVariant &current = storedValue(slot);
+    if (current == now && current.isValid() == now.isValid())
         return;
     setRawValue(key, now, true);
     didChangeValue(key);
@@ -62,7 +95,13 @@ void ManagedObject::setValue(const QString &key, const QVariant &value)
 
 void ManagedObject::setRawValue(const QString &key, const QVariant &value, bool track)
 {
-    const QVariant old = m_data.value(key);
+    const int slot = m_layout ? m_layout->slotOf(key) : -1;
+    if (slot < 0) {
+        qCWarning(lcStore) << "No attribute or to-one relationship" << key << "in"
+                           << entityName();
+        return;
+    }
+    const QVariant old = storedValue(slot);
     if (track && !m_inserted) {
         if (!m_changedKeys.contains(key)) {
             m_committed.insert(key, old);
@@ -74,10 +113,7 @@ void ManagedObject::setRawValue(const QString &key, const QVariant &value, bool 
             m_committed.remove(key);
         }
     }
-    if (value.isValid())
-        m_data.insert(key, value);
-    else
-        m_data.remove(key);
+    putValue(slot, value);
     if (track && m_context)
         m_context->noteChange(this, key, old, value);
 }
@@ -154,14 +190,19 @@ QVariant ManagedObject::valueForKeyPath(const QString &path) const
 QVariantMap ManagedObject::changedValues() const
 {
     QVariantMap map;
-    const QSet<QString> keys = m_inserted ? QSet<QString>(m_data.keyBegin(), m_data.keyEnd())
-                                          : m_changedKeys;
-    for (const QString &key : keys) {
-        const QVariant v = m_data.value(key);
+    const auto add = [&](const QString &key, const QVariant &v) {
         if (ManagedObject *o = asObject(v); o && m_entity->relationship(key))
             map.insert(key, QVariant::fromValue(o->objectId()));
         else
             map.insert(key, v);
+    };
+    if (m_inserted) {
+        for (size_t slot = 0; slot < m_values.size(); ++slot)
+            if (m_values[slot].isValid())
+                add(m_layout->keyOf(int(slot)), m_values[slot]);
+    } else {
+        for (const QString &key : m_changedKeys)
+            add(key, storedValue(key));
     }
     return map;
 }
@@ -171,7 +212,7 @@ QVariant ManagedObject::committedValue(const QString &key) const
     fireFault();
     if (m_inserted)
         return {};
-    return m_changedKeys.contains(key) ? m_committed.value(key) : m_data.value(key);
+    return m_changedKeys.contains(key) ? m_committed.value(key) : storedValue(key);
 }
 
 } // namespace tessivar

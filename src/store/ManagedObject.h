@@ -9,8 +9,11 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <vector>
+
 namespace tessivar {
 
+class EntityLayout;
 class ObjectContext;
 struct EntityDescription;
 
@@ -71,15 +74,24 @@ private:
     void fireFault() const;
     QVariant rawValue(const QString &key) const;  // no type conversion, faults in
     void setRawValue(const QString &key, const QVariant &value, bool track);
+    // The value in memory, without faulting in: by slot (see EntityLayout) or by key.
+    // Unknown slots and keys read as nil.
+    const QVariant &storedValue(int slot) const;
+    QVariant storedValue(const QString &key) const;
+    void putValue(int slot, const QVariant &value);
+    void putValue(const QString &key, const QVariant &value);
 
     const EntityDescription *m_entity = nullptr;
+    const EntityLayout *m_layout = nullptr;
     ObjectContext *m_context = nullptr;
     ObjectId m_id;
     bool m_fault = true;
     bool m_inserted = false;
     bool m_deleted = false;
     bool m_dead = false;  // removed for good (deleted and saved, or deleted elsewhere)
-    QHash<QString, QVariant> m_data;       // attributes; to-one keys hold ObjectId
+    // Attribute and to-one values by slot, nil for absent values; to-one slots hold the
+    // target ManagedObject*. Empty until the row is loaded (or the object inserted).
+    std::vector<QVariant> m_values;
     QHash<QString, QVariant> m_committed;  // committed values of m_changedKeys
     QSet<QString> m_changedKeys;
     mutable QHash<QString, QList<ManagedObject *>> m_toMany;  // loaded to-many caches

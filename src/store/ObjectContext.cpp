@@ -1,6 +1,7 @@
 #include "store/ObjectContext.h"
 
 #include "base/Log.h"
+#include "store/EntityLayout.h"
 #include "store/ManagedObject.h"
 #include "store/SqlDatabase.h"
 #include "store/Store.h"
@@ -9,6 +10,8 @@
 
 #include <QThread>
 #include <QUndoStack>
+
+#include <unordered_map>
 
 namespace tessivar {
 
@@ -23,8 +26,34 @@ QVariant fromObject(ManagedObject *o)
 }
 } // namespace
 
+// Statements a context runs again and again (row loads, to-many loads), prepared once and
+// kept by what they serve (a layout or a relationship). A statement is taken out while it
+// runs, so a nested load (awakeFromFetch faulting in another record) prepares its own.
+class StatementCache {
+public:
+    template <typename MakeSql>
+    Result<SqlStatement> take(SqlDatabase &db, const void *key, MakeSql makeSql)
+    {
+        SqlStatement &cached = m_statements[key];
+        if (cached.isValid())
+            return std::move(cached);
+        return db.prepare(makeSql());
+    }
+    // Resets the statement (ending its read) and keeps it for the next use.
+    void give(const void *key, SqlStatement statement)
+    {
+        statement.reset();
+        SqlStatement &cached = m_statements[key];
+        if (!cached.isValid())
+            cached = std::move(statement);
+    }
+
+private:
+    std::unordered_map<const void *, SqlStatement> m_statements;
+};
+
 ObjectContext::ObjectContext(std::shared_ptr<Store> store, QObject *parent)
-    : QObject(parent), m_store(std::move(store))
+    : QObject(parent), m_store(std::move(store)), m_statements(new StatementCache)
 {
 }
 
@@ -61,6 +90,7 @@ ManagedObject *ObjectContext::makeObject(const EntityDescription &entity, const 
 {
     ManagedObject *object = m_store->createObject(entity.name);
     object->m_entity = &entity;
+    object->m_layout = m_store->layout(entity);
     object->m_context = this;
     object->m_id = id;
     m_objects.insert(id, object);
@@ -118,21 +148,18 @@ Status ObjectContext::loadRow(ManagedObject *object)
     SqlDatabase *db = connection(&status);
     if (!db)
         return status;
-    const EntityDescription &entity = object->entity();
-    QStringList columns;
-    for (const auto &a : entity.attributes)
-        columns << QStringLiteral("t0.") + sqlQuoted(a.name);
-    for (const auto &r : entity.relationships)
-        if (!r.toMany)
-            columns << QStringLiteral("t0.") + sqlQuoted(r.name);
-    auto stmt = db->prepare(QStringLiteral("SELECT t0.\"Z_PK\"%1 FROM %2 t0 WHERE t0.\"Z_PK\" = ?")
-                                .arg(columns.isEmpty() ? QString()
-                                                       : QLatin1String(", ") + columns.join(u", "),
-                                     sqlQuoted(entity.name)));
+    const EntityLayout &layout = *object->m_layout;
+    auto stmt = m_statements->take(*db, &layout, [&layout] {
+        return QStringLiteral("SELECT t0.\"Z_PK\"%1 FROM %2 t0 WHERE t0.\"Z_PK\" = ?")
+            .arg(layout.slotCount() == 0 ? QString()
+                                         : QLatin1String(", ") + layout.selectColumns(),
+                 sqlQuoted(layout.entity().name));
+    });
     if (!stmt)
         return stmt.error();
     stmt->bind(1, object->m_id.primaryKey());
     if (!stmt->step(&status)) {
+        m_statements->give(&layout, std::move(*stmt));
         // Gone from the file (deleted by another context): an empty, dead object.
         object->m_fault = false;
         if (status)
@@ -141,40 +168,42 @@ Status ObjectContext::loadRow(ManagedObject *object)
                                          .arg(object->m_id.toString(), m_store->path())))
                       : status;
     }
-    applyRow(object, *stmt, 1);
+    readRow(object, *stmt, 1);
+    m_statements->give(&layout, std::move(*stmt));
+    object->awakeFromFetch();
     return {};
+}
+
+void ObjectContext::readRow(ManagedObject *object, const SqlStatement &row, int firstColumn)
+{
+    const EntityLayout &layout = *object->m_layout;
+    std::vector<QVariant> &values = object->m_values;
+    values.resize(size_t(layout.slotCount()));
+    // Unsaved changes win over the stored row.
+    const bool keepChanges = !object->m_changedKeys.isEmpty();
+    const auto keep = [&](int slot) {
+        return keepChanges && object->m_changedKeys.contains(layout.keyOf(slot));
+    };
+    int column = firstColumn;
+    int slot = 0;
+    for (; slot < layout.attributeCount(); ++slot, ++column)
+        if (!keep(slot))
+            values[size_t(slot)] = fromStorage(layout.attribute(slot).type, row, column);
+    for (; slot < layout.slotCount(); ++slot, ++column) {
+        if (keep(slot))
+            continue;
+        ManagedObject *target = nullptr;
+        if (!row.isNull(column))
+            target = objectWithId(ObjectId(layout.toOne(slot).destination, row.columnInt(column),
+                                           m_store->uuid()));
+        values[size_t(slot)] = target ? QVariant::fromValue(target) : QVariant();
+    }
+    object->m_fault = false;
 }
 
 void ObjectContext::applyRow(ManagedObject *object, const SqlStatement &row, int firstColumn)
 {
-    const EntityDescription &entity = object->entity();
-    int column = firstColumn;
-    for (const auto &a : entity.attributes) {
-        if (!object->m_changedKeys.contains(a.name)) {
-            const QVariant v = fromStorage(a.type, row.column(column));
-            if (v.isValid())
-                object->m_data.insert(a.name, v);
-            else
-                object->m_data.remove(a.name);
-        }
-        ++column;
-    }
-    for (const auto &r : entity.relationships) {
-        if (r.toMany)
-            continue;
-        if (!object->m_changedKeys.contains(r.name)) {
-            ManagedObject *target = nullptr;
-            if (!row.isNull(column))
-                target = objectWithId(ObjectId(r.destination, row.columnInt(column),
-                                               m_store->uuid()));
-            if (target)
-                object->m_data.insert(r.name, QVariant::fromValue(target));
-            else
-                object->m_data.remove(r.name);
-        }
-        ++column;
-    }
-    object->m_fault = false;
+    readRow(object, row, firstColumn);
     object->awakeFromFetch();
 }
 
@@ -254,9 +283,11 @@ QList<ManagedObject *> ObjectContext::loadToMany(const ManagedObject *owner,
     if (!owner->m_id.isTemporary()) {
         Status status;
         SqlDatabase *db = connection(&status);
-        auto stmt = db ? db->prepare(QStringLiteral("SELECT \"Z_PK\" FROM %1 WHERE %2 = ? "
-                                                    "ORDER BY \"Z_PK\"")
-                                         .arg(sqlQuoted(dest->name), sqlQuoted(rel.inverse)))
+        const auto makeSql = [&] {
+            return QStringLiteral("SELECT \"Z_PK\" FROM %1 WHERE %2 = ? ORDER BY \"Z_PK\"")
+                .arg(sqlQuoted(dest->name), sqlQuoted(rel.inverse));
+        };
+        auto stmt = db ? m_statements->take(*db, &rel, makeSql)
                        : Result<SqlStatement>(status.error());
         if (stmt) {
             stmt->bind(1, owner->m_id.primaryKey());
@@ -265,9 +296,10 @@ QList<ManagedObject *> ObjectContext::loadToMany(const ManagedObject *owner,
                     ObjectId(dest->name, stmt->columnInt(0), m_store->uuid()));
                 // A loaded member may point elsewhere in memory now.
                 if (member && (member->m_fault
-                               || asObject(member->m_data.value(rel.inverse)) == owner))
+                               || asObject(member->storedValue(rel.inverse)) == owner))
                     members.append(member);
             }
+            m_statements->give(&rel, std::move(*stmt));
         }
         if (!stmt || !status)
             qCWarning(lcStore) << "Loading" << rel.name << "failed:"
@@ -275,7 +307,7 @@ QList<ManagedObject *> ObjectContext::loadToMany(const ManagedObject *owner,
     }
     auto addPending = [&](ManagedObject *o) {
         if (o->entityName() == dest->name && !members.contains(o)
-            && asObject(o->m_data.value(rel.inverse)) == owner)
+            && asObject(o->storedValue(rel.inverse)) == owner)
             members.append(o);
     };
     for (ManagedObject *o : std::as_const(m_insertedOrder))
@@ -410,7 +442,7 @@ void ObjectContext::reviveDeleted(ManagedObject *object)
     }
     for (const auto &rel : object->entity().relationships)
         if (!rel.toMany)
-            linkToManyInverse(object, rel, nullptr, asObject(object->m_data.value(rel.name)));
+            linkToManyInverse(object, rel, nullptr, asObject(object->storedValue(rel.name)));
 }
 
 void ObjectContext::forgetObject(ManagedObject *object)

@@ -21,6 +21,7 @@ namespace tessivar {
 class ManagedObject;
 class SqlDatabase;
 class SqlStatement;
+class StatementCache;
 class Store;
 class UndoGroupCommand;
 struct EntityDescription;
@@ -108,6 +109,9 @@ private:
     Status loadRow(ManagedObject *object);
     void noteChange(ManagedObject *object, const QString &key, const QVariant &old,
                     const QVariant &now);
+    // Reads the object's values from a row (columns in slot order from firstColumn),
+    // keeping unsaved changes; applyRow then calls awakeFromFetch.
+    void readRow(ManagedObject *object, const SqlStatement &row, int firstColumn);
     void applyRow(ManagedObject *object, const SqlStatement &row, int firstColumn);
     void setToOneInternal(ManagedObject *source, const RelationshipDescription &rel,
                           ManagedObject *target);
@@ -134,6 +138,7 @@ private:
 
     std::shared_ptr<Store> m_store;
     std::unique_ptr<SqlDatabase> m_db;
+    std::unique_ptr<StatementCache> m_statements;  // finalised before m_db closes
     QHash<ObjectId, ManagedObject *> m_objects;   // identity map
     QList<ManagedObject *> m_insertedOrder;       // inserted, in insertion order
     QSet<ManagedObject *> m_inserted;

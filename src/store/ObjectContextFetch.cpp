@@ -3,6 +3,7 @@
 #include "store/ObjectContext.h"
 
 #include "base/Log.h"
+#include "store/EntityLayout.h"
 #include "store/ManagedObject.h"
 #include "store/SqlDatabase.h"
 #include "store/Store.h"
@@ -191,13 +192,9 @@ Result<QList<ObjectContext::FetchEntry>> ObjectContext::runFetch(const FetchRequ
 
     QStringList select{QStringLiteral("t0.\"Z_PK\"")};
     select << sortExprs;
-    if (withColumns) {
-        for (const auto &a : entity->attributes)
-            select << QStringLiteral("t0.") + sqlQuoted(a.name);
-        for (const auto &r : entity->relationships)
-            if (!r.toMany)
-                select << QStringLiteral("t0.") + sqlQuoted(r.name);
-    }
+    const EntityLayout &layout = *m_store->layout(*entity);
+    if (withColumns && layout.slotCount() > 0)
+        select << layout.selectColumns();
     QStringList where;
     if (!request.whereSql.isEmpty())
         where << QLatin1Char('(') + request.whereSql + QLatin1Char(')');
@@ -230,15 +227,21 @@ Result<QList<ObjectContext::FetchEntry>> ObjectContext::runFetch(const FetchRequ
                          .arg(entity->name, m_store->path(), stmt.errorMessage()));
     stmt->bindAll(request.bindings);
     QList<FetchEntry> entries;
+    const QString uuid = m_store->uuid();
+    const int firstColumn = 1 + int(sortExprs.size());
     while (stmt->step(&status)) {
         FetchEntry entry;
         entry.order = stmt->columnInt(0);
-        for (int i = 0; i < sortExprs.size(); ++i)
-            entry.sortValues << stmt->column(1 + i);
+        // Sort values are needed only to merge unsaved objects in.
+        if (pending) {
+            entry.sortValues.reserve(sortExprs.size());
+            for (int i = 0; i < sortExprs.size(); ++i)
+                entry.sortValues << stmt->column(1 + i);
+        }
         if (withColumns) {
-            entry.object = objectWithId(ObjectId(entity->name, entry.order, m_store->uuid()));
+            entry.object = objectWithId(ObjectId(entity->name, entry.order, uuid));
             if (entry.object->m_fault)
-                applyRow(entry.object, *stmt, 1 + int(sortExprs.size()));
+                applyRow(entry.object, *stmt, firstColumn);
         }
         entries.append(std::move(entry));
     }

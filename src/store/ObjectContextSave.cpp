@@ -100,8 +100,8 @@ Status ObjectContext::save()
     };
     const auto storedValue = [&](ManagedObject *o, const QString &key) -> QVariant {
         if (const AttributeDescription *a = o->entity().attribute(key))
-            return toStorage(a->type, o->m_data.value(key));
-        return keyOf(asObject(o->m_data.value(key)));
+            return toStorage(a->type, o->storedValue(key));
+        return keyOf(asObject(o->storedValue(key)));
     };
 
     std::map<QString, SqlStatement> inserts;
@@ -210,11 +210,7 @@ void ObjectContext::rollback()
         changes.addUpdated(o->m_id, QStringList(o->m_changedKeys.cbegin(),
                                                 o->m_changedKeys.cend()));
         for (const QString &k : std::as_const(o->m_changedKeys)) {
-            const QVariant v = o->m_committed.value(k);
-            if (v.isValid())
-                o->m_data.insert(k, v);
-            else
-                o->m_data.remove(k);
+            o->putValue(k, o->m_committed.value(k));
         }
         o->m_changedKeys.clear();
         o->m_committed.clear();
@@ -239,11 +235,7 @@ void ObjectContext::refresh(ManagedObject *object, bool mergeChanges)
         return;
     if (!mergeChanges) {
         for (const QString &k : std::as_const(object->m_changedKeys)) {
-            const QVariant v = object->m_committed.value(k);
-            if (v.isValid())
-                object->m_data.insert(k, v);
-            else
-                object->m_data.remove(k);
+            object->putValue(k, object->m_committed.value(k));
         }
         object->m_changedKeys.clear();
         object->m_committed.clear();

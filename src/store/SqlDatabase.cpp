@@ -176,6 +176,11 @@ int SqlStatement::columnCount() const
     return sqlite3_column_count(m_stmt);
 }
 
+int SqlStatement::columnType(int column) const
+{
+    return sqlite3_column_type(m_stmt, column);
+}
+
 bool SqlStatement::isNull(int column) const
 {
     return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;

@@ -53,6 +53,8 @@ public:
     SqlStatement &operator=(SqlStatement &&other) noexcept;
     ~SqlStatement();
 
+    // False for a default-constructed or moved-from statement.
+    bool isValid() const { return m_stmt != nullptr; }
     void bind(int index, const QVariant &value);
     void bindAll(const QVariantList &values, int first = 1);
     // true: a row is ready; false: done. Errors are reported through `status`.
@@ -62,6 +64,9 @@ public:
     void reset();
 
     int columnCount() const;
+    // The column's SQLite storage class (SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT,
+    // SQLITE_BLOB or SQLITE_NULL).
+    int columnType(int column) const;
     bool isNull(int column) const;
     qint64 columnInt(int column) const;
     double columnDouble(int column) const;

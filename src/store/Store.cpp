@@ -111,6 +111,11 @@ Result<FileInfo> readInfo(SqlDatabase &db, const QString &path, bool fullCheck)
 
 Store::Store(QString path, Schema schema) : m_path(std::move(path)), m_schema(std::move(schema))
 {
+    // Layouts point into m_schema, which is never changed after this.
+    const QList<EntityDescription> &entities = std::as_const(m_schema).entities;
+    m_layouts.reserve(entities.size());
+    for (const EntityDescription &entity : entities)
+        m_layouts.emplace_back(entity);
     qRegisterMetaType<ChangeSet>();
     qRegisterMetaType<ObjectId>();
 }
@@ -251,6 +256,18 @@ ManagedObject *Store::createObject(const QString &entityName) const
 Result<std::unique_ptr<SqlDatabase>> Store::openConnection() const
 {
     return SqlDatabase::open(m_path, SqlDatabase::Mode::ReadWrite);
+}
+
+const EntityLayout *Store::layout(const EntityDescription &entity) const
+{
+    for (const EntityLayout &layout : m_layouts)
+        if (&layout.entity() == &entity)
+            return &layout;
+    // A description copied out of the schema: match it by name.
+    for (const EntityLayout &layout : m_layouts)
+        if (layout.entity().name == entity.name)
+            return &layout;
+    return nullptr;
 }
 
 void Store::announceSave(const ChangeSet &changes, ObjectContext *source)

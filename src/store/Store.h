@@ -2,6 +2,7 @@
 
 #include "base/Result.h"
 #include "store/ChangeSet.h"
+#include "store/EntityLayout.h"
 #include "store/Schema.h"
 
 #include <QHash>
@@ -11,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace tessivar {
 
@@ -61,9 +63,12 @@ private:
     friend class ObjectContext;
     Store(QString path, Schema schema);
     void announceSave(const ChangeSet &changes, ObjectContext *source);
+    // The slot layout of one of schema()'s entities (never null for those).
+    const EntityLayout *layout(const EntityDescription &entity) const;
 
     QString m_path;
     Schema m_schema;
+    std::vector<EntityLayout> m_layouts;  // parallel to m_schema.entities
     QString m_uuid;
     mutable QMutex m_mutex;
     QVariantMap m_metadata;

@@ -1,9 +1,29 @@
 #include "store/StoreValues.h"
 
+#include "store/SqlDatabase.h"
+
 #include <QDateTime>
 #include <QTimeZone>
 
+#include <sqlite3.h>
+
 namespace tessivar {
+
+namespace {
+
+// Made once: QTimeZone::utc() builds a new zone object on every call.
+const QTimeZone &utcZone()
+{
+    static const QTimeZone zone = QTimeZone::utc();
+    return zone;
+}
+
+QDateTime dateFromSeconds(double seconds)
+{
+    return QDateTime::fromMSecsSinceEpoch(qRound64(seconds * 1000.0), utcZone());
+}
+
+} // namespace
 
 QString sqlColumnType(AttributeType type)
 {
@@ -31,7 +51,7 @@ QVariant normaliseValue(AttributeType type, const QVariant &value)
         if (!dt.isValid())
             return {};
         // Millisecond precision in UTC, as the file keeps it.
-        return QDateTime::fromMSecsSinceEpoch(dt.toMSecsSinceEpoch(), QTimeZone::utc());
+        return QDateTime::fromMSecsSinceEpoch(dt.toMSecsSinceEpoch(), utcZone());
     }
     case AttributeType::Decimal:
         if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
@@ -67,13 +87,53 @@ QVariant fromStorage(AttributeType type, const QVariant &stored)
     if (!stored.isValid())
         return {};
     switch (type) {
-    case AttributeType::Date:
-        return QDateTime::fromMSecsSinceEpoch(qRound64(stored.toDouble() * 1000.0),
-                                              QTimeZone::utc());
+    case AttributeType::Date: return dateFromSeconds(stored.toDouble());
     case AttributeType::Float: return float(stored.toDouble());
     case AttributeType::Boolean: return stored.toLongLong() != 0;
     default: return normaliseValue(type, stored);
     }
+}
+
+QVariant fromStorage(AttributeType type, const SqlStatement &row, int column)
+{
+    // Each fast case gives exactly what the QVariant path gives for that storage class;
+    // anything unusual (text in a number column, say) takes the QVariant path.
+    const int stored = row.columnType(column);
+    if (stored == SQLITE_NULL)
+        return {};
+    const bool number = stored == SQLITE_INTEGER || stored == SQLITE_FLOAT;
+    switch (type) {
+    case AttributeType::String:
+    case AttributeType::Decimal:
+        if (stored == SQLITE_TEXT)
+            return row.columnText(column);
+        break;
+    case AttributeType::Date:
+        if (number)
+            return dateFromSeconds(row.columnDouble(column));
+        break;
+    case AttributeType::Integer:
+        if (stored == SQLITE_INTEGER)
+            return row.columnInt(column);
+        break;
+    case AttributeType::Float:
+        if (number)
+            return float(row.columnDouble(column));
+        break;
+    case AttributeType::Double:
+        if (number)
+            return row.columnDouble(column);
+        break;
+    case AttributeType::Boolean:
+        if (stored == SQLITE_INTEGER)
+            return row.columnInt(column) != 0;
+        break;
+    case AttributeType::Binary:
+        if (stored == SQLITE_BLOB)
+            return row.columnBlob(column);
+        break;
+    }
+    return fromStorage(type, row.column(column));
 }
 
 int compareValues(const QVariant &a, const QVariant &b, bool caseInsensitive)

@@ -6,6 +6,8 @@
 
 namespace tessivar {
 
+class SqlStatement;
+
 // Conversions between the in-memory values of attributes (see Schema) and what the store
 // file holds. Pure functions; any thread.
 
@@ -17,6 +19,9 @@ QVariant normaliseValue(AttributeType type, const QVariant &value);
 QVariant toStorage(AttributeType type, const QVariant &value);
 // The in-memory value of a stored column value.
 QVariant fromStorage(AttributeType type, const QVariant &stored);
+// The same for a column of the current row of `row`, without an intermediate QVariant
+// where the column holds the attribute's usual storage class.
+QVariant fromStorage(AttributeType type, const SqlStatement &row, int column);
 // Orders two in-memory values as SQLite orders their stored forms (nil first).
 int compareValues(const QVariant &a, const QVariant &b, bool caseInsensitive);
 

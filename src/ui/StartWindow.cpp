@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace tessivar {
@@ -13,7 +15,8 @@ constexpr int kIconSize = 128;
 
 StartWindow::StartWindow(QWidget *parent)
     : QWidget(parent), m_icon(new QLabel(this)), m_name(new QLabel(this)),
-      m_status(new QLabel(this))
+      m_status(new QLabel(this)), m_newButton(new QPushButton(tr("New Database…"), this)),
+      m_openButton(new QPushButton(tr("Open Database…"), this))
 {
     const QString name = QApplication::applicationDisplayName();
     setWindowTitle(name);
@@ -40,6 +43,19 @@ StartWindow::StartWindow(QWidget *parent)
     layout->addSpacing(4);
     layout->addWidget(m_name);
     layout->addWidget(m_status);
+    layout->addSpacing(8);
+
+    m_newButton->setObjectName(QStringLiteral("newDocumentButton"));
+    m_openButton->setObjectName(QStringLiteral("openDocumentButton"));
+    m_newButton->setDefault(true);
+    connect(m_newButton, &QPushButton::clicked, this, &StartWindow::newDocumentRequested);
+    connect(m_openButton, &QPushButton::clicked, this, &StartWindow::openDocumentRequested);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_newButton);
+    buttons->addWidget(m_openButton);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
     layout->addStretch(1);
 
     setMinimumSize(420, 340);

@@ -3,11 +3,13 @@
 #include <QWidget>
 
 class QLabel;
+class QPushButton;
 
 namespace tessivar {
 
-// The window shown at launch while no database is open: the application's icon and name
-// and a line that says what is open. Owned by the program entry; GUI thread only.
+// The window shown at launch while no database is open: the application's icon and name,
+// a line that says what is open, and the buttons that make a new database or open one.
+// Owned by the program entry; GUI thread only.
 class StartWindow : public QWidget {
     Q_OBJECT
 public:
@@ -16,6 +18,13 @@ public:
     // The line under the name, "No database open" at first.
     QString statusText() const;
     void setStatusText(const QString &text);
+
+    QPushButton *newButton() const { return m_newButton; }
+    QPushButton *openButton() const { return m_openButton; }
+
+Q_SIGNALS:
+    void newDocumentRequested();
+    void openDocumentRequested();
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -26,6 +35,8 @@ private:
     QLabel *m_icon;
     QLabel *m_name;
     QLabel *m_status;
+    QPushButton *m_newButton;
+    QPushButton *m_openButton;
 };
 
 } // namespace tessivar

@@ -3,11 +3,18 @@
 #include "app/TerminationController.h"
 #include "app/TessivarAppDelegate.h"
 #include "base/Log.h"
+#include "mainwindow/DocumentSettings.h"
+#include "mainwindow/EVDocument.h"
+#include "mainwindow/EVDocumentController.h"
+#include "model/BackupManager.h"
 #include "platform/CrashHandler.h"
+#include "ui/DocumentWindow.h"
 #include "ui/StartWindow.h"
 #include "ui/WidgetUserInterface.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QHash>
 #include <QIcon>
 #include <QSettings>
 #include <QShortcut>
@@ -39,9 +46,61 @@ int main(int argc, char **argv)
                              delegate.applicationDidBecomeActive();
                      });
 
+    // Open databases: each gets a document window; the start window says how many are open.
+    const QString applicationFolder =
+        QDir(ApplicationFolder::standardRoot()).filePath(ApplicationFolder::folderName());
+    auto backups = std::make_shared<BackupManager>(applicationFolder);
+    EVDocumentController documents(
+        &ui, delegate.terminationController(), [&preferences, &delegate, backups] {
+            DocumentSettings settings = DocumentSettings::fromPreferences(preferences);
+            settings.backupManager = backups;
+            settings.isInVersionsMode = [&delegate] { return delegate.isInVersionsMode(); };
+            settings.leaveVersionsMode = [&delegate] { delegate.setIsInVersionsMode(false); };
+            return settings;
+        });
+    QHash<EVDocument *, DocumentWindow *> documentWindows;
+    const auto showOpenCount = [&startWindow, &documents] {
+        const int open = documents.documentCount();
+        startWindow.setStatusText(open == 0 ? StartWindow::tr("No database open")
+                                            : StartWindow::tr("%n database(s) open", "", open));
+    };
+    QObject::connect(&documents, &EVDocumentController::documentAdded, &app,
+                     [&documents, &documentWindows, showOpenCount](EVDocument *document) {
+                         auto *window = new DocumentWindow(document->filePath());
+                         documentWindows.insert(document, window);
+                         QObject::connect(window, &DocumentWindow::closeRequested, window,
+                                          [&documents, document, window] {
+                                              documents.closeDocument(document, {}, window);
+                                          });
+                         window->show();
+                         showOpenCount();
+                     });
+    QObject::connect(&documents, &EVDocumentController::documentRemoved, &app,
+                     [&documentWindows, showOpenCount](EVDocument *document) {
+                         if (DocumentWindow *window = documentWindows.take(document)) {
+                             window->closeForGood();
+                             window->deleteLater();
+                         }
+                         showOpenCount();
+                     });
+    QObject::connect(&startWindow, &StartWindow::newDocumentRequested, &documents,
+                     [&documents, &startWindow] { documents.newDocument(&startWindow); });
+    QObject::connect(&startWindow, &StartWindow::openDocumentRequested, &documents,
+                     [&documents, &startWindow] { documents.openDocument(&startWindow); });
+    for (const auto &[keys, action] :
+         {std::pair{QKeySequence::New, &StartWindow::newDocumentRequested},
+          std::pair{QKeySequence::Open, &StartWindow::openDocumentRequested}}) {
+        auto *shortcut = new QShortcut(keys, &startWindow);
+        shortcut->setContext(Qt::ApplicationShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, &startWindow, action);
+    }
+
     StartupConfiguration configuration;
     configuration.alertWindow = &startWindow;
     StartupHooks hooks;
+    hooks.openUntitledDocument = [&documents, &startWindow] {
+        return documents.newDocument(&startWindow) != nullptr;
+    };
     hooks.startCrashReporter = [](const QString &folder, const QString &applicationId) {
         const Status armed = CrashHandler::install(folder, applicationId);
         if (!armed)

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+
+class QObject;
+
+namespace tessivar {
+
+class EVDocument;
+
+// The services of other parts of the program that the application shell and the document
+// reach by name: the recorder-card watcher, the windows of the taxa, graphs and locations
+// editors, and the display transformers the lists use. Each later part fills its hook; an
+// empty hook means "not available yet". Owned by the program entry; GUI thread only.
+struct NeighbourServices {
+    // Window layouts of the child windows a document opens, one per kind and document.
+    static inline const QString SpeciesList = QStringLiteral("EVSpeciesList");
+    static inline const QString SpeciesTree = QStringLiteral("EVSpeciesTree");
+    static inline const QString TaxonEditor = QStringLiteral("EVTaxonEditor");
+    static inline const QString NocturnalActivity = QStringLiteral("NocturnalActivity");
+    static inline const QString TemperatureGraph = QStringLiteral("EVTemperatureGraph");
+    static inline const QString YearlyGraph = QStringLiteral("EVYearlyGraph");
+    static inline const QString LocationsWindow = QStringLiteral("LocationsWindow");
+    static inline const QString GeoLocate = QStringLiteral("GeoLocateController");
+
+    // Names under which the lists find their value transformers.
+    static inline const QString VisibleValueTransformer =
+        QStringLiteral("VisibleValueTransformer");
+    static inline const QString ExcludedValueTransformer =
+        QStringLiteral("ExcludedValueTransformer");
+    static inline const QString GeoValueTransformer = QStringLiteral("GeoValueTransformer");
+    static inline const QString SpeciesAvailable = QStringLiteral("SpeciesAvailable");
+
+    // Makes a child window of `kind` for a document (its delegate); null when unavailable.
+    using WindowFactory = std::function<QObject *(EVDocument &document)>;
+    using ValueTransformer = std::function<QVariant(const QVariant &value)>;
+
+    // Recorder cards: whether one is mounted and the text of its size for the card button.
+    std::function<bool()> hasSDCard;
+    std::function<QString()> sdCardSizeText;
+    // Starts the recorder-card watcher (posts card arrivals and removals).
+    std::function<void()> startCardWatcher;
+    // Opens the recorder firmware update window.
+    std::function<void()> showFirmwareUpdateWindow;
+
+    QHash<QString, WindowFactory> windowFactories;
+    QHash<QString, ValueTransformer> valueTransformers;
+
+    QObject *makeWindow(const QString &kind, EVDocument &document) const
+    {
+        const WindowFactory factory = windowFactories.value(kind);
+        return factory ? factory(document) : nullptr;
+    }
+    // The transformer registered under `name`; the identity when there is none.
+    QVariant transform(const QString &name, const QVariant &value) const
+    {
+        const ValueTransformer transformer = valueTransformers.value(name);
+        return transformer ? transformer(value) : value;
+    }
+
+    // The card button's state: enabled with the card's size while a card is mounted,
+    // otherwise disabled and titled "---".
+    struct CardButton {
+        bool enabled = false;
+        QString title = QStringLiteral("---");
+    };
+    CardButton cardButtonState() const
+    {
+        if (!hasSDCard || !hasSDCard())
+            return {};
+        return {true, sdCardSizeText ? sdCardSizeText() : QString()};
+    }
+};
+
+} // namespace tessivar

@@ -1,0 +1,172 @@
+#include "mainwindow/RecordingTableModel.h"
+
+#include "model/Recording.h"
+#include "store/ManagedObject.h"
+
+#include <QSet>
+
+#include <array>
+
+namespace tessivar {
+
+namespace {
+
+struct ColumnInfo {
+    const char *identifier;
+    const char *key;
+};
+
+constexpr std::array<ColumnInfo, RecordingTableModel::ColumnCount> columns{{
+    {"filename", "filename"},
+    {"recordingTime", "recordingTime"},
+    {"length", "length"},
+    {"callCount", "callCount"},
+    {"species", "speciesCache"},
+    {"genus", "genusCache"},
+    {"recordingType", "recordingType"},
+    {"marked", "marked"},
+    {"audited", "audited"},
+    {"unsafe", "unsafe"},
+    {"temperature", "temperature"},
+    {"windspeed", "windspeed"},
+}};
+
+bool isFlagColumn(int column)
+{
+    return column == RecordingTableModel::MarkedColumn
+        || column == RecordingTableModel::AuditedColumn
+        || column == RecordingTableModel::UnsafeColumn;
+}
+
+} // namespace
+
+RecordingTableModel::RecordingTableModel(ObjectContext *context, QObject *parent)
+    : RecordTableModel(context, Recording::EntityName, parent)
+{
+    setSortDescriptors({SortDescriptor{QStringLiteral("recordingTime"), true}});
+}
+
+void RecordingTableModel::setSessions(const QList<ObjectId> &sessions)
+{
+    m_sessions = sessions;
+    if (sessions.isEmpty()) {
+        setRequest(std::nullopt);
+        return;
+    }
+    // The foreign key directly: one indexed IN over the selected sessions, whatever their
+    // number; unsaved sessions and recordings are judged in memory.
+    QStringList keys;
+    for (const ObjectId &id : sessions)
+        if (!id.isTemporary())
+            keys << QString::number(id.primaryKey());
+    FetchRequest request(Recording::EntityName);
+    request.whereSql = keys.isEmpty()
+        ? QStringLiteral("0")
+        : QStringLiteral("t0.\"mySession\" IN (%1)").arg(keys.join(QLatin1Char(',')));
+    const QSet<ObjectId> wanted(sessions.cbegin(), sessions.cend());
+    request.matches = [wanted](const ManagedObject &recording) {
+        return wanted.contains(recording.toOneId(QStringLiteral("mySession")));
+    };
+    setRequest(std::move(request));
+}
+
+Recording *RecordingTableModel::recordingAt(int row) const
+{
+    return dynamic_cast<Recording *>(objectAt(row));
+}
+
+QString RecordingTableModel::columnIdentifier(int column)
+{
+    if (column < 0 || column >= ColumnCount)
+        return {};
+    return QLatin1String(columns.at(column).identifier);
+}
+
+int RecordingTableModel::columnOfIdentifier(const QString &identifier)
+{
+    for (int column = 0; column < ColumnCount; ++column)
+        if (identifier == QLatin1String(columns.at(column).identifier))
+            return column;
+    return -1;
+}
+
+QString RecordingTableModel::columnKey(int column)
+{
+    if (column < 0 || column >= ColumnCount)
+        return {};
+    return QLatin1String(columns.at(column).key);
+}
+
+int RecordingTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant RecordingTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!isListIndex(index))
+        return {};
+    if (role == ObjectIdRole)
+        return QVariant::fromValue(idAt(index.row()));
+    const int column = index.column();
+    const bool flag = isFlagColumn(column);
+    if (role != ValueRole && role != Qt::DisplayRole && !(flag && role == Qt::CheckStateRole))
+        return {};
+    const Recording *recording = recordingAt(index.row());
+    if (!recording)
+        return {};
+    const QVariant value = recording->value(columnKey(column));
+    if (role == ValueRole)
+        return value;
+    if (role == Qt::CheckStateRole)
+        return value.toBool() ? Qt::Checked : Qt::Unchecked;
+    if (flag || !value.isValid())
+        return {};
+    const QLocale &locale = recording->environment().locale;
+    switch (column) {
+    case RecordingTimeColumn: {
+        const QDateTime time = value.toDateTime().toTimeZone(recording->environment().timeZone);
+        return QString(locale.toString(time.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+                       + time.time().toString(QStringLiteral("HH:mm:ss")));
+    }
+    case LengthColumn:
+        return locale.toString(value.toDouble(), 'f', 2);
+    case TemperatureColumn:
+    case WindspeedColumn:
+        return locale.toString(value.toDouble(), 'f', 1);
+    default:
+        return value;
+    }
+}
+
+QVariant RecordingTableModel::headerData(int section, Qt::Orientation orientation,
+                                         int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (section) {
+    case FilenameColumn: return tr("File");
+    case RecordingTimeColumn: return tr("Time");
+    case LengthColumn: return tr("Length");
+    case CallCountColumn: return tr("Calls");
+    case SpeciesColumn: return tr("Species");
+    case GenusColumn: return tr("Genus");
+    case RecordingTypeColumn: return tr("Type");
+    case MarkedColumn: return tr("Marked");
+    case AuditedColumn: return tr("Audited");
+    case UnsafeColumn: return tr("Unsafe");
+    case TemperatureColumn: return tr("Temperature");
+    case WindspeedColumn: return tr("Wind");
+    default: return {};
+    }
+}
+
+QList<SortDescriptor> RecordingTableModel::sortDescriptorsForColumn(int column) const
+{
+    const QString key = columnKey(column);
+    if (key.isEmpty())
+        return {};
+    return {SortDescriptor{key, true}};
+}
+
+} // namespace tessivar
