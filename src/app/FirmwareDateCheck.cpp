@@ -2,36 +2,12 @@
 
 #include "base/Log.h"
 
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
 namespace tessivar {
 
-FirmwareDateCheck::FirmwareDateCheck(QObject *parent)
-    : QObject(parent), m_network(new QNetworkAccessManager(this))
-{
-}
-
-FirmwareDateCheck::~FirmwareDateCheck()
-{
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-    }
-}
-
-void FirmwareDateCheck::start(const QUrl &address, int timeoutMs)
-{
-    if (m_reply)
-        return;
-    QNetworkRequest request(address);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    request.setTransferTimeout(timeoutMs);
-    m_reply = m_network->get(request);
-    connect(m_reply, &QNetworkReply::finished, this, &FirmwareDateCheck::onReplyFinished);
-}
+FirmwareDateCheck::FirmwareDateCheck(QObject *parent) : UncachedRequest(parent) {}
 
 qint64 FirmwareDateCheck::parseTimeStamp(const QByteArray &text)
 {
@@ -46,11 +22,8 @@ qint64 FirmwareDateCheck::parseTimeStamp(const QByteArray &text)
     return ok ? value : 0;
 }
 
-void FirmwareDateCheck::onReplyFinished()
+void FirmwareDateCheck::replyFinished(QNetworkReply *reply)
 {
-    QNetworkReply *reply = m_reply;
-    m_reply = nullptr;
-    reply->deleteLater();
     qint64 value = 0;
     // An error page is no firmware date, whatever digits it starts with.
     if (reply->error() == QNetworkReply::NoError)
