@@ -126,8 +126,9 @@ std::shared_ptr<Store> cacheStore(benchmark::State &state)
 // A batch job's view: a worker thread with its own context fetches the recordings,
 // rebuilds both summaries of each, one by one, and (with range(0) = 1) saves. range(0) = 2
 // is the batch form: every species and taxon loaded with one fetch each first, then the
-// batch update, which looks up all species lists before changing any recording (the lookup
-// also scans the context's changed objects, so one by one the time grows quadratically).
+// batch update, which looks up all species lists before changing any recording. One by
+// one, each species list is loaded while all earlier recordings have unsaved changes:
+// the load must cost only its own members, whatever the number of changes.
 void BM_UpdateCachesInBackgroundContext(benchmark::State &state)
 {
     std::shared_ptr<Store> store = cacheStore(state);

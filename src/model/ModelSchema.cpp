@@ -45,16 +45,16 @@ EntityDescription sessionEntity()
         attr("creationdate", T::Date, true),
         attr("comment", T::String),
         attr("editor", T::String),
-        attr("filecode", T::String),
+        attr("filecode", T::String, true),
         attr("filelocation", T::String),
-        attr("flagged", T::Integer),
+        attr("flagged", T::Integer, true),
         attr("inActivityDB", T::Boolean),
         attr("project", T::String),
         attr("projectID", T::String, true),
         attr("recordingsCount", T::Integer),
         attr("sampledate", T::Date, true),
         attr("sampleDuration", T::Double),
-        attr("sessionType", T::Integer),
+        attr("sessionType", T::Integer, true),
         attr("starttime", T::Date, true),
         attr("stoptime", T::Date),
     };
@@ -100,10 +100,10 @@ EntityDescription recordingEntity()
     EntityDescription e;
     e.name = QStringLiteral("Recording");
     e.attributes = {
-        attr("filename", T::String),
+        attr("filename", T::String, true),
         attr("recordingTime", T::Date, true),
         attr("length", T::Float),
-        attr("callCount", T::Integer),
+        attr("callCount", T::Integer, true),
         attr("analyzedOn", T::Date),
         attr("resultsOn", T::Date),
         attr("speciesCount", T::Integer),
@@ -181,8 +181,8 @@ EntityDescription locationEntity()
     EntityDescription e;
     e.name = QStringLiteral("Location");
     e.attributes = {
-        attr("locationName", T::String),
-        attr("city", T::String),
+        attr("locationName", T::String, true),
+        attr("city", T::String, true),
         attr("region", T::String),
         attr("country", T::String),
         attr("latitude", T::Decimal),

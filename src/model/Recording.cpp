@@ -49,8 +49,8 @@ void Recording::updateCaches()
 
 void Recording::updateCaches(const QList<Recording *> &recordings)
 {
-    // Looking up a recording's species also scans the context's changed records, so the
-    // lookups all come before the first change.
+    // All look-ups first, then the changes: the species lists come from the file in one
+    // pass over the recordings, before any of them has an unsaved change.
     QList<QList<Species *>> species;
     species.reserve(recordings.size());
     for (const Recording *r : recordings)

@@ -73,7 +73,7 @@ public:
     // order of first appearance). Without species both caches are the empty text.
     void updateCaches();
     // The same for many recordings of one context (batch jobs): every recording's species
-    // are looked up before any recording changes, which keeps the batch linear in size.
+    // are looked up before any recording changes.
     static void updateCaches(const QList<Recording *> &recordings);
     // Clears everything call analysis and identification produced and deletes the species.
     void cleanDerivedValues();

@@ -6,8 +6,6 @@
 #include "model/Recording.h"
 #include "model/SessionDetails.h"
 #include "store/ObjectContext.h"
-#include "store/Predicate.h"
-#include "store/Store.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -137,22 +135,20 @@ void Session::awakeFromInsert()
 
 void Session::awakeFromFetch()
 {
-    // A reload is a fresh start: the derived name below is not an edit.
-    m_observingChanges = false;
-    if (ObjectContext *ctx = context()) {
-        // The group may have been renamed since the name was stored. This is a derived
-        // update, so it goes unrecorded by undo.
-        const bool undo = ctx->isUndoRegistrationEnabled();
-        ctx->setUndoRegistrationEnabled(false);
-        deriveProject();
-        ctx->setUndoRegistrationEnabled(undo);
-    }
+    // The group may have been renamed since the name was stored. Showing a session is not
+    // an edit: the name is set untracked, so the document does not become dirty (it is
+    // written with the session's next real edit of the project).
+    deriveProject(Derivation::Untracked);
     m_observingChanges = true;
 }
 
 void Session::didChangeValue(const QString &key)
 {
     Record::didChangeValue(key);
+    // Undo and redo put the recorded change date back themselves.
+    const ObjectContext *ctx = context();
+    if (ctx && ctx->isApplyingUndo())
+        return;
     if (m_observingChanges && !m_stamping && watchedKeySet().contains(key))
         stampChangedate();
 }
@@ -170,30 +166,33 @@ void Session::stampChangedate()
     m_stamping = false;
 }
 
-void Session::deriveProject()
+void Session::deriveProject(Derivation how)
 {
+    const auto set = [this, how](const QString &name) {
+        if (how == Derivation::Tracked)
+            setProject(name);
+        else if (!sameText(project(), name))
+            setPrimitiveValue(QStringLiteral("project"), name.isNull() ? QVariant() : name);
+    };
     const QString id = projectID();
     if (id.isNull()) {
         // No identifier names no project (a search for absent identifiers would pick a
         // folder that happens to have none).
-        setProject(QString());
+        set(QString());
         return;
     }
     ObjectContext *ctx = context();
     if (!ctx)
         return;
-    const Predicate byIdentifier = Predicate::comparison(
-        PredicateExpression::keyPath(QStringLiteral("identifier")), PredicateOperator::Equal,
-        PredicateExpression::constant(id));
-    auto request = fetchRequest(Group::EntityName, byIdentifier, ctx->store()->schema());
-    auto groups = request ? ctx->fetch(request.value())
-                          : Result<QList<ManagedObject *>>(request.error());
-    if (!groups) {
-        qCWarning(lcModel, "error project fetch %s", qPrintable(groups.errorMessage()));
+    // The context keeps the identifier -> names table and builds it again only after a
+    // group changed, so a table page of sessions costs no group fetches.
+    auto names = ctx->lookupValues(Group::EntityName, QStringLiteral("identifier"), id,
+                                   QStringLiteral("name"));
+    if (!names) {
+        qCWarning(lcModel, "error project fetch %s", qPrintable(names.errorMessage()));
         return;
     }
-    const auto *group = groups->size() == 1 ? dynamic_cast<Group *>(groups->first()) : nullptr;
-    setProject(group ? group->name() : QString());
+    set(names->size() == 1 ? names->first().toString() : QString());
 }
 
 QString Session::identifierLabel() const
@@ -397,7 +396,7 @@ QString Session::projectID() const
 void Session::setProjectID(const QString &v)
 {
     setStringValue(QStringLiteral("projectID"), v);
-    deriveProject();
+    deriveProject(Derivation::Tracked);
 }
 
 std::optional<qint64> Session::recordingsCount() const

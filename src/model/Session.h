@@ -99,9 +99,11 @@ protected:
     void didChangeValue(const QString &key) override;
 
 private:
+    enum class Derivation { Tracked, Untracked };
     // `project` = the name of the one Group whose identifier is `projectID`; cleared when
-    // there is none, several, or no projectID; left alone (and logged) when the fetch fails.
-    void deriveProject();
+    // there is none, several, or no projectID; left alone (and logged) when the look-up
+    // fails. Tracked: an edit (saved, undoable); untracked: as loaded (see awakeFromFetch).
+    void deriveProject(Derivation how);
     // Sets `changedate` to now when it lies StampIntervalMs or more from now.
     void stampChangedate();
     // Derives the night's moon phase into the details from `sampledate`; does nothing

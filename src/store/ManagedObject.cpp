@@ -93,6 +93,19 @@ void ManagedObject::setValue(const QString &key, const QVariant &value)
     didChangeValue(key);
 }
 
+void ManagedObject::setPrimitiveValue(const QString &key, const QVariant &value)
+{
+    const int slot = m_layout ? m_layout->slotOf(key) : -1;
+    if (!m_layout || !m_layout->isAttributeSlot(slot)) {
+        qCWarning(lcStore) << "setPrimitiveValue: no attribute" << key << "in" << entityName();
+        return;
+    }
+    fireFault();  // a later load would overwrite the value
+    putValue(slot, normaliseValue(m_layout->attribute(slot).type, value));
+    if (m_context)
+        m_context->touchEntity(m_entity);
+}
+
 void ManagedObject::setRawValue(const QString &key, const QVariant &value, bool track)
 {
     const int slot = m_layout ? m_layout->slotOf(key) : -1;
@@ -105,11 +118,11 @@ void ManagedObject::setRawValue(const QString &key, const QVariant &value, bool 
     if (track && !m_inserted) {
         if (!m_changedKeys.contains(key)) {
             m_committed.insert(key, old);
-            m_changedKeys.insert(key);
+            m_changedKeys.append(key);
         } else if (m_committed.value(key) == value
                    && m_committed.value(key).isValid() == value.isValid()) {
             // Back to its stored value: no longer a change.
-            m_changedKeys.remove(key);
+            m_changedKeys.removeOne(key);
             m_committed.remove(key);
         }
     }

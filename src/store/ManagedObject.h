@@ -4,8 +4,10 @@
 
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QSet>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 
@@ -37,6 +39,12 @@ public:
     // Sets an attribute; the value is converted to the attribute's type. Setting an equal
     // value changes nothing. Unknown keys are logged and ignored.
     void setValue(const QString &key, const QVariant &value);
+    // Sets an attribute as if the value had been loaded: no change is recorded (the object
+    // and its context stay unchanged), nothing goes to undo, didChangeValue is not called,
+    // and a save does not write it. For values derived on load. A key with an unsaved
+    // change keeps it (and is saved with the new value). A refresh or a reload from the
+    // file replaces the value with the stored one. Unknown keys are logged and ignored.
+    void setPrimitiveValue(const QString &key, const QVariant &value);
 
     ManagedObject *toOne(const QString &key) const;
     ObjectId toOneId(const QString &key) const;
@@ -92,9 +100,12 @@ private:
     // Attribute and to-one values by slot, nil for absent values; to-one slots hold the
     // target ManagedObject*. Empty until the row is loaded (or the object inserted).
     std::vector<QVariant> m_values;
-    QHash<QString, QVariant> m_committed;  // committed values of m_changedKeys
-    QSet<QString> m_changedKeys;
-    mutable QHash<QString, QList<ManagedObject *>> m_toMany;  // loaded to-many caches
+    // Small maps and lists on purpose: an object changes few keys and has few to-many
+    // relationships, and a QHash's first allocation (kilobytes) per object would dominate
+    // the memory of a batch that changes a hundred thousand records.
+    QMap<QString, QVariant> m_committed;  // committed values of m_changedKeys
+    QStringList m_changedKeys;            // no duplicates
+    mutable QMap<QString, QList<ManagedObject *>> m_toMany;  // loaded to-many caches
 };
 
 } // namespace tessivar

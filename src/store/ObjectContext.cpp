@@ -109,6 +109,7 @@ ManagedObject *ObjectContext::insertObject(const QString &entityName)
     object->m_inserted = true;
     m_inserted.insert(object);
     m_insertedOrder.append(object);
+    touchEntity(entity);
     recordUndo({UndoStep::Kind::Insert, object, {}, {}, {}});
     object->awakeFromInsert();
     return object;
@@ -216,6 +217,7 @@ void ObjectContext::noteChange(ManagedObject *object, const QString &key, const 
         else
             m_changed.insert(object);
     }
+    touchEntity(object->m_entity);
     recordUndo({UndoStep::Kind::SetValue, object, key, old, now});
 }
 
@@ -247,6 +249,11 @@ void ObjectContext::linkToManyInverse(ManagedObject *source, const RelationshipD
         auto it = newTarget->m_toMany.find(inverse->name);
         if (it != newTarget->m_toMany.end() && !it->contains(source))
             it->append(source);
+        // Remembered for a later load of the target's to-many, which the file alone
+        // cannot answer while this pointer is unsaved.
+        QList<ManagedObject *> &pending = m_pendingMembers[&rel][newTarget];
+        if (pending.isEmpty() || pending.constLast() != source)
+            pending.append(source);
     }
 }
 
@@ -283,9 +290,15 @@ QList<ManagedObject *> ObjectContext::loadToMany(const ManagedObject *owner,
     if (!owner->m_id.isTemporary()) {
         Status status;
         SqlDatabase *db = connection(&status);
+        // The members' rows come with the keys: a list is almost always read, and one
+        // query for the list beats one more per member.
+        const EntityLayout &layout = *m_store->layout(*dest);
         const auto makeSql = [&] {
-            return QStringLiteral("SELECT \"Z_PK\" FROM %1 WHERE %2 = ? ORDER BY \"Z_PK\"")
-                .arg(sqlQuoted(dest->name), sqlQuoted(rel.inverse));
+            return QStringLiteral("SELECT t0.\"Z_PK\"%1 FROM %2 t0 WHERE t0.%3 = ? "
+                                  "ORDER BY t0.\"Z_PK\"")
+                .arg(layout.slotCount() == 0 ? QString()
+                                             : QLatin1String(", ") + layout.selectColumns(),
+                     sqlQuoted(dest->name), sqlQuoted(rel.inverse));
         };
         auto stmt = db ? m_statements->take(*db, &rel, makeSql)
                        : Result<SqlStatement>(status.error());
@@ -294,9 +307,12 @@ QList<ManagedObject *> ObjectContext::loadToMany(const ManagedObject *owner,
             while (stmt->step(&status)) {
                 ManagedObject *member = objectWithId(
                     ObjectId(dest->name, stmt->columnInt(0), m_store->uuid()));
+                if (!member)
+                    continue;
+                if (member->m_fault)
+                    applyRow(member, *stmt, 1);
                 // A loaded member may point elsewhere in memory now.
-                if (member && (member->m_fault
-                               || asObject(member->storedValue(rel.inverse)) == owner))
+                if (asObject(member->storedValue(rel.inverse)) == owner)
                     members.append(member);
             }
             m_statements->give(&rel, std::move(*stmt));
@@ -305,18 +321,36 @@ QList<ManagedObject *> ObjectContext::loadToMany(const ManagedObject *owner,
             qCWarning(lcStore) << "Loading" << rel.name << "failed:"
                                << (stmt ? status.errorMessage() : stmt.errorMessage());
     }
-    auto addPending = [&](ManagedObject *o) {
-        if (o->entityName() == dest->name && !members.contains(o)
-            && asObject(o->storedValue(rel.inverse)) == owner)
+    // Unsaved objects that point at the owner in memory (inserted, re-pointed, or deleted:
+    // deleted ones are filtered on read and kept so that undo of the delete finds them).
+    const RelationshipDescription *toOne = dest->relationship(rel.inverse);
+    const auto byTarget = m_pendingMembers.constFind(toOne);
+    if (byTarget == m_pendingMembers.cend())
+        return members;
+    const auto candidates = byTarget->constFind(owner);
+    if (candidates == byTarget->cend())
+        return members;
+    QSet<ManagedObject *> seen(members.cbegin(), members.cend());
+    for (ManagedObject *o : *candidates) {
+        if (o->m_entity == dest && isPending(o) && !seen.contains(o)
+            && asObject(o->storedValue(rel.inverse)) == owner) {
+            seen.insert(o);
             members.append(o);
-    };
-    for (ManagedObject *o : std::as_const(m_insertedOrder))
-        addPending(o);
-    for (ManagedObject *o : std::as_const(m_changed))
-        addPending(o);
-    for (ManagedObject *o : std::as_const(m_deleted))
-        addPending(o);  // filtered on read; kept so that undo of the delete finds it
+        }
+    }
     return members;
+}
+
+bool ObjectContext::isPending(ManagedObject *object) const
+{
+    return m_inserted.contains(object) || m_changed.contains(object)
+        || m_deleted.contains(object);
+}
+
+void ObjectContext::touchAllEntities()
+{
+    for (const EntityDescription &entity : m_store->schema().entities)
+        touchEntity(&entity);
 }
 
 void ObjectContext::invalidateToManyCaches(const QSet<QString> &changedEntities)
@@ -414,12 +448,14 @@ void ObjectContext::markDeleted(ManagedObject *object, bool record)
         m_changed.remove(object);
     }
     object->m_deleted = true;
+    touchEntity(object->m_entity);
     if (record)
         recordUndo({UndoStep::Kind::Delete, object, {}, {}, {}});
 }
 
 void ObjectContext::reviveDeleted(ManagedObject *object)
 {
+    touchEntity(object->m_entity);
     if (m_deleted.remove(object)) {
         object->m_deleted = false;
         if (!object->m_changedKeys.isEmpty())

@@ -76,6 +76,14 @@ public:
     // Merge every save of another context of our store, queued to this context's thread.
     void automaticallyMergesChangesFromStore(bool enabled);
 
+    // The values of `valueAttribute` of every object of `entityName` whose text attribute
+    // `keyAttribute` equals `key` (unsaved changes included; a null key matches nothing).
+    // Answered from a table built on first use and built again after any object of the
+    // entity changed in this context (edit, insert, delete, merge, undo, rollback), so
+    // repeated look-ups cost no SQL. Errors name the store and the entity.
+    Result<QVariantList> lookupValues(const QString &entityName, const QString &keyAttribute,
+                                      const QString &key, const QString &valueAttribute);
+
     QList<ManagedObject *> insertedObjects() const;
     QList<ManagedObject *> updatedObjects() const;
     QList<ManagedObject *> deletedObjects() const;
@@ -91,6 +99,9 @@ public:
     // Off: changes are not recorded (derived updates). Does not nest.
     void setUndoRegistrationEnabled(bool enabled) { m_undoEnabled = enabled; }
     bool isUndoRegistrationEnabled() const { return m_undoEnabled; }
+    // True while an undo or redo replays recorded changes: hooks that derive or stamp
+    // values on edits should leave the replayed values alone.
+    bool isApplyingUndo() const { return m_applyingUndo; }
 
 Q_SIGNALS:
     // Once per save, merge, rollback, undo or redo, with the objects it changed.
@@ -102,6 +113,11 @@ private:
     friend class ManagedObject;
     friend class UndoGroupCommand;
     struct FetchEntry;
+    // One look-up table of lookupValues, valid while its entity's generation is unchanged.
+    struct Lookup {
+        quint64 generation = 0;
+        QHash<QString, QVariantList> values;
+    };
 
     const EntityDescription *entityNamed(const QString &name) const;
     SqlDatabase *connection(Status *error);
@@ -109,6 +125,10 @@ private:
     Status loadRow(ManagedObject *object);
     void noteChange(ManagedObject *object, const QString &key, const QVariant &old,
                     const QVariant &now);
+    // Something about an object of the entity changed: its look-up tables are stale.
+    void touchEntity(const EntityDescription *entity) { ++m_generations[entity]; }
+    void touchAllEntities();
+    bool isPending(ManagedObject *object) const;
     // Reads the object's values from a row (columns in slot order from firstColumn),
     // keeping unsaved changes; applyRow then calls awakeFromFetch.
     void readRow(ManagedObject *object, const SqlStatement &row, int firstColumn);
@@ -145,6 +165,13 @@ private:
     QSet<ManagedObject *> m_changed;              // persistent objects with changed keys
     QSet<ManagedObject *> m_deleted;              // persistent objects marked deleted
     QSet<ManagedObject *> m_graveyard;            // removed objects kept alive for undo
+    // Objects pointed at a target in memory since the last save, by to-one relationship
+    // (whose inverse is to-many) and target: the members a to-many load adds to the stored
+    // ones. May hold stale entries (re-pointed again, rolled back); loads check each one.
+    QHash<const RelationshipDescription *,
+          QHash<const ManagedObject *, QList<ManagedObject *>>> m_pendingMembers;
+    QHash<const EntityDescription *, quint64> m_generations;  // see touchEntity
+    QHash<QString, Lookup> m_lookups;
     QMetaObject::Connection m_mergeConnection;
 
     QPointer<QUndoStack> m_undoStack;

@@ -427,4 +427,38 @@ Result<QList<QVariantList>> ObjectContext::fetchValues(const FetchRequest &reque
     return rows;
 }
 
+Result<QVariantList> ObjectContext::lookupValues(const QString &entityName,
+                                                 const QString &keyAttribute,
+                                                 const QString &key,
+                                                 const QString &valueAttribute)
+{
+    const EntityDescription *entity = entityNamed(entityName);
+    if (!entity || !entity->attribute(keyAttribute) || !entity->attribute(valueAttribute))
+        return Error(QStringLiteral("Look-up in “%1”: %2 has no attributes “%3” and “%4”")
+                         .arg(m_store->path(), entityName, keyAttribute, valueAttribute));
+    if (key.isNull())
+        return QVariantList();
+    const QString name = entityName + QLatin1Char('\0') + keyAttribute + QLatin1Char('\0')
+        + valueAttribute;
+    const quint64 generation = m_generations.value(entity);
+    auto cached = m_lookups.find(name);
+    if (cached == m_lookups.end() || cached->generation != generation) {
+        auto rows = fetchValues(FetchRequest(entityName), {keyAttribute, valueAttribute});
+        if (!rows)
+            return Error(QStringLiteral("Look-up of %1 by %2 in “%3” failed: %4")
+                             .arg(entityName, keyAttribute, m_store->path(),
+                                  rows.errorMessage()));
+        Lookup lookup;
+        lookup.generation = generation;
+        for (const QVariantList &row : std::as_const(*rows)) {
+            const QString rowKey = row.value(0).toString();
+            // QHash takes a null and an empty text as one key; null keys match nothing.
+            if (!rowKey.isNull())
+                lookup.values[rowKey].append(row.value(1));
+        }
+        cached = m_lookups.insert(name, std::move(lookup));
+    }
+    return cached->values.value(key);
+}
+
 } // namespace tessivar

@@ -134,21 +134,31 @@ Status ObjectContext::save()
         if (Status s = stmt.run(); !s)
             return failed(s.errorMessage());
     }
+    // A batch changes the same keys of many objects: one statement per entity and keys.
+    std::map<QString, SqlStatement> updates;
     for (ManagedObject *o : std::as_const(m_changed)) {
-        const QStringList keys(o->m_changedKeys.cbegin(), o->m_changedKeys.cend());
-        QStringList sets;
-        for (const QString &k : keys)
-            sets << sqlQuoted(k) + QStringLiteral(" = ?");
-        auto stmt = db->prepare(QStringLiteral("UPDATE %1 SET %2 WHERE \"Z_PK\" = ?")
-                                    .arg(sqlQuoted(o->entityName()), sets.join(u", ")));
-        if (!stmt)
-            return failed(stmt.errorMessage());
+        const QStringList &keys = o->m_changedKeys;
+        const QString shape = o->entityName() + QLatin1Char('\0') + keys.join(QLatin1Char('\0'));
+        auto it = updates.find(shape);
+        if (it == updates.end()) {
+            QStringList sets;
+            for (const QString &k : keys)
+                sets << sqlQuoted(k) + QStringLiteral(" = ?");
+            auto stmt = db->prepare(QStringLiteral("UPDATE %1 SET %2 WHERE \"Z_PK\" = ?")
+                                        .arg(sqlQuoted(o->entityName()), sets.join(u", ")));
+            if (!stmt)
+                return failed(stmt.errorMessage());
+            it = updates.emplace(shape, std::move(*stmt)).first;
+        }
+        SqlStatement &stmt = it->second;
+        stmt.reset();
         for (int i = 0; i < keys.size(); ++i)
-            stmt->bind(i + 1, storedValue(o, keys.at(i)));
-        stmt->bind(keys.size() + 1, o->m_id.primaryKey());
-        if (Status s = stmt->run(); !s)
+            stmt.bind(i + 1, storedValue(o, keys.at(i)));
+        stmt.bind(keys.size() + 1, o->m_id.primaryKey());
+        if (Status s = stmt.run(); !s)
             return failed(s.errorMessage());
     }
+    updates.clear();
     for (ManagedObject *o : std::as_const(m_deleted)) {
         auto stmt = db->prepare(QStringLiteral("DELETE FROM %1 WHERE \"Z_PK\" = ?")
                                     .arg(sqlQuoted(o->entityName())));
@@ -188,6 +198,7 @@ Status ObjectContext::save()
     m_insertedOrder.clear();
     m_changed.clear();
     m_deleted.clear();
+    m_pendingMembers.clear();  // the file now holds every pointer
     Q_EMIT objectsDidChange(changes);
     Q_EMIT didSave(changes);
     m_store->announceSave(changes, this);
@@ -220,6 +231,8 @@ void ObjectContext::rollback()
     m_insertedOrder.clear();
     m_changed.clear();
     m_deleted.clear();
+    m_pendingMembers.clear();
+    touchAllEntities();
     for (ManagedObject *o : std::as_const(m_objects))
         o->m_toMany.clear();
     // The recorded steps describe changes that no longer exist.
@@ -242,6 +255,7 @@ void ObjectContext::refresh(ManagedObject *object, bool mergeChanges)
         m_changed.remove(object);
     }
     object->m_toMany.clear();
+    touchEntity(object->m_entity);
     if (object->m_changedKeys.isEmpty())
         object->m_fault = true;  // reloads on next access
     else
@@ -276,6 +290,9 @@ void ObjectContext::mergeChanges(const ChangeSet &changes)
     }
     for (auto it = changes.inserted.cbegin(); it != changes.inserted.cend(); ++it)
         entities.insert(it.key());
+    for (const QString &name : std::as_const(entities))
+        if (const EntityDescription *entity = entityNamed(name))
+            touchEntity(entity);
     invalidateToManyCaches(entities);
     Q_EMIT objectsDidChange(changes);
 }

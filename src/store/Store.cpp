@@ -198,7 +198,8 @@ Result<std::shared_ptr<Store>> Store::open(const QString &path, const Schema &sc
         s = tx.begin();
     if (s)
         s = StoreLayout::ensure(**db, schema);
-    if (s)
+    // Indexes added to a current schema leave the version (and everything else) alone.
+    if (s && fileVersion != schema.version)
         s = (*db)->exec(QStringLiteral("UPDATE %1 SET Z_VERSION = %2")
                             .arg(QLatin1String(StoreLayout::MetadataTable))
                             .arg(schema.version));
@@ -206,7 +207,13 @@ Result<std::shared_ptr<Store>> Store::open(const QString &path, const Schema &sc
         s = tx.commit();
     if (s)
         qCInfo(lcStore) << "Migrated" << file << "from store version" << fileVersion << "to"
-                        << schema.version;
+                        << schema.version << "with" << missing->size() << "statements";
+    if (!s && fileVersion == schema.version && StoreLayout::onlyIndexes(*missing)) {
+        // Indexes only make sorting and searching faster: a file that cannot take them
+        // (read-only, say) still opens, slower.
+        qCWarning(lcStore) << "Could not add indexes to" << file << ":" << s.errorMessage();
+        return store;
+    }
     if (!s)
         return Error(QStringLiteral("Could not update the store file “%1”: %2")
                          .arg(file, s.errorMessage()));

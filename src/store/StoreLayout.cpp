@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace tessivar::StoreLayout {
 
 namespace {
@@ -86,10 +88,17 @@ Result<QStringList> missingStatements(SqlDatabase &db, const Schema &schema)
                 indexed << r.name;
         for (const QString &column : std::as_const(indexed))
             if (!indexes.contains(indexName(entity.name, column)))
-                sql << QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                sql << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                            .arg(indexName(entity.name, column), table, sqlQuoted(column));
     }
     return sql;
+}
+
+bool onlyIndexes(const QStringList &statements)
+{
+    return std::all_of(statements.cbegin(), statements.cend(), [](const QString &sql) {
+        return sql.startsWith(QLatin1String("CREATE INDEX "));
+    });
 }
 
 Status ensure(SqlDatabase &db, const Schema &schema)

@@ -18,6 +18,8 @@ inline constexpr const char *KeyTable = "Z_PRIMARYKEY";
 // The statements that would create or complete the file's tables, columns and indexes;
 // empty when the file is complete. Reads only.
 Result<QStringList> missingStatements(SqlDatabase &db, const Schema &schema);
+// True when the statements only add indexes (the file's data and tables are complete).
+bool onlyIndexes(const QStringList &statements);
 // Runs missingStatements inside the caller's write transaction.
 Status ensure(SqlDatabase &db, const Schema &schema);
 

@@ -6,9 +6,14 @@
 #include "model/SessionDetails.h"
 #include "model/Taxon.h"
 
+#include "store/SqlDatabase.h"
+
 #include "RecordFixture.h"
 
 #include <QDir>
+#include <QUndoStack>
+
+#include <algorithm>
 
 #include <functional>
 
@@ -197,6 +202,110 @@ TEST_F(SessionBehaviourTest, ProjectIsTheNameOfTheOneGroupWithTheIdentifier)
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->project(), QStringLiteral("Bats 2024"));
     EXPECT_EQ(loaded->changedate(), stamp);
+    EXPECT_FALSE(m_context->hasChanges()) << "showing a session is not an edit";
+}
+
+TEST_F(SessionBehaviourTest, LoadedProjectFollowsGroupRenamesInsertsAndDeletes)
+{
+    Group *bats = Group::insert(*m_context);
+    bats->setIdentifier(QStringLiteral("17"));
+    bats->setName(QStringLiteral("Bats 2023"));
+    session->setProjectID(QStringLiteral("17"));
+    save();
+
+    const auto reloaded = [this] {
+        m_context->refresh(session);  // no unsaved keys: loads again on the next read
+        return session->project();
+    };
+    bats->setName(QStringLiteral("Renamed"));  // unsaved, in the same context
+    EXPECT_EQ(reloaded(), QStringLiteral("Renamed"));
+    EXPECT_FALSE(session->hasChanges());
+    Group *twin = Group::insert(*m_context);
+    twin->setIdentifier(QStringLiteral("17"));
+    EXPECT_TRUE(reloaded().isNull()) << "two groups answer no project";
+    ASSERT_TRUE(m_context->deleteObject(twin).ok());
+    EXPECT_EQ(reloaded(), QStringLiteral("Renamed"));
+    Group *other = Group::insert(*m_context);
+    other->setIdentifier(QStringLiteral("18"));
+    other->setName(QStringLiteral("Moths"));
+    session->setProjectID(QStringLiteral("18"));  // an edit: tracked
+    EXPECT_EQ(session->project(), QStringLiteral("Moths"));
+    EXPECT_EQ(session->changedValues().value(QStringLiteral("project")).toString(),
+              QStringLiteral("Moths"));
+}
+
+// The identifier table is built once and kept until a group changes: later loads ask the
+// file nothing. Building it again after a change fails here (the groups' table is gone),
+// which is logged and leaves the loaded name alone.
+TEST_F(SessionBehaviourTest, ProjectLookupIsCachedAndAFailedLookupKeepsTheName)
+{
+    Group *bats = Group::insert(*m_context);
+    bats->setIdentifier(QStringLiteral("17"));
+    bats->setName(QStringLiteral("Bats"));
+    session->setProjectID(QStringLiteral("17"));
+    Session *second = Session::insert(*m_context);
+    second->setProjectID(QStringLiteral("17"));
+    save();
+    const auto sql = [this](const char *statement) {
+        auto db = SqlDatabase::open(path(), SqlDatabase::Mode::ReadWrite);
+        ASSERT_TRUE(db.ok());
+        ASSERT_TRUE((*db)->exec(QString::fromLatin1(statement)).ok()) << statement;
+    };
+    sql("UPDATE Session SET project = 'Stale'");
+    reopen();
+    QList<Session *> sessions = all<Session>();
+    ASSERT_EQ(sessions.size(), 2);
+    EXPECT_EQ(sessions[0]->project(), QStringLiteral("Bats"));
+    EXPECT_EQ(sessions[1]->project(), QStringLiteral("Bats"));
+
+    sql("ALTER TABLE \"Group\" RENAME TO GroupGone");
+    m_context->refresh(sessions[0]);
+    EXPECT_EQ(sessions[0]->project(), QStringLiteral("Bats")) << "answered from the table";
+
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &message) {
+            warnings << message;
+        });
+    Group::insert(*m_context);  // a group changed: the table is built again
+    m_context->refresh(sessions[1]);
+    const QString project = sessions[1]->project();
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(project, QStringLiteral("Stale"));
+    EXPECT_TRUE(std::any_of(warnings.cbegin(), warnings.cend(), [](const QString &w) {
+        return w.startsWith(QStringLiteral("error project fetch "));
+    })) << warnings.join(QLatin1Char('\n')).toStdString();
+}
+
+// --- undo ---------------------------------------------------------------------------------
+
+TEST_F(SessionBehaviourTest, UndoOfAWatchedEditRestoresTheChangeDateExactly)
+{
+    QUndoStack stack;
+    m_context->setUndoStack(&stack);
+    advance(60'000);
+    const QDateTime edited = m_now;
+    m_context->beginUndoGroup(QStringLiteral("Set Comment"));
+    session->setComment(QStringLiteral("x"));
+    m_context->endUndoGroup();
+    ASSERT_EQ(session->changedate(), edited);
+
+    advance(60'000);  // far enough from both stamps that a replay would stamp again
+    stack.undo();
+    EXPECT_EQ(session->changedate(), stamp);
+    EXPECT_TRUE(session->comment().isNull());
+    EXPECT_FALSE(m_context->hasChanges());
+    stack.redo();
+    EXPECT_EQ(session->changedate(), edited);
+    EXPECT_EQ(session->comment(), QStringLiteral("x"));
+    stack.undo();
+    EXPECT_EQ(session->changedate(), stamp);
+    EXPECT_FALSE(m_context->isApplyingUndo());
+
+    // Once the replay is over, an edit stamps again.
+    session->setComment(QStringLiteral("y"));
+    EXPECT_EQ(session->changedate(), m_now);
 }
 
 // --- label, flag image, folder ----------------------------------------------------------
@@ -359,6 +468,32 @@ TEST_F(SessionBehaviourTest, LocationsAndTaxaOrderByTheirDisplayKeys)
     EXPECT_EQ(a->compare(*b), -1);
     b->setAbbrev(QStringLiteral("Nnoc"));
     EXPECT_EQ(a->compare(*b), 0);
+}
+
+// Every attribute a table sorts by has an index, so a sorted fetch of a large document
+// reads the index instead of sorting every row.
+TEST(ModelSchemaTest, TableSortKeysAreIndexed)
+{
+    const struct {
+        const char *entity;
+        QStringList keys;
+    } sorted[] = {
+        {"Session",
+         {"sampledate", "starttime", "filecode", "changedate", "creationdate", "projectID",
+          "flagged", "sessionType"}},
+        {"Recording", {"recordingTime", "filename", "callCount"}},
+        {"Taxon", {"abbrev"}},
+        {"Location", {"locationName", "city"}},
+    };
+    for (const auto &s : sorted) {
+        const EntityDescription *entity = ModelSchema::schema().entity(s.entity);
+        ASSERT_NE(entity, nullptr) << s.entity;
+        for (const QString &key : s.keys) {
+            const AttributeDescription *a = entity->attribute(key);
+            ASSERT_NE(a, nullptr) << s.entity << "." << key.toStdString();
+            EXPECT_TRUE(a->indexed) << s.entity << "." << key.toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -6,14 +6,16 @@
 #include "mainwindow/DocumentSettings.h"
 #include "mainwindow/EVDocument.h"
 #include "mainwindow/EVDocumentController.h"
+#include "mainwindow/NeighbourServices.h"
+#include "mainwindow/ui/EVDocumentWindow.h"
 #include "model/BackupManager.h"
 #include "platform/CrashHandler.h"
-#include "ui/DocumentWindow.h"
 #include "ui/StartWindow.h"
 #include "ui/WidgetUserInterface.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QIcon>
 #include <QSettings>
@@ -58,26 +60,40 @@ int main(int argc, char **argv)
             settings.leaveVersionsMode = [&delegate] { delegate.setIsInVersionsMode(false); };
             return settings;
         });
-    QHash<EVDocument *, DocumentWindow *> documentWindows;
+    // The services of later parts of the program; each fills its hook when it exists.
+    NeighbourServices neighbours;
+    QHash<EVDocument *, EVDocumentWindow *> documentWindows;
     const auto showOpenCount = [&startWindow, &documents] {
         const int open = documents.documentCount();
         startWindow.setStatusText(open == 0 ? StartWindow::tr("No database open")
                                             : StartWindow::tr("%n database(s) open", "", open));
     };
-    QObject::connect(&documents, &EVDocumentController::documentAdded, &app,
-                     [&documents, &documentWindows, showOpenCount](EVDocument *document) {
-                         auto *window = new DocumentWindow(document->filePath());
-                         documentWindows.insert(document, window);
-                         QObject::connect(window, &DocumentWindow::closeRequested, window,
-                                          [&documents, document, window] {
-                                              documents.closeDocument(document, {}, window);
-                                          });
-                         window->show();
-                         showOpenCount();
-                     });
+    QObject::connect(
+        &documents, &EVDocumentController::documentAdded, &app,
+        [&documents, &documentWindows, &ui, &neighbours, &preferences, &delegate,
+         showOpenCount](EVDocument *document) {
+            EVDocumentWindow::Services services;
+            services.ui = &ui;
+            services.neighbours = &neighbours;
+            services.preferences = &preferences;
+            services.appDelegate = &delegate;
+            services.internetReachable = [&delegate] { return delegate.hasInternet(); };
+            auto *window = new EVDocumentWindow(document, services);
+            documentWindows.insert(document, window);
+            QObject::connect(window, &EVDocumentWindow::closeRequested, window,
+                             [&documents, document, window] {
+                                 documents.closeDocument(document, {}, window);
+                             });
+            QObject::connect(window, &EVDocumentWindow::newDocumentRequested, &documents,
+                             [&documents, window] { documents.newDocument(window); });
+            QObject::connect(window, &EVDocumentWindow::openDocumentRequested, &documents,
+                             [&documents, window] { documents.openDocument(window); });
+            window->show();
+            showOpenCount();
+        });
     QObject::connect(&documents, &EVDocumentController::documentRemoved, &app,
                      [&documentWindows, showOpenCount](EVDocument *document) {
-                         if (DocumentWindow *window = documentWindows.take(document)) {
+                         if (EVDocumentWindow *window = documentWindows.take(document)) {
                              window->closeForGood();
                              window->deleteLater();
                          }
@@ -129,6 +145,11 @@ int main(int argc, char **argv)
     auto *quitShortcut = new QShortcut(QKeySequence::Quit, &startWindow);
     quitShortcut->setContext(Qt::ApplicationShortcut);
     QObject::connect(quitShortcut, &QShortcut::activated, &app, requestQuit);
+
+    // Databases named on the command line (the desktop's "Open With") open at once.
+    for (const QString &path : QCoreApplication::arguments().mid(1))
+        if (QFileInfo(path).suffix() == EVDocument::FileExtension)
+            documents.openDocumentAt(path, &startWindow);
 
     return app.exec();
 }

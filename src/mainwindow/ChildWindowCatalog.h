@@ -1,0 +1,63 @@
+#pragma once
+
+#include "app/UserInterfaceService.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace tessivar {
+
+class Recording;
+
+// The analysis, report and editor windows a document opens: each kind's action name,
+// window layout (the kind's name among the neighbour services' window factories), menu
+// title, what must be selected for it and how it is opened. Also the file list the
+// recordings table hands to species identification. Stateless; GUI thread (it reads
+// records of the main context).
+class ChildWindowCatalog {
+public:
+    enum class Requirement { None, Session, Recording, SessionAndInternet };
+    enum class Opening {
+        OncePerDocument, // brought to the front when open, made anew once it closed
+        AlwaysNew,       // a new window each time
+        Kept,            // made once, kept and shown again for the document's whole life
+        Sheet            // a document-modal sheet on the main window, dropped when it ends
+    };
+
+    struct Kind {
+        QString action;      // "showYearlyActivity", ...
+        QString layout;      // "EVYearlyGraph", ...
+        QString title;       // the menu item, localised
+        Requirement requirement = Requirement::None;
+        Opening opening = Opening::OncePerDocument;
+        int showDelayMs = 0; // the window is shown this much later
+        // Given the current recordings again when brought to the front.
+        bool refreshOnFront = false;
+    };
+
+    // Every kind, in menu order.
+    static const QList<Kind> &kinds();
+    static const Kind *kindForAction(const QString &action);
+    static const Kind *kindForLayout(const QString &layout);
+
+    struct Selection {
+        bool hasSessions = false;
+        bool hasRecordings = false;
+        bool internetReachable = false;
+        bool browsingVersions = false;
+    };
+    // Whether the kind's action may run now (a factory must exist too, checked elsewhere).
+    static bool isEnabled(const Kind &kind, const Selection &selection);
+
+    // The call-measurement files of the selected recordings, in selection order: for each
+    // recording that has a call count and whose session's folder exists, the recording's
+    // file in that folder with the extension "csv", when that file exists. nullopt when
+    // nothing is selected (show noRecordingsAlert() then); an empty list needs no alert.
+    static std::optional<QStringList> selectedFiles(const QList<Recording *> &selected);
+    static Alert noRecordingsAlert();
+};
+
+} // namespace tessivar

@@ -1,0 +1,67 @@
+#include "mainwindow/RecordingTableFiles.h"
+
+#include "model/Recording.h"
+#include "model/Session.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+namespace tessivar {
+
+namespace {
+
+QString sessionFolder(const Recording &recording)
+{
+    const Session *session = recording.mySession();
+    if (!session || session->fileLocationInvalid())
+        return QString();
+    return session->filelocation();
+}
+
+void appendExisting(QStringList &paths, QSet<QString> &seen, const QString &path)
+{
+    if (path.isEmpty() || seen.contains(path) || !QFileInfo(path).isFile())
+        return;
+    seen.insert(path);
+    paths << path;
+}
+
+} // namespace
+
+QString RecordingTableFiles::soundFilePath(const Recording &recording)
+{
+    const QString folder = sessionFolder(recording);
+    const QString name = recording.filename();
+    if (folder.isEmpty() || name.isEmpty())
+        return QString();
+    return QDir(folder).filePath(name);
+}
+
+QStringList RecordingTableFiles::soundFiles(const QList<Recording *> &recordings)
+{
+    QStringList paths;
+    QSet<QString> seen;
+    for (const Recording *recording : recordings)
+        if (recording)
+            appendExisting(paths, seen, soundFilePath(*recording));
+    return paths;
+}
+
+QStringList RecordingTableFiles::callTables(const QList<Recording *> &recordings)
+{
+    QStringList paths;
+    QSet<QString> seen;
+    for (const Recording *recording : recordings) {
+        if (!recording || !recording->callCount())
+            continue;
+        const QString folder = sessionFolder(*recording);
+        const QString base = QFileInfo(recording->filename()).completeBaseName();
+        if (folder.isEmpty() || base.isEmpty())
+            continue;
+        appendExisting(paths, seen, QDir(folder).filePath(base + QStringLiteral(".csv")));
+    }
+    return paths;
+}
+
+} // namespace tessivar

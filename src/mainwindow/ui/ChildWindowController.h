@@ -1,0 +1,42 @@
+#pragma once
+
+#include "mainwindow/EVDocument.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+namespace tessivar {
+
+
+// Base of a document's analysis and editor windows. It adds one fact to a window: whether
+// it has agreed to close. From then on the document treats it as absent and makes a new
+// window of its kind when asked again. Closing always succeeds. Made by a neighbour
+// service's window factory, owned by the document's main window; GUI thread only.
+class ChildWindowController : public QMainWindow {
+    Q_OBJECT
+    Q_PROPERTY(bool controllerIsClosing READ controllerIsClosing)
+public:
+    // `document` is the window's delegate, the hub it reads its lists through.
+    explicit ChildWindowController(EVDocument *document, QWidget *parent = nullptr);
+
+    EVDocument *document() const { return m_document; }
+    // false until the window agreed to close; then true for the rest of its life.
+    bool controllerIsClosing() const { return m_closing; }
+
+    // The document brought this window to the front again instead of making a new one;
+    // windows that show the current selection re-read it here.
+    virtual void broughtToFront() {}
+
+Q_SIGNALS:
+    // The window agreed to close.
+    void closing();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QPointer<EVDocument> m_document;
+    bool m_closing = false;
+};
+
+} // namespace tessivar

@@ -1,0 +1,185 @@
+#pragma once
+
+#include "mainwindow/DocumentWindowSide.h"
+#include "mainwindow/EVDocument.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+class QAction;
+class QComboBox;
+class QItemSelectionModel;
+class QMenu;
+class QSplitter;
+class QTableView;
+class QToolButton;
+
+namespace tessivar {
+
+class ChildWindowRegistry;
+class Preferences;
+class ProgressRowWidget;
+class RecordingTableModel;
+class Recording;
+class SelectionChain;
+class SessionTableModel;
+class SidebarTreeModel;
+class SidebarView;
+class SessionTableView;
+class RecordingTableView;
+class TessivarAppDelegate;
+class UserInterfaceService;
+struct ChangeSet;
+struct NeighbourServices;
+
+// The main window of one open database: the sidebar of groups with the activity pane
+// below it on the left, the sessions of the selected group above the recordings of the
+// selected sessions on the right. Builds the three models and the selection chain between
+// them, restores the saved selections and sort order, keeps the progress rows and the
+// recorder-card button up to date, and opens the document's analysis and editor windows,
+// one per kind. Closing only asks (closeRequested); the document controller decides.
+// Owned by the program entry's document wiring; GUI thread only.
+class EVDocumentWindow : public QMainWindow, public DocumentWindowSide {
+    Q_OBJECT
+public:
+    struct Services {
+        UserInterfaceService *ui = nullptr;           // required
+        const NeighbourServices *neighbours = nullptr; // null: no child windows, no card
+        Preferences *preferences = nullptr;            // null: the defaults
+        // Quick keys and preferences of the recordings table; null: `preferences` only.
+        TessivarAppDelegate *appDelegate = nullptr;
+        std::function<bool()> internetReachable;       // null: unreachable
+        // Delay between the last save that touched a location and the rebuild of the
+        // location groups (ms).
+        int locationRebuildDelayMs = 2000;
+        // Rebuilds the LOCATIONS subtree; null: the sidebar only re-reads its groups.
+        std::function<void(EVDocument &)> rebuildLocationGroups;
+    };
+
+    EVDocumentWindow(EVDocument *document, Services services, QWidget *parent = nullptr);
+    ~EVDocumentWindow() override;
+
+    EVDocument *document() const { return m_document.data(); }
+
+    // The window-side properties other windows reach the lists through.
+    SidebarView *groupView() const { return m_groupView; }
+    SessionTableView *sessionTable() const { return m_sessionTable; }
+    RecordingTableView *recordingTable() const { return m_recordingTable; }
+    SidebarTreeModel *groupsController() const { return m_groups; }
+    SessionTableModel *sessionController() const { return m_sessions; }
+    RecordingTableModel *recordingsController() const { return m_recordings; }
+    QItemSelectionModel *groupSelection() const { return m_groupSelection; }
+    QItemSelectionModel *sessionSelection() const { return m_sessionSelection; }
+    QItemSelectionModel *recordingSelection() const { return m_recordingSelection; }
+    SelectionChain *selectionChain() const { return m_chain; }
+    ChildWindowRegistry *childWindows() const { return m_childWindows; }
+    QComboBox *groupFilter() const { return m_groupFilter; }
+    QToolButton *indicateSDAvailable() const { return m_cardButton; }
+    ProgressRowWidget *searchCallsRow() const { return m_searchCallsRow; }
+    ProgressRowWidget *cleanCallsRow() const { return m_cleanCallsRow; }
+    ProgressRowWidget *importRow() const { return m_importRow; }
+    QSplitter *mainSplitter() const { return m_mainSplitter; }
+    // The action that opens a kind of child window, by its action name.
+    QAction *childWindowAction(const QString &action) const
+    {
+        return m_childActions.value(action);
+    }
+
+    QList<Recording *> selectedRecordings() const;
+    // The call-measurement files of the selected recordings; nullopt after the alert
+    // "No recordings selected".
+    std::optional<QStringList> selectedFiles();
+
+    // How often the location groups were rebuilt (tests).
+    int locationRebuildCount() const { return m_locationRebuilds; }
+    bool isLocationRebuildPending() const { return m_locationTimer.isActive(); }
+
+    // Opens or brings to the front the child window of an action ("showSpeciesTree", ...);
+    // null when its service is not available.
+    QObject *showChildWindow(const QString &action);
+    // Brings an open, not closing window of `layout` to the front; false when the caller
+    // must make one.
+    bool checkIfWCIsLoadedAndBringToFront(const QString &layout);
+    // Closes every window of `layout`.
+    void checkIfWCIsLoadedAndCloseIt(const QString &layout);
+
+    // Closes the window without asking again.
+    void closeForGood();
+
+    // DocumentWindowSide
+    IndexPath groupSelectionIndexPath() const override;
+    QList<int> sessionSelectionIndexes() const override;
+    void redrawSidebar() override;
+    void updateLocationsInSidebar() override;
+    void relieveMemory() override;
+
+public Q_SLOTS:
+    // Sets the card button from the card watcher's current state.
+    void handleSDCardNotification();
+    void save();
+    void revertDocumentToSaved();
+
+Q_SIGNALS:
+    // The user asked to close the window; it stays open until closeForGood().
+    void closeRequested();
+    void newDocumentRequested();
+    void openDocumentRequested();
+    void locationGroupsRebuilt();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildModels();
+    QWidget *buildSidebarPane();
+    QWidget *buildSessionPane();
+    QWidget *buildRecordingPane();
+    void buildMenus();
+    void configureTables();
+    void restoreSortOrder();
+    void fillGroupFilter();
+    void contextDidSave(const ChangeSet &changes);
+    void updateActions();
+    void updateTitle();
+    void bringToFront(QObject *window);
+
+    QPointer<EVDocument> m_document;
+    Services m_services;
+
+    SidebarTreeModel *m_groups = nullptr;
+    SessionTableModel *m_sessions = nullptr;
+    RecordingTableModel *m_recordings = nullptr;
+    QItemSelectionModel *m_groupSelection = nullptr;
+    QItemSelectionModel *m_sessionSelection = nullptr;
+    QItemSelectionModel *m_recordingSelection = nullptr;
+    SelectionChain *m_chain = nullptr;
+    ChildWindowRegistry *m_childWindows = nullptr;
+
+    QSplitter *m_mainSplitter = nullptr;
+    QSplitter *m_leftSplitter = nullptr;
+    QSplitter *m_listSplitter = nullptr;
+    SidebarView *m_groupView = nullptr;
+    SessionTableView *m_sessionTable = nullptr;
+    RecordingTableView *m_recordingTable = nullptr;
+    QComboBox *m_groupFilter = nullptr;
+    QToolButton *m_cardButton = nullptr;
+    ProgressRowWidget *m_searchCallsRow = nullptr;
+    ProgressRowWidget *m_cleanCallsRow = nullptr;
+    ProgressRowWidget *m_importRow = nullptr;
+    QHash<QString, QAction *> m_childActions;
+    QAction *m_saveAction = nullptr;
+    QAction *m_revertAction = nullptr;
+
+    QTimer m_locationTimer;
+    int m_locationRebuilds = 0;
+    bool m_closing = false;
+    bool m_askingToClose = false;
+};
+
+} // namespace tessivar

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "app/Preferences.h"
+#include "mainwindow/EVDocument.h"
+#include "mainwindow/SessionTableDrop.h"
+#include "mainwindow/VolumeLabel.h"
+#include "store/FetchRequest.h"
+#include "store/ObjectId.h"
+
+#include <QPointer>
+#include <QTableView>
+
+#include <functional>
+
+class QAction;
+class QMimeData;
+
+namespace tessivar {
+
+class SessionCellDelegate;
+class SessionTableHeader;
+class SessionTableModel;
+class UserInterfaceService;
+
+// What the session table asks of its window. An empty hook does nothing.
+struct SessionTableHooks {
+    // Delete or forward delete with sessions selected: remove the selected sessions.
+    std::function<void()> removeSession;
+    // Return with a session selected: show or hide the session inspector.
+    std::function<void()> toggleSessionDetails;
+    // Files dropped onto a session's row: add them to that session.
+    std::function<void(const QStringList &paths, const ObjectId &session)> addRecordings;
+};
+
+// The middle list of the document window: one drawn cell per session (SessionCellDelegate)
+// in normal or condensed rows, the sort pull-down in its header, an empty-state text, keys
+// (Delete, forward delete, Return), sessions dragged out under the private session drag
+// type and sound files dropped onto a session. Files on a recorder card are refused.
+// Owned by the document window; GUI thread only.
+class SessionTableView : public QTableView {
+    Q_OBJECT
+public:
+    explicit SessionTableView(QWidget *parent = nullptr);
+    ~SessionTableView() override;
+
+    // A SessionTableModel shows as cells; the view shows its first column only.
+    void setModel(QAbstractItemModel *model) override;
+    SessionTableModel *sessionModel() const;
+
+    // The document keeps the condensed state; optional.
+    void setDocument(EVDocument *document);
+    void setHooks(SessionTableHooks hooks) { m_hooks = std::move(hooks); }
+    // Shows the recorder-card and folder alerts; without one they are only logged.
+    void setUserInterface(UserInterfaceService *ui) { m_ui = ui; }
+    // Where a chosen sort order is stored ("sessionSortOrder"); optional.
+    void setPreferences(Preferences *preferences) { m_preferences = preferences; }
+    // The sound of a refused key (QApplication::beep by default).
+    void setBeep(std::function<void()> beep) { m_beep = std::move(beep); }
+    // The volume names of dropped paths (the mount table by default).
+    void setVolumeLabelLookup(VolumeLabel::Lookup lookup);
+
+    SessionTableHeader *sortHeader() const { return m_header; }
+    SessionCellDelegate *cellDelegate() const { return m_delegate; }
+
+    // Condensed rows (40 instead of 55 high) without project, location and flag.
+    bool isCondensed() const;
+    void setCondensed(bool condensed);
+    void toggleSessionCondense();
+    // "Condense Sessions" / "Expand Sessions", toggling the mode; for menus and buttons.
+    QAction *condenseAction() const { return m_condenseAction; }
+
+    QList<int> selectedRows() const;
+    QList<ObjectId> selectedSessionIds() const;
+    // The drag of the selected sessions; null without a selection. Caller owns it.
+    QMimeData *mimeDataForSelection() const;
+
+    // A drop of `paths` at `row`: refused (false, with the alert for recorder-card files
+    // and unreadable folders) or handed to the addRecordings hook after selecting the row.
+    bool dropFiles(const QStringList &paths, int row, SessionDropPosition position);
+    // Handles Delete, forward delete and Return; false for any other key.
+    bool performKeyPress(QKeyEvent *event);
+
+    static QString emptyText();
+    static QString emptyHint();
+    // The empty state of a list: a soft gradient, `text` above the middle, `hint` below.
+    static void paintEmptyState(QPainter &painter, const QRect &rect, const QString &text,
+                                const QString &hint);
+
+Q_SIGNALS:
+    // The user chose a sort order in the header; already applied to the model.
+    void sortOrderChanged(const QList<SortDescriptor> &descriptors);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void applySortOrder(const QList<SortDescriptor> &descriptors);
+    void showColumns();
+    void beep();
+    // Row and position under a drag at `pos`, after the drop rules retargeted it.
+    std::pair<int, SessionDropPosition> dropTarget(const QPoint &pos,
+                                                   const QStringList &paths) const;
+    static QStringList localPaths(const QMimeData *mime);
+
+    QPointer<EVDocument> m_document;
+    SessionCellDelegate *m_delegate;
+    SessionTableHeader *m_header;
+    QAction *m_condenseAction;
+    SessionTableHooks m_hooks;
+    UserInterfaceService *m_ui = nullptr;
+    QPointer<Preferences> m_preferences;
+    std::function<void()> m_beep;
+    SessionTableDrop m_drop;
+    int m_dropRow = -1;
+    SessionDropPosition m_dropPosition = SessionDropPosition::On;
+};
+
+} // namespace tessivar

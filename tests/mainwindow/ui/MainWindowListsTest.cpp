@@ -1,0 +1,238 @@
+#include "MainWindowTestFixture.h"
+
+#include "app/Preferences.h"
+#include "mainwindow/DocumentWorkQueues.h"
+#include "mainwindow/ProgressRowModel.h"
+#include "mainwindow/RecordingTableModel.h"
+#include "mainwindow/SessionTableModel.h"
+#include "mainwindow/ui/ProgressRowWidget.h"
+#include "mainwindow/ui/RecordingTableView.h"
+#include "mainwindow/ui/SessionTableHeader.h"
+#include "mainwindow/ui/SessionTableView.h"
+#include "model/Location.h"
+#include "model/Session.h"
+#include "store/ObjectContext.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSettings>
+#include <QToolButton>
+
+namespace tessivar::test {
+namespace {
+
+using MainWindowListsTest = MainWindowFixture;
+
+TEST_F(MainWindowListsTest, EachFixedGroupListsExactlyItsSessions)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    struct Case {
+        QString identifier;
+        std::function<bool(const FixtureSession &)> keep;
+    };
+    const auto nothing = [](const FixtureSession &) { return false; };
+    const QList<Case> cases = {
+        {QStringLiteral("allsessions"), [](const FixtureSession &) { return true; }},
+        // Project folders list the sessions of every project below them.
+        {QStringLiteral("projects"),
+         [](const FixtureSession &s) { return !s.projectID.isEmpty(); }},
+        {QStringLiteral("locations"), nothing},
+        {QStringLiteral("history"), nothing},
+        {QStringLiteral("lastChanged"), nothing},
+        {QStringLiteral("filters"), nothing},
+        {QStringLiteral("flagged"), nothing},
+        {QStringLiteral("lastImport"), [](const FixtureSession &s) { return s.lastImport; }},
+        {QStringLiteral("lastWeek"),
+         [now](const FixtureSession &s) { return s.changedate > now.addDays(-7); }},
+        {QStringLiteral("lastMonth"),
+         [now](const FixtureSession &s) { return s.changedate > now.addDays(-30); }},
+        {QStringLiteral("0"), [](const FixtureSession &s) { return s.flag == 0; }},
+        {QStringLiteral("3"), [](const FixtureSession &s) { return s.flag == 3; }},
+        {QStringLiteral("5"), [](const FixtureSession &s) { return s.flag == 5; }},
+        {QStringLiteral("6"), [](const FixtureSession &s) { return s.flag == 6; }},
+        {m_contents.projectIdentifiers.at(1),
+         [this](const FixtureSession &s) {
+             return s.projectID == m_contents.projectIdentifiers.at(1);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.identifier.toStdString());
+        ASSERT_TRUE(selectGroup(groupWithIdentifier(c.identifier)));
+        EXPECT_EQ(listedSessions(), m_contents.sessionsWhere(c.keep));
+        EXPECT_TRUE(listedRecordings().isEmpty());
+    }
+    // A location group lists the sessions of its location.
+    ASSERT_TRUE(selectGroup(groupNamed(QStringLiteral("Kottenforst, Bonn"))));
+    EXPECT_EQ(listedSessions(), m_contents.sessionsWhere([](const FixtureSession &s) {
+        return s.locationName == QStringLiteral("Kottenforst");
+    }));
+}
+
+TEST_F(MainWindowListsTest, SelectedSessionsListTheirRecordings)
+{
+    ASSERT_TRUE(selectGroup(groupWithIdentifier(QStringLiteral("allsessions"))));
+    const FixtureSession *one = m_contents.sessionWithFilecode(QStringLiteral("AUE-01"));
+    const FixtureSession *two = m_contents.sessionWithFilecode(QStringLiteral("KOT-02"));
+    const FixtureSession *empty = m_contents.sessionWithFilecode(QStringLiteral("MUE-02"));
+    ASSERT_TRUE(one && two && empty);
+
+    ASSERT_TRUE(selectSessions({one->id}));
+    EXPECT_EQ(listedRecordings(),
+              QSet<ObjectId>(one->recordings.cbegin(), one->recordings.cend()));
+
+    ASSERT_TRUE(selectSessions({one->id, two->id, empty->id}));
+    QSet<ObjectId> expected(one->recordings.cbegin(), one->recordings.cend());
+    expected.unite(QSet<ObjectId>(two->recordings.cbegin(), two->recordings.cend()));
+    EXPECT_EQ(listedRecordings(), expected);
+
+    ASSERT_TRUE(selectSessions({}));
+    EXPECT_TRUE(listedRecordings().isEmpty());
+}
+
+TEST_F(MainWindowListsTest, SelectionSurvivesSaveAndReopen)
+{
+    const QModelIndex project = groupWithIdentifier(m_contents.projectIdentifiers.at(0));
+    ASSERT_TRUE(selectGroup(project));
+    const IndexPath savedGroup = m_window->groupSelectionIndexPath();
+    ASSERT_GE(m_window->sessionTable()->model()->rowCount(), 3);
+    QSet<ObjectId> chosen;
+    for (int row : {0, 2})
+        chosen.insert(m_window->sessionTable()->model()->index(row, 0)
+                          .data(RecordTableModel::ObjectIdRole).value<ObjectId>());
+    ASSERT_TRUE(selectSessions(chosen));
+    ASSERT_TRUE(m_document->save().ok());
+
+    closeWindow();
+    openWindow();
+    // The group comes back first, its sessions a little later.
+    ASSERT_TRUE(waitUntil([&] {
+        return m_window->groupSelectionIndexPath() == savedGroup
+               && m_window->sessionSelectionIndexes() == QList<int>({0, 2});
+    }));
+    ASSERT_TRUE(settle());
+    QSet<ObjectId> selected;
+    for (int row : m_window->sessionSelectionIndexes())
+        selected.insert(m_window->sessionTable()->model()->index(row, 0)
+                            .data(RecordTableModel::ObjectIdRole).value<ObjectId>());
+    EXPECT_EQ(selected, chosen);
+    EXPECT_FALSE(listedRecordings().isEmpty());
+}
+
+TEST_F(MainWindowListsTest, SavedRowsBeyondTheListAreDropped)
+{
+    ASSERT_TRUE(selectGroup(groupWithIdentifier(QStringLiteral("allsessions"))));
+    ASSERT_TRUE(selectSessions({m_contents.sessions.last().id, m_contents.sessions.first().id}));
+    const QList<int> rows = m_window->sessionSelectionIndexes();
+    ASSERT_EQ(rows.size(), 2);
+    ASSERT_TRUE(m_document->save().ok());
+    // Remove the session of the higher row, so that row no longer exists on reopening.
+    ObjectContext *context = m_document->managedObjectContext();
+    const int lastRow = m_window->sessionTable()->model()->rowCount() - 1;
+    ASSERT_TRUE(rows.contains(lastRow));
+    auto *session = context->objectWithId(m_window->sessionTable()->model()->index(lastRow, 0)
+                                              .data(RecordTableModel::ObjectIdRole)
+                                              .value<ObjectId>());
+    ASSERT_TRUE(context->deleteObject(session).ok());
+    ASSERT_TRUE(context->save().ok());
+
+    closeWindow();
+    openWindow();
+    const int kept = rows.first() == lastRow ? rows.last() : rows.first();
+    ASSERT_TRUE(waitUntil(
+        [&] { return m_window->sessionSelectionIndexes() == QList<int>{kept}; }));
+}
+
+TEST_F(MainWindowListsTest, BurstOfLocationSavesRebuildsLocationGroupsOnce)
+{
+    ObjectContext *context = m_document->managedObjectContext();
+    auto *location = qobject_cast<Location *>(context->objectWithId(m_contents.locations.first()));
+    ASSERT_NE(location, nullptr);
+
+    // Saves of other records leave the location groups alone.
+    auto *session = qobject_cast<Session *>(context->objectWithId(m_contents.sessions.first().id));
+    session->setComment(QStringLiteral("windy"));
+    ASSERT_TRUE(context->save().ok());
+    EXPECT_FALSE(m_window->isLocationRebuildPending());
+
+    for (const char *habitat : {"forest", "meadow", "pond"}) {
+        location->setHabitat(QString::fromLatin1(habitat));
+        ASSERT_TRUE(context->save().ok());
+    }
+    EXPECT_TRUE(m_window->isLocationRebuildPending());
+    EXPECT_EQ(m_window->locationRebuildCount(), 0);
+    ASSERT_TRUE(waitUntil([this] { return m_window->locationRebuildCount() > 0; }, 15000));
+    EXPECT_EQ(m_window->locationRebuildCount(), 1);
+    EXPECT_FALSE(m_window->isLocationRebuildPending());
+}
+
+TEST_F(MainWindowListsTest, StoredSortOrderAndTaxonListAreRestored)
+{
+    QSettings store(m_home.file(QStringLiteral("prefs.ini")), QSettings::IniFormat);
+    Preferences preferences(&store, m_home.path());
+    preferences.setSortDescriptors(
+        QStringLiteral("sessionSortOrder"),
+        SessionTableModel::sortDescriptorsForKey(QStringLiteral("myLocation.locationName"),
+                                                 false));
+    preferences.setValue(QStringLiteral("ShowTemperatureColumn"), true);
+    closeWindow();
+    m_document = openDocument();
+    EVDocumentWindow::Services s = services();
+    s.preferences = &preferences;
+    m_window = std::make_unique<EVDocumentWindow>(m_document.get(), s);
+
+    const SessionTableHeader *header = m_window->sessionTable()->sortHeader();
+    EXPECT_EQ(header->currentItem(), 3);
+    EXPECT_EQ(header->title(), QStringLiteral("Sort by Location"));
+    EXPECT_FALSE(header->isAscending());
+    const auto descriptors = m_window->sessionController()->sortDescriptors();
+    ASSERT_FALSE(descriptors.isEmpty());
+    EXPECT_EQ(descriptors.first().keyPath, QStringLiteral("myLocation.locationName"));
+    EXPECT_FALSE(descriptors.first().ascending);
+
+    // The wind column follows its preference while the window is open.
+    const int wind = RecordingTableModel::WindspeedColumn;
+    EXPECT_TRUE(m_window->recordingTable()->isColumnHidden(wind));
+    const int temperature = RecordingTableModel::TemperatureColumn;
+    EXPECT_FALSE(m_window->recordingTable()->isColumnHidden(temperature));
+    preferences.setValue(QStringLiteral("ShowWindSpeedColumn"), true);
+    EXPECT_FALSE(m_window->recordingTable()->isColumnHidden(wind));
+
+    // Genera once each, alphabetically, then a separator, then the taxon groups.
+    QStringList items;
+    for (int i = 0; i < m_window->groupFilter()->count(); ++i)
+        items << m_window->groupFilter()->itemText(i);
+    const int separator = items.indexOf(QString(), 1);
+    ASSERT_GT(separator, 1);
+    const QStringList genera = items.mid(1, separator - 1);
+    QStringList sorted = genera;
+    sorted.removeDuplicates();
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(genera, sorted);
+    EXPECT_TRUE(genera.contains(QStringLiteral("Pipistrellus")));
+    ASSERT_GT(items.size(), separator + 1);
+    for (const QString &item : items.mid(separator + 1))
+        EXPECT_TRUE(item.startsWith(QStringLiteral("Grp: "))) << qPrintable(item);
+}
+
+TEST_F(MainWindowListsTest, TitleAndProgressRowsFollowTheDocument)
+{
+    EXPECT_EQ(m_window->windowTitle(), QStringLiteral("Survey.tvr3sql[*]"));
+    ProgressRowModel *row = m_document->workQueues()->searchCallsRow();
+    EXPECT_FALSE(m_window->searchCallsRow()->button()->isEnabled());
+    EXPECT_FALSE(m_window->searchCallsRow()->caption()->isEnabled());
+    row->addToCounter(40);
+    row->enterWorking();
+    EXPECT_TRUE(m_window->searchCallsRow()->button()->isEnabled());
+    EXPECT_TRUE(m_window->searchCallsRow()->caption()->isEnabled());
+    EXPECT_EQ(m_window->searchCallsRow()->indicator()->maximum(), 40);
+    row->resetToIdle();
+    EXPECT_FALSE(m_window->searchCallsRow()->button()->isEnabled());
+    EXPECT_EQ(m_window->cleanCallsRow()->button(), nullptr);
+    // Without a card watcher the card button is off.
+    EXPECT_FALSE(m_window->indicateSDAvailable()->isEnabled());
+    EXPECT_EQ(m_window->indicateSDAvailable()->text(), QStringLiteral("---"));
+}
+
+} // namespace
+} // namespace tessivar::test

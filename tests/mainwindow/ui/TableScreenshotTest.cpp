@@ -1,0 +1,114 @@
+// Pictures of the session and recordings tables over the fixture survey, for looking at
+// them. Runs only when TESSIVAR_SCREENSHOT_DIR names the folder to write the PNGs into.
+#include "mainwindow/RecordingTableModel.h"
+#include "mainwindow/SessionTableModel.h"
+#include "mainwindow/ui/RecordingTableView.h"
+#include "mainwindow/ui/SessionTableView.h"
+
+#include "app/Preferences.h"
+#include "model/Recording.h"
+#include "store/Predicate.h"
+
+#include "mainwindow/DocumentFixture.h"
+#include "support/FixtureDocument.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QSettings>
+
+namespace tessivar::test {
+namespace {
+
+class TableScreenshotTest : public DocumentFixture {
+protected:
+    void SetUp() override
+    {
+        m_out = qEnvironmentVariable("TESSIVAR_SCREENSHOT_DIR");
+        if (m_out.isEmpty())
+            GTEST_SKIP() << "TESSIVAR_SCREENSHOT_DIR is not set";
+        DocumentFixture::SetUp();
+        auto contents = FixtureDocument::write(docPath(QStringLiteral("Survey.tvr3sql")), m_now);
+        ASSERT_TRUE(contents.ok()) << contents.errorMessage().toStdString();
+        m_contents = contents.value();
+        m_doc = open();
+        ASSERT_TRUE(m_doc);
+    }
+
+    void save(QWidget &widget, const QString &name)
+    {
+        widget.show();
+        QApplication::processEvents();
+        const QString path = QDir(m_out).filePath(name);
+        EXPECT_TRUE(widget.grab().save(path)) << path.toStdString();
+    }
+
+    QString m_out;
+    FixtureContents m_contents;
+    std::unique_ptr<EVDocument> m_doc;
+};
+
+TEST_F(TableScreenshotTest, SessionTable)
+{
+    SessionTableModel sessions(m_doc->managedObjectContext());
+    sessions.setPredicate(Predicate::truePredicate());
+    SessionTableView view;
+    view.setModel(&sessions);
+    view.setDocument(m_doc.get());
+    view.resize(360, 520);
+    view.selectRow(1);
+    view.setFocus();
+    save(view, QStringLiteral("session-table-expanded.png"));
+    view.setCondensed(true);
+    save(view, QStringLiteral("session-table-condensed.png"));
+
+    SessionTableModel none(m_doc->managedObjectContext());
+    view.setModel(&none);
+    save(view, QStringLiteral("session-table-empty.png"));
+}
+
+TEST_F(TableScreenshotTest, RecordingTable)
+{
+    QSettings settings(m_dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat);
+    Preferences preferences(&settings, documentsFolder());
+    ASSERT_TRUE(preferences.setUserDefaults().ok());
+    preferences.setValue(QStringLiteral("ShowTemperatureColumn"), true);
+    preferences.setValue(QStringLiteral("ShowWindSpeedColumn"), true);
+
+    RecordingTableModel recordings(m_doc->managedObjectContext());
+    QList<ObjectId> ids;
+    for (const FixtureSession &session : m_contents.sessions)
+        ids << session.id;
+    recordings.setSessions(ids);
+    // A few calls of other types and an unsafe identification on the first screen (in
+    // memory only).
+    const std::pair<int, qint64> types[] = {{1, 2}, {4, 3}, {9, 2}, {13, 3}};
+    for (const auto &[row, type] : types)
+        if (Recording *r = recordings.recordingAt(row))
+            r->setRecordingType(type);
+    if (Recording *r = recordings.recordingAt(7))
+        r->setUnsafe(true);
+    RecordingTableView view;
+    view.setModel(&recordings);
+    view.setPreferences(&preferences);
+    view.resize(1200, 460);
+    const int widths[] = {200, 140, 56, 48, 190, 120, 100, 58, 58, 52, 90, 60};
+    for (int column = 0; column < RecordingTableModel::ColumnCount; ++column)
+        view.horizontalHeader()->resizeSection(column, widths[column]);
+    view.selectRow(2);
+    view.setFocus();
+    save(view, QStringLiteral("recordings-table.png"));
+
+    // Recording types indicated, time bands of recordings less than half an hour apart.
+    preferences.setValue(QStringLiteral("IndicateRecordingType"), true);
+    preferences.setValue(QStringLiteral("RecordingCombineInterval"), 1800);
+    view.setTimeBanding(true);
+    view.selectRow(2);
+    save(view, QStringLiteral("recordings-table-types-bands.png"));
+
+    RecordingTableModel none(m_doc->managedObjectContext());
+    view.setModel(&none);
+    save(view, QStringLiteral("recordings-table-empty.png"));
+}
+
+} // namespace
+} // namespace tessivar::test
