@@ -6,14 +6,15 @@
 
 namespace tessivar {
 
-// Tells, without writing a byte, whether a file is a database that can be opened: an SQLite
-// file whose size agrees with its header, whose pages pass SQLite's quick check (files up
-// to 32 MiB; larger ones are checked as they are read) and that holds store metadata.
-// Runs before anything else may touch the file (the backup check copies it, the store
-// migrates it). Stateless; blocks on the file; any thread.
+// Tells, without writing a byte, whether a file is a database that can be opened: the
+// store's own read-only check (header against size, SQLite's quick check for files up to
+// 32 MiB, store metadata, a version this build reads) against the document schema, phrased
+// for the user. Runs before anything else may touch the file (the backup check copies it,
+// the store migrates it). Stateless; blocks on the file; any thread.
 namespace DocumentFileCheck {
 
-// The error names the file and says whether it is missing, not a database, or damaged.
+// The error names the file and says whether it is missing, unreadable, not a database,
+// damaged, or from a newer version.
 Status verify(const QString &path);
 
 } // namespace DocumentFileCheck

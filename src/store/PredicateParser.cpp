@@ -1,5 +1,6 @@
 #include "store/PredicateParser.h"
 
+#include "store/PredicateLexer.h"
 #include "store/RelativeDate.h"
 
 #include <QByteArray>
@@ -10,21 +11,9 @@ namespace tessivar {
 
 namespace {
 
-enum class Tok { End, Ident, String, Integer, Double, Symbol, Argument };
-
-struct Token {
-    Tok type = Tok::End;
-    QString text;     // identifier (without '#'), symbol, string contents, argument spec
-    bool escaped = false;
-    qint64 integer = 0;
-    double number = 0;
-    int position = 0;
-};
-
-struct ParseError {
-    QString message;
-    int position;
-};
+using Tok = PredicateLexer::Tok;
+using Token = PredicateLexer::Token;
+using ParseError = PredicateLexer::SyntaxError;
 
 const QSet<QString> &reservedWords()
 {
@@ -39,224 +28,6 @@ const QSet<QString> &reservedWords()
         QStringLiteral("FALSE"), QStringLiteral("SELF")};
     return words;
 }
-
-bool isIdentStart(QChar c)
-{
-    return c.isLetter() || c == QLatin1Char('_') || c == QLatin1Char('@');
-}
-
-bool isIdentChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == QLatin1Char('_');
-}
-
-class Lexer {
-public:
-    explicit Lexer(const QString &text) : m_text(text) {}
-
-    QList<Token> run()
-    {
-        QList<Token> tokens;
-        for (;;) {
-            skipSpace();
-            Token t;
-            t.position = m_pos;
-            if (m_pos >= m_text.size()) {
-                tokens.append(t);
-                return tokens;
-            }
-            const QChar c = m_text[m_pos];
-            if (c == QLatin1Char('\'') || c == QLatin1Char('"'))
-                t = string(c);
-            else if (c.isDigit() || (c == QLatin1Char('.') && peek(1).isDigit()))
-                t = number();
-            else if (c == QLatin1Char('#') || isIdentStart(c))
-                t = identifier();
-            else if (c == QLatin1Char('%'))
-                t = argument();
-            else
-                t = symbol();
-            t.position = tokens.isEmpty() && t.position == 0 ? 0 : t.position;
-            tokens.append(t);
-        }
-    }
-
-private:
-    QChar peek(int ahead) const
-    {
-        return m_pos + ahead < m_text.size() ? m_text[m_pos + ahead] : QChar();
-    }
-    void skipSpace()
-    {
-        while (m_pos < m_text.size() && m_text[m_pos].isSpace())
-            ++m_pos;
-    }
-    [[noreturn]] void fail(const QString &message, int position) const
-    {
-        throw ParseError{message, position};
-    }
-
-    Token string(QChar quote)
-    {
-        Token t;
-        t.type = Tok::String;
-        t.position = m_pos++;
-        while (m_pos < m_text.size() && m_text[m_pos] != quote) {
-            QChar c = m_text[m_pos++];
-            if (c != QLatin1Char('\\')) {
-                t.text += c;
-                continue;
-            }
-            if (m_pos >= m_text.size())
-                break;
-            c = m_text[m_pos++];
-            switch (c.unicode()) {
-            case 'n': t.text += QLatin1Char('\n'); break;
-            case 'r': t.text += QLatin1Char('\r'); break;
-            case 't': t.text += QLatin1Char('\t'); break;
-            case 'u': {
-                bool ok = false;
-                const uint code = m_text.mid(m_pos, 4).toUInt(&ok, 16);
-                if (!ok || m_text.mid(m_pos, 4).size() != 4)
-                    fail(QStringLiteral("bad \\u escape in string"), m_pos - 2);
-                t.text += QChar(char16_t(code));
-                m_pos += 4;
-                break;
-            }
-            default: t.text += c;
-            }
-        }
-        if (m_pos >= m_text.size())
-            fail(QStringLiteral("unterminated string"), t.position);
-        ++m_pos;
-        return t;
-    }
-
-    Token number()
-    {
-        Token t;
-        t.position = m_pos;
-        const int start = m_pos;
-        if (peek(0) == QLatin1Char('0')
-            && (peek(1) == QLatin1Char('x') || peek(1) == QLatin1Char('X'))) {
-            m_pos += 2;
-            while (m_pos < m_text.size() && isIdentChar(m_text[m_pos]))
-                ++m_pos;
-            bool ok = false;
-            t.integer = m_text.mid(start + 2, m_pos - start - 2).toLongLong(&ok, 16);
-            if (!ok)
-                fail(QStringLiteral("bad hexadecimal number"), start);
-            t.type = Tok::Integer;
-            return t;
-        }
-        bool isDouble = false;
-        while (m_pos < m_text.size() && m_text[m_pos].isDigit())
-            ++m_pos;
-        if (peek(0) == QLatin1Char('.') && peek(1) != QLatin1Char('.')) {
-            isDouble = true;
-            ++m_pos;
-            while (m_pos < m_text.size() && m_text[m_pos].isDigit())
-                ++m_pos;
-        }
-        if (peek(0) == QLatin1Char('e') || peek(0) == QLatin1Char('E')) {
-            int p = 1;
-            if (peek(p) == QLatin1Char('+') || peek(p) == QLatin1Char('-'))
-                ++p;
-            if (peek(p).isDigit()) {
-                isDouble = true;
-                m_pos += p;
-                while (m_pos < m_text.size() && m_text[m_pos].isDigit())
-                    ++m_pos;
-            }
-        }
-        if (m_pos < m_text.size() && isIdentChar(m_text[m_pos]))
-            fail(QStringLiteral("bad number"), start);
-        const QString text = m_text.mid(start, m_pos - start);
-        bool ok = false;
-        if (!isDouble) {
-            t.integer = text.toLongLong(&ok);
-            t.type = Tok::Integer;
-        }
-        if (isDouble || !ok) {
-            t.number = text.toDouble(&ok);
-            t.type = Tok::Double;
-            if (!ok)
-                fail(QStringLiteral("bad number"), start);
-        }
-        return t;
-    }
-
-    Token identifier()
-    {
-        Token t;
-        t.type = Tok::Ident;
-        t.position = m_pos;
-        if (m_text[m_pos] == QLatin1Char('#')) {
-            t.escaped = true;
-            ++m_pos;
-            if (m_pos >= m_text.size() || !isIdentStart(m_text[m_pos]))
-                fail(QStringLiteral("'#' must precede a name"), t.position);
-        }
-        const int start = m_pos++;
-        while (m_pos < m_text.size() && isIdentChar(m_text[m_pos]))
-            ++m_pos;
-        t.text = m_text.mid(start, m_pos - start);
-        if (t.text == QLatin1String("@"))
-            fail(QStringLiteral("'@' must precede a name"), start);
-        return t;
-    }
-
-    Token argument()
-    {
-        Token t;
-        t.type = Tok::Argument;
-        t.position = m_pos++;
-        QString spec;
-        while (m_pos < m_text.size()
-               && (m_text[m_pos] == QLatin1Char('l') || m_text[m_pos] == QLatin1Char('q')))
-            spec += m_text[m_pos++];
-        if (m_pos >= m_text.size())
-            fail(QStringLiteral("incomplete format specifier"), t.position);
-        spec += m_text[m_pos++];
-        static const QSet<QString> known = {
-            QStringLiteral("@"), QStringLiteral("K"), QStringLiteral("d"), QStringLiteral("i"),
-            QStringLiteral("u"), QStringLiteral("ld"), QStringLiteral("li"), QStringLiteral("lu"),
-            QStringLiteral("lld"), QStringLiteral("lli"), QStringLiteral("llu"),
-            QStringLiteral("qd"), QStringLiteral("qi"), QStringLiteral("qu"),
-            QStringLiteral("f"), QStringLiteral("lf")};
-        if (!known.contains(spec))
-            fail(QStringLiteral("unsupported format specifier '%%1'").arg(spec), t.position);
-        t.text = spec;
-        return t;
-    }
-
-    Token symbol()
-    {
-        Token t;
-        t.type = Tok::Symbol;
-        t.position = m_pos;
-        static const QStringList twoChar = {
-            QStringLiteral("=="), QStringLiteral("!="), QStringLiteral("<>"),
-            QStringLiteral("<="), QStringLiteral("=<"), QStringLiteral(">="),
-            QStringLiteral("=>"), QStringLiteral("&&"), QStringLiteral("||")};
-        const QString two = m_text.mid(m_pos, 2);
-        if (twoChar.contains(two)) {
-            t.text = two;
-            m_pos += 2;
-            return t;
-        }
-        const QChar c = m_text[m_pos];
-        if (QStringLiteral("=<>!(){},.[]-").contains(c)) {
-            t.text = c;
-            ++m_pos;
-            return t;
-        }
-        fail(QStringLiteral("unexpected character '%1'").arg(c), m_pos);
-    }
-
-    const QString &m_text;
-    int m_pos = 0;
-};
 
 class Parser {
 public:
@@ -620,8 +391,7 @@ bool PredicateParser::isReservedWord(const QString &word)
 Result<Predicate> PredicateParser::parse(const QString &format, const QVariantList &arguments)
 {
     try {
-        Lexer lexer(format);
-        Parser parser(lexer.run(), arguments);
+        Parser parser(PredicateLexer::tokenize(format), arguments);
         return parser.run();
     } catch (const ParseError &e) {
         return Error(QStringLiteral("predicate \"%1\": %2 at position %3")

@@ -40,19 +40,27 @@ QVariantMap unarchiveMetadata(const QByteArray &data)
     return in.status() == QDataStream::Ok ? map : QVariantMap();
 }
 
+Error fileError(Store::FileProblem problem, const QString &message)
+{
+    return Error(message, int(problem));
+}
+
 // Checks the file's header against its size without SQLite: a foreign file or a truncated
 // one is refused before any connection could write to it.
 Status probeHeader(const QString &path)
 {
+    using Problem = Store::FileProblem;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return Error(QStringLiteral("Could not open the store file “%1”: %2")
-                         .arg(path, file.errorString()));
+        return fileError(Problem::Unreadable,
+                         QStringLiteral("Could not open the store file “%1”: %2")
+                             .arg(path, file.errorString()));
     const QByteArray header = file.read(100);
     const qint64 size = file.size();
     if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
-        return Error(QStringLiteral("“%1” is not a Tessivar store: it is not an SQLite "
-                                    "database.").arg(path));
+        return fileError(Problem::NotAStore,
+                         QStringLiteral("“%1” is not a Tessivar store: it is not an SQLite "
+                                        "database.").arg(path));
     const auto byte = [&header](int i) { return quint32(quint8(header.at(i))); };
     quint32 pageSize = (byte(16) << 8) | byte(17);
     if (pageSize == 1)
@@ -60,8 +68,9 @@ Status probeHeader(const QString &path)
     const quint32 pages = (byte(28) << 24) | (byte(29) << 16) | (byte(30) << 8) | byte(31);
     if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0 || size % pageSize != 0
         || qint64(pages) * pageSize > size)
-        return Error(QStringLiteral("The store file “%1” is damaged: it is shorter than its "
-                                    "header says (truncated).").arg(path));
+        return fileError(Problem::Damaged,
+                         QStringLiteral("The store file “%1” is damaged: it is shorter than "
+                                        "its header says (truncated).").arg(path));
     return {};
 }
 
@@ -73,37 +82,71 @@ struct FileInfo {
 
 Result<FileInfo> readInfo(SqlDatabase &db, const QString &path, bool fullCheck)
 {
+    using Problem = Store::FileProblem;
+    const auto damaged = [&path](const QString &detail) {
+        return fileError(Problem::Damaged,
+                         detail.isEmpty()
+                             ? QStringLiteral("The store file “%1” is damaged and cannot be "
+                                              "opened.").arg(path)
+                             : QStringLiteral("The store file “%1” is damaged and cannot be "
+                                              "opened: %2").arg(path, detail));
+    };
+    const auto notAStore = [&path](const char *reason) {
+        return fileError(Problem::NotAStore, QStringLiteral("“%1” is not a Tessivar store: %2")
+                                                 .arg(path, QLatin1String(reason)));
+    };
     if (fullCheck) {
         auto check = db.prepare(QStringLiteral("PRAGMA quick_check"));
         Status status;
         if (!check || !check->step(&status) || check->columnText(0) != QLatin1String("ok"))
-            return Error(QStringLiteral("The store file “%1” is damaged and cannot be "
-                                        "opened.").arg(path));
+            return damaged({});
     }
     auto stmt = db.prepare(QStringLiteral("SELECT Z_VERSION, Z_UUID, Z_PLIST FROM %1 LIMIT 1")
                                .arg(QLatin1String(StoreLayout::MetadataTable)));
     if (!stmt) {
         if (stmt.error().code == SQLITE_ERROR)
-            return Error(QStringLiteral("“%1” is not a Tessivar store: it has no store "
-                                        "metadata.").arg(path));
-        return Error(QStringLiteral("The store file “%1” is damaged and cannot be opened: %2")
-                         .arg(path, stmt.errorMessage()));
+            return notAStore("it has no store metadata.");
+        return damaged(stmt.errorMessage());
     }
     Status status;
     if (!stmt->step(&status)) {
         if (!status)
-            return Error(QStringLiteral("The store file “%1” is damaged and cannot be "
-                                        "opened: %2").arg(path, status.errorMessage()));
-        return Error(QStringLiteral("“%1” is not a Tessivar store: its metadata is empty.")
-                         .arg(path));
+            return damaged(status.errorMessage());
+        return notAStore("its metadata is empty.");
     }
     FileInfo info;
     info.version = int(stmt->columnInt(0));
     info.uuid = stmt->columnText(1);
     info.metadata = unarchiveMetadata(stmt->columnBlob(2));
     if (info.uuid.isEmpty() || info.version <= 0)
-        return Error(QStringLiteral("“%1” is not a Tessivar store: its metadata is invalid.")
-                         .arg(path));
+        return notAStore("its metadata is invalid.");
+    return info;
+}
+
+// Everything open() learns from an existing file before it may write to it.
+Result<FileInfo> inspectFile(const QString &path, const Schema &schema)
+{
+    using Problem = Store::FileProblem;
+    const QFileInfo file(path);
+    if (!file.exists())
+        return fileError(Problem::Missing,
+                         QStringLiteral("The store file “%1” does not exist.").arg(path));
+    if (!file.isFile())
+        return fileError(Problem::NotAStore,
+                         QStringLiteral("“%1” is not a Tessivar store: it is not a file.")
+                             .arg(path));
+    if (Status s = probeHeader(path); !s)
+        return s.error();
+    auto db = SqlDatabase::open(path, SqlDatabase::Mode::ReadOnly);
+    if (!db)
+        return fileError(Problem::Damaged, db.errorMessage());
+    auto info = readInfo(**db, path, file.size() <= FullCheckLimit);
+    if (info && info->version > schema.version)
+        return fileError(Problem::Newer,
+                         QStringLiteral("The store file “%1” was written by a newer version "
+                                        "of Tessivar (store version %2, this version reads up "
+                                        "to %3).").arg(path).arg(info->version)
+                             .arg(schema.version));
     return info;
 }
 
@@ -121,6 +164,12 @@ Store::Store(QString path, Schema schema) : m_path(std::move(path)), m_schema(st
 }
 
 Store::~Store() = default;
+
+Status Store::checkFile(const QString &path, const Schema &schema)
+{
+    auto info = inspectFile(QFileInfo(path).absoluteFilePath(), schema);
+    return info ? Status() : Status(info.error());
+}
 
 Result<std::shared_ptr<Store>> Store::open(const QString &path, const Schema &schema,
                                            OpenMode mode)
@@ -162,25 +211,12 @@ Result<std::shared_ptr<Store>> Store::open(const QString &path, const Schema &sc
         return store;
     }
 
-    if (Status s = probeHeader(file); !s)
-        return s.error();
-    int fileVersion = 0;
-    {
-        auto probe = SqlDatabase::open(file, SqlDatabase::Mode::ReadOnly);
-        if (!probe)
-            return probe.error();
-        auto info = readInfo(**probe, file, QFileInfo(file).size() <= FullCheckLimit);
-        if (!info)
-            return info.error();
-        if (info->version > schema.version)
-            return Error(QStringLiteral("The store file “%1” was written by a newer version "
-                                        "of Tessivar (store version %2, this version reads up "
-                                        "to %3).").arg(file).arg(info->version)
-                             .arg(schema.version));
-        store->m_uuid = info->uuid;
-        store->m_metadata = info->metadata;
-        fileVersion = info->version;
-    }
+    auto info = inspectFile(file, schema);
+    if (!info)
+        return info.error();
+    store->m_uuid = info->uuid;
+    store->m_metadata = info->metadata;
+    const int fileVersion = info->version;
 
     // An up-to-date file is not written at all (it may be read-only).
     auto db = SqlDatabase::open(file, SqlDatabase::Mode::ReadWrite);

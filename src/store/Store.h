@@ -38,6 +38,23 @@ public:
                                                OpenMode mode = OpenMode::CreateOrOpen);
     ~Store() override;
 
+    // What checkFile() found wrong: the code of its error.
+    enum class FileProblem {
+        Missing = 100,  // no file at the path
+        Unreadable,     // the file cannot be opened for reading
+        NotAStore,      // not a file, not an SQLite database, or without store metadata
+        Damaged,        // truncated or failing SQLite's checks
+        Newer,          // written with a later version of `schema`
+    };
+    static FileProblem fileProblem(const Error &error) { return FileProblem(error.code); }
+
+    // Reads `path` without writing a byte (no journal, no migration): the SQLite header
+    // against the file size, SQLite's quick check for files up to 32 MiB, the store metadata
+    // and its version against `schema`. The error names the file and the problem and has a
+    // FileProblem as its code. open() runs the same check on an existing file. Blocks on the
+    // file; any thread.
+    static Status checkFile(const QString &path, const Schema &schema);
+
     QString path() const { return m_path; }
     QString uuid() const { return m_uuid; }
     const Schema &schema() const { return m_schema; }
