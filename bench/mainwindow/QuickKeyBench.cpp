@@ -6,16 +6,14 @@
 // TESSIVAR_BENCH_SIZE=small uses 60 x 20 recordings for a quick run; TESSIVAR_BENCH_REBUILD=1
 // builds the cached file again.
 #include "mainwindow/SpeciesKeyAssigner.h"
-#include "model/ModelSchema.h"
 #include "model/Recording.h"
 #include "model/Session.h"
-#include "model/Species.h"
 #include "model/Taxon.h"
 #include "store/ObjectContext.h"
 #include "store/Store.h"
+#include "support/BenchProcess.h"
+#include "support/BenchStore.h"
 
-#include <QFile>
-#include <QTimeZone>
 #include <QUndoStack>
 
 #include <benchmark/benchmark.h>
@@ -23,99 +21,24 @@
 namespace tessivar {
 namespace {
 
-struct QuickKeyBenchSize {
-    int sessions;
-    int recordingsPerSession;
-};
-
-QuickKeyBenchSize quickKeyBenchSize()
+BenchSize quickKeyBenchSize()
 {
-    if (qgetenv("TESSIVAR_BENCH_SIZE") == "small")
-        return {60, 20};
-    return {600, 200};
+    return benchSize({600, 200}, {60, 20});
 }
 
-QString quickKeyStorePath()
-{
-    const QuickKeyBenchSize size = quickKeyBenchSize();
-    return QStringLiteral("/tmp/tessivar-quickkeybench-%1x%2.tvr3sql")
-        .arg(size.sessions)
-        .arg(size.recordingsPerSession);
-}
-
-const QString readyKey = QStringLiteral("quickKeyBenchComplete");
 const QStringList keyTaxa = {QStringLiteral("Ppip"), QStringLiteral("Pnat")};
 
-Status buildQuickKeyStore(const QString &path)
+Status fillQuickKeyStore(const std::shared_ptr<Store> &store)
 {
-    QFile::remove(path);
-    QFile::remove(path + QStringLiteral("-journal"));
-    auto opened = ModelSchema::openStore(path);
-    if (!opened)
-        return opened.error();
-    std::shared_ptr<Store> store = opened.value();
-    const QuickKeyBenchSize size = quickKeyBenchSize();
-    ObjectContext context(store);
-    QList<Taxon *> taxa;
-    for (int t = 0; t < 30; ++t) {
-        Taxon *taxon = Taxon::insert(context);
-        taxon->setAbbrev(t < keyTaxa.size() ? keyTaxa.at(t) : QStringLiteral("Tx%1").arg(t));
-        taxon->setGenus(QStringLiteral("Genus%1").arg(t / 3));
-        taxa.append(taxon);
-    }
-    if (Status s = context.save(); !s)
-        return s;
-    const QDateTime base(QDate(2019, 5, 1), QTime(20, 0), QTimeZone::utc());
-    for (int s = 0; s < size.sessions; ++s) {
-        Session *session = Session::insert(context);
-        session->setFilecode(QStringLiteral("C%1").arg(s, 4, 10, QLatin1Char('0')));
-        session->setStarttime(base.addDays(s));
-        for (int r = 0; r < size.recordingsPerSession; ++r) {
-            Recording *rec = Recording::insert(context);
-            rec->setFilename(QStringLiteral("C%1_%2.raw").arg(s).arg(r));
-            rec->setMySession(session);
-            const int count = 1 + (s + r) % 3;
-            for (int k = 0; k < count; ++k) {
-                Species *sp = Species::insert(context);
-                sp->setProb(0.5f + float((s + r + k) % 50) / 100.0f);
-                sp->setOrderBy(k);
-                sp->setMyTaxon(taxa.at((s + r * 3 + k) % taxa.size()));
-                sp->setMyRecording(rec);
-            }
-        }
-        if ((s + 1) % 25 == 0) {
-            if (Status st = context.save(); !st)
-                return st;
-            context.rollback();  // nothing left; keeps memory bounded
-        }
-    }
-    if (Status st = context.save(); !st)
-        return st;
-    QVariantMap metadata = store->metadata();
-    metadata.insert(readyKey, true);
-    return store->setMetadata(metadata);
-}
-
-std::shared_ptr<Store> quickKeyStore(benchmark::State &state)
-{
-    const QString path = quickKeyStorePath();
-    bool ready = !qEnvironmentVariableIsSet("TESSIVAR_BENCH_REBUILD") && QFile::exists(path);
-    if (ready) {
-        auto store = ModelSchema::openStore(path, Store::OpenMode::OpenExisting);
-        ready = store.ok() && store.value()->metadata().value(readyKey).toBool();
-    }
-    if (!ready) {
-        if (Status s = buildQuickKeyStore(path); !s) {
-            state.SkipWithError(s.errorMessage().toUtf8().constData());
-            return {};
-        }
-    }
-    auto store = ModelSchema::openStore(path, Store::OpenMode::OpenExisting);
-    if (!store) {
-        state.SkipWithError(store.errorMessage().toUtf8().constData());
-        return {};
-    }
-    return store.value();
+    SurveyRecipe recipe = plainSurvey(quickKeyBenchSize());
+    recipe.fillTaxon = [](Taxon &taxon, int t) {
+        taxon.setAbbrev(t < keyTaxa.size() ? keyTaxa.at(t) : QStringLiteral("Tx%1").arg(t));
+        taxon.setGenus(QStringLiteral("Genus%1").arg(t / 3));
+    };
+    recipe.probability = [](int s, int r, int k, int) {
+        return 0.5f + float((s + r + k) % 50) / 100.0f;
+    };
+    return fillSurvey(store, recipe);
 }
 
 // The document's view: the main context shows one session's recordings (the recording
@@ -123,14 +46,16 @@ std::shared_ptr<Store> quickKeyStore(benchmark::State &state)
 // taxon, so every stroke replaces every selected recording's species and saves.
 void BM_QuickKeyAssignment(benchmark::State &state)
 {
-    std::shared_ptr<Store> store = quickKeyStore(state);
+    const BenchSize size = quickKeyBenchSize();
+    std::shared_ptr<Store> store = openBenchStore(
+        state, benchStorePath(QStringLiteral("quickkeybench"), size), fillQuickKeyStore);
     if (!store)
         return;
     ObjectContext context(store);
     QUndoStack undo;
     context.setUndoStack(&undo);
     FetchRequest sessions(Session::EntityName);
-    sessions.offset = quickKeyBenchSize().sessions / 2;
+    sessions.offset = size.sessions / 2;
     sessions.limit = 1;
     auto session = context.fetch(sessions);
     if (!session || session->isEmpty()) {
@@ -149,15 +74,12 @@ void BM_QuickKeyAssignment(benchmark::State &state)
         const QuickKeyResult result = assigner.assignQuickKey(key, false, selected,
                                                               keyMappings);
         if (result.outcome != QuickKeyOutcome::Assigned || !result.saveStatus) {
-            state.SkipWithError(("stroke failed: " + result.saveStatus.errorMessage())
-                                    .toUtf8()
-                                    .constData());
+            skipWithError(state, "stroke failed: " + result.saveStatus.errorMessage());
             return;
         }
     }
     state.counters["selected"] = double(selected.size());
-    state.counters["recordings"] =
-        double(quickKeyBenchSize().sessions) * quickKeyBenchSize().recordingsPerSession;
+    state.counters["recordings"] = double(size.sessions) * size.recordingsPerSession;
 }
 BENCHMARK(BM_QuickKeyAssignment)
     ->Arg(1)

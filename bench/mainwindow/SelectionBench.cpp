@@ -7,15 +7,14 @@
 #include "mainwindow/SessionTableModel.h"
 #include "mainwindow/SidebarTreeModel.h"
 #include "model/Group.h"
-#include "model/ModelSchema.h"
 #include "store/ObjectContext.h"
 #include "store/PredicateArchive.h"
-#include "store/SqlDatabase.h"
 #include "store/Store.h"
+#include "support/BenchProcess.h"
+#include "support/BenchStore.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 
@@ -26,91 +25,47 @@
 namespace tessivar {
 namespace {
 
-const QString largePath = QStringLiteral("/tmp/tessivar-bench-5000x200.tvr3sql");
-const QString smallPath = QStringLiteral("/tmp/tessivar-selection-bench-1000x50.tvr3sql");
-const QString completeKey = QStringLiteral("benchComplete");
+constexpr BenchSize smallSize{1000, 50};
 
-void ensureApplication()
+Status fillSmallStore(const std::shared_ptr<Store> &store)
 {
-    static int argc = 1;
-    static char name[] = "bench_mainwindow";
-    static char *argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv); // lives as long as the process
-}
-
-bool isComplete(const QString &path)
-{
-    if (!QFile::exists(path))
-        return false;
-    auto store = ModelSchema::openStore(path, Store::OpenMode::OpenExisting);
-    return store.ok() && store.value()->metadata().value(completeKey).toBool();
-}
-
-// Sessions and recordings written straight into the file (bare rows, no species).
-Status buildSmallStore()
-{
-    QFile::remove(smallPath);
-    auto store = ModelSchema::openStore(smallPath);
-    if (!store)
-        return store.error();
-    auto db = store.value()->openConnection();
-    if (!db)
-        return db.error();
-    SqlTransaction transaction(*db.value());
-    if (Status s = transaction.begin(); !s)
-        return s;
-    auto session = db.value()->prepare(QStringLiteral(
+    static const double base =
+        double(QDateTime(QDate(2015, 4, 1), QTime(20, 0)).toSecsSinceEpoch());
+    const auto start = [](int s) { return base + 86400.0 * ((s * 7919) % smallSize.sessions); };
+    BareRowsRecipe recipe;
+    recipe.size = smallSize;
+    recipe.sessionInsert = QStringLiteral(
         "INSERT INTO \"Session\" (\"Z_PK\", \"filecode\", \"sampledate\", \"starttime\", "
-        "\"recordingsCount\") VALUES (?, ?, ?, ?, 50)"));
-    auto recording = db.value()->prepare(QStringLiteral(
+        "\"recordingsCount\") VALUES (?, ?, ?, ?, 50)");
+    recipe.recordingInsert = QStringLiteral(
         "INSERT INTO \"Recording\" (\"filename\", \"recordingTime\", \"length\", "
-        "\"callCount\", \"mySession\") VALUES (?, ?, 2.5, ?, ?)"));
-    if (!session || !recording)
-        return Error(QStringLiteral("Preparing the benchmark store failed."));
-    const double base = double(QDateTime(QDate(2015, 4, 1), QTime(20, 0)).toSecsSinceEpoch());
-    for (int s = 1; s <= 1000; ++s) {
-        const double start = base + 86400.0 * ((s * 7919) % 1000);
-        session->bindAll({s, QStringLiteral("S%1").arg(s, 5, 10, QLatin1Char('0')),
-                          start - 8 * 3600, start});
-        if (Status st = session->run(); !st)
-            return st;
-        session->reset();
-        for (int r = 0; r < 50; ++r) {
-            recording->bindAll({QStringLiteral("S%1_%2.raw").arg(s).arg(r), start + r * 97.0,
-                                r % 17, s});
-            if (Status st = recording->run(); !st)
-                return st;
-            recording->reset();
-        }
-    }
-    if (Status s = transaction.commit(); !s)
-        return s;
-    QVariantMap metadata = store.value()->metadata();
-    metadata.insert(completeKey, true);
-    return store.value()->setMetadata(metadata);
+        "\"callCount\", \"mySession\") VALUES (?, ?, 2.5, ?, ?)");
+    recipe.sessionValues = [start](int s) -> QVariantList {
+        return {s, QStringLiteral("S%1").arg(s, 5, 10, QLatin1Char('0')),
+                start(s) - 8 * 3600, start(s)};
+    };
+    recipe.recordingValues = [start](int s, int r) -> QVariantList {
+        return {QStringLiteral("S%1_%2.raw").arg(s).arg(r), start(s) + r * 97.0, r % 17, s};
+    };
+    return fillBareRows(store, recipe);
 }
 
-std::shared_ptr<Store> openBenchStore(benchmark::State &state)
+// The large survey when the model benchmarks have built it: the figures that matter are
+// the ones at full size. Never built here, as that takes minutes.
+std::shared_ptr<Store> openSelectionStore(benchmark::State &state)
 {
-    ensureApplication();
-    QString path = largePath;
-    if (!isComplete(largePath)) {
-        path = smallPath;
-        if (!isComplete(smallPath)) {
-            if (Status s = buildSmallStore(); !s) {
-                state.SkipWithError(s.errorMessage().toUtf8().constData());
-                return nullptr;
-            }
-        }
+    ensureCoreApplication();
+    QString path = surveyStorePath(largeSurveySize);
+    std::shared_ptr<Store> store;
+    if (isCompleteBenchStore(path)) {
+        store = openExistingBenchStore(state, path);
+    } else {
+        path = benchStorePath(QStringLiteral("selection-bench"), smallSize);
+        store = openBenchStore(state, path, fillSmallStore);
     }
-    auto store = ModelSchema::openStore(path, Store::OpenMode::OpenExisting);
-    if (!store) {
-        state.SkipWithError(store.errorMessage().toUtf8().constData());
-        return nullptr;
-    }
-    state.SetLabel(QFileInfo(path).fileName().toStdString());
-    return store.value();
+    if (store)
+        state.SetLabel(QFileInfo(path).fileName().toStdString());
+    return store;
 }
 
 // A main window's lists over a fresh context. The sidebar's first group is inserted but
@@ -136,14 +91,12 @@ struct Window {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
 
-    // What a table draws of its first screen: 40 rows of every column.
-    static qint64 readFirstRows(const QAbstractItemModel &model)
+    // A click on the sidebar's "ALL SESSIONS", up to the filled session list.
+    void selectAllSessions()
     {
-        qint64 sum = 0;
-        for (int row = 0; row < std::min(40, model.rowCount()); ++row)
-            for (int column = 0; column < model.columnCount(); ++column)
-                sum += model.index(row, column).data().toString().size();
-        return sum;
+        sidebarSelection.setCurrentIndex(sidebar.index(0, 0),
+                                         QItemSelectionModel::ClearAndSelect);
+        settle();
     }
 
     ObjectContext context;
@@ -157,7 +110,7 @@ struct Window {
 
 void BM_SelectAllSessionsToFirstRows(benchmark::State &state)
 {
-    std::shared_ptr<Store> store = openBenchStore(state);
+    std::shared_ptr<Store> store = openSelectionStore(state);
     if (!store)
         return;
     int listed = 0;
@@ -165,10 +118,8 @@ void BM_SelectAllSessionsToFirstRows(benchmark::State &state)
         state.PauseTiming();
         auto window = std::make_unique<Window>(store);
         state.ResumeTiming();
-        window->sidebarSelection.setCurrentIndex(window->sidebar.index(0, 0),
-                                                 QItemSelectionModel::ClearAndSelect);
-        window->settle();
-        benchmark::DoNotOptimize(Window::readFirstRows(window->sessions));
+        window->selectAllSessions();
+        benchmark::DoNotOptimize(readFirstRows(window->sessions));
         listed = window->sessions.rowCount();
         state.PauseTiming();
         window.reset();
@@ -179,16 +130,14 @@ void BM_SelectAllSessionsToFirstRows(benchmark::State &state)
 
 void BM_Select300SessionsToRecordings(benchmark::State &state)
 {
-    std::shared_ptr<Store> store = openBenchStore(state);
+    std::shared_ptr<Store> store = openSelectionStore(state);
     if (!store)
         return;
     int listed = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto window = std::make_unique<Window>(store);
-        window->sidebarSelection.setCurrentIndex(window->sidebar.index(0, 0),
-                                                 QItemSelectionModel::ClearAndSelect);
-        window->settle();
+        window->selectAllSessions();
         const int last = std::min(300, window->sessions.rowCount()) - 1;
         const QItemSelection chosen(window->sessions.index(0, 0),
                                     window->sessions.index(last, 0));
@@ -196,7 +145,7 @@ void BM_Select300SessionsToRecordings(benchmark::State &state)
         window->sessionSelection.select(chosen, QItemSelectionModel::ClearAndSelect
                                                     | QItemSelectionModel::Rows);
         window->settle();
-        benchmark::DoNotOptimize(Window::readFirstRows(window->recordings));
+        benchmark::DoNotOptimize(readFirstRows(window->recordings));
         listed = window->recordings.rowCount();
         state.PauseTiming();
         window.reset();

@@ -5,17 +5,14 @@
 //
 // TESSIVAR_BENCH_SIZE=small uses 60 x 20 recordings for a quick run; TESSIVAR_BENCH_REBUILD=1
 // builds the cached file again.
-#include "model/ModelSchema.h"
 #include "model/Recording.h"
-#include "model/Session.h"
 #include "model/Species.h"
 #include "model/Taxon.h"
 #include "store/ObjectContext.h"
 #include "store/Predicate.h"
 #include "store/Store.h"
-
-#include <QFile>
-#include <QTimeZone>
+#include "support/BenchProcess.h"
+#include "support/BenchStore.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,103 +21,38 @@
 namespace tessivar {
 namespace {
 
-struct CacheBenchSize {
-    int sessions;
-    int recordingsPerSession;
-    int updated;  // recordings whose caches are rebuilt
-};
-
-CacheBenchSize cacheBenchSize()
+BenchSize cacheBenchSize()
 {
-    if (qgetenv("TESSIVAR_BENCH_SIZE") == "small")
-        return {60, 20, 1000};
-    return {600, 200, 100'000};
+    return benchSize({600, 200}, {60, 20});
 }
 
-QString cacheStorePath()
+// Recordings whose caches are rebuilt.
+int updatedCount()
 {
-    const CacheBenchSize size = cacheBenchSize();
-    return QStringLiteral("/tmp/tessivar-cachebench-%1x%2.tvr3sql")
-        .arg(size.sessions)
-        .arg(size.recordingsPerSession);
+    return isSmallBenchRun() ? 1000 : 100'000;
 }
 
-const QString readyKey = QStringLiteral("cacheBenchComplete");
-
-Status buildCacheStore(const QString &path)
+Status fillCacheStore(const std::shared_ptr<Store> &store)
 {
-    QFile::remove(path);
-    QFile::remove(path + QStringLiteral("-journal"));
-    auto opened = ModelSchema::openStore(path);
-    if (!opened)
-        return opened.error();
-    std::shared_ptr<Store> store = opened.value();
-    const CacheBenchSize size = cacheBenchSize();
-    ObjectContext context(store);
-    QList<Taxon *> taxa;
-    for (int t = 0; t < 30; ++t) {
-        Taxon *taxon = Taxon::insert(context);
-        taxon->setAbbrev(QStringLiteral("Tx%1").arg(t));
-        taxon->setGenus(QStringLiteral("Genus%1").arg(t / 3));
-        taxon->setGroup(QStringLiteral("Group%1").arg(t / 5));
-        taxa.append(taxon);
-    }
-    if (Status s = context.save(); !s)
-        return s;
-    const QDateTime base(QDate(2019, 5, 1), QTime(20, 0), QTimeZone::utc());
-    for (int s = 0; s < size.sessions; ++s) {
-        Session *session = Session::insert(context);
-        session->setFilecode(QStringLiteral("C%1").arg(s, 4, 10, QLatin1Char('0')));
-        session->setStarttime(base.addDays(s));
-        for (int r = 0; r < size.recordingsPerSession; ++r) {
-            Recording *rec = Recording::insert(context);
-            rec->setFilename(QStringLiteral("C%1_%2.raw").arg(s).arg(r));
-            rec->setMySession(session);
-            const int count = 1 + (s + r) % 3;
-            for (int k = 0; k < count; ++k) {
-                Species *sp = Species::insert(context);
-                // Spread over 0 (manual) and 0.50..0.99 so that every band has members.
-                const int step = (s * 31 + r * 7 + k * 13) % 51;
-                const bool manual = step == 50 || (count == 1 && r % 10 == 0);
-                sp->setProb(manual ? 0.0f : 0.5f + float(step) / 100.0f);
-                sp->setOrderBy(k);
-                sp->setMyTaxon(taxa.at((s + r * 3 + k) % taxa.size()));
-                sp->setMyRecording(rec);
-            }
-        }
-        if ((s + 1) % 25 == 0) {
-            if (Status st = context.save(); !st)
-                return st;
-            context.rollback();  // nothing left; keeps memory bounded
-        }
-    }
-    if (Status st = context.save(); !st)
-        return st;
-    QVariantMap metadata = store->metadata();
-    metadata.insert(readyKey, true);
-    return store->setMetadata(metadata);
+    SurveyRecipe recipe = plainSurvey(cacheBenchSize());
+    recipe.fillTaxon = [](Taxon &taxon, int t) {
+        taxon.setAbbrev(QStringLiteral("Tx%1").arg(t));
+        taxon.setGenus(QStringLiteral("Genus%1").arg(t / 3));
+        taxon.setGroup(QStringLiteral("Group%1").arg(t / 5));
+    };
+    // Spread over 0 (manual) and 0.50..0.99 so that every band has members.
+    recipe.probability = [](int s, int r, int k, int count) {
+        const int step = (s * 31 + r * 7 + k * 13) % 51;
+        const bool manual = step == 50 || (count == 1 && r % 10 == 0);
+        return manual ? 0.0f : 0.5f + float(step) / 100.0f;
+    };
+    return fillSurvey(store, recipe);
 }
 
 std::shared_ptr<Store> cacheStore(benchmark::State &state)
 {
-    const QString path = cacheStorePath();
-    bool ready = !qEnvironmentVariableIsSet("TESSIVAR_BENCH_REBUILD") && QFile::exists(path);
-    if (ready) {
-        auto store = ModelSchema::openStore(path, Store::OpenMode::OpenExisting);
-        ready = store.ok() && store.value()->metadata().value(readyKey).toBool();
-    }
-    if (!ready) {
-        if (Status s = buildCacheStore(path); !s) {
-            state.SkipWithError(s.errorMessage().toUtf8().constData());
-            return {};
-        }
-    }
-    auto store = ModelSchema::openStore(path, Store::OpenMode::OpenExisting);
-    if (!store) {
-        state.SkipWithError(store.errorMessage().toUtf8().constData());
-        return {};
-    }
-    return store.value();
+    return openBenchStore(state, benchStorePath(QStringLiteral("cachebench"), cacheBenchSize()),
+                          fillCacheStore);
 }
 
 // A batch job's view: a worker thread with its own context fetches the recordings,
@@ -134,7 +66,7 @@ void BM_UpdateCachesInBackgroundContext(benchmark::State &state)
     std::shared_ptr<Store> store = cacheStore(state);
     if (!store)
         return;
-    const CacheBenchSize size = cacheBenchSize();
+    const int updated = updatedCount();
     const bool withSave = state.range(0) == 1;
     const bool prefetch = state.range(0) == 2;
     QString failure;
@@ -142,7 +74,7 @@ void BM_UpdateCachesInBackgroundContext(benchmark::State &state)
         std::thread worker([&] {
             ObjectContext context(store);
             FetchRequest request(Recording::EntityName);
-            request.limit = size.updated;
+            request.limit = updated;
             if (prefetch) {
                 (void)context.fetch(FetchRequest(Taxon::EntityName));
                 (void)context.fetch(FetchRequest(Species::EntityName));
@@ -165,11 +97,11 @@ void BM_UpdateCachesInBackgroundContext(benchmark::State &state)
         });
         worker.join();
         if (!failure.isEmpty()) {
-            state.SkipWithError(failure.toUtf8().constData());
+            skipWithError(state, failure);
             return;
         }
     }
-    state.counters["recordings"] = size.updated;
+    state.counters["recordings"] = updated;
 }
 BENCHMARK(BM_UpdateCachesInBackgroundContext)
     ->Arg(0)
@@ -198,7 +130,7 @@ void BM_FilterBarCount(benchmark::State &state)
     auto predicate = Predicate::fromFormat(QString::fromLatin1(term),
                                            {QStringLiteral("Group2")});
     if (!predicate) {
-        state.SkipWithError(predicate.errorMessage().toUtf8().constData());
+        skipWithError(state, predicate.errorMessage());
         return;
     }
     ObjectContext context(store);
@@ -207,7 +139,7 @@ void BM_FilterBarCount(benchmark::State &state)
         auto request = fetchRequest(Recording::EntityName, predicate.value(), store->schema());
         auto counted = request ? context.count(request.value()) : Result<qint64>(request.error());
         if (!counted) {
-            state.SkipWithError(counted.errorMessage().toUtf8().constData());
+            skipWithError(state, counted.errorMessage());
             return;
         }
         matched = counted.value();

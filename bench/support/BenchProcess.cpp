@@ -1,0 +1,56 @@
+#include "support/BenchProcess.h"
+
+#include <QAbstractItemModel>
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace tessivar {
+
+double peakResidentKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6));
+    return 0;
+}
+
+void resetPeakResident()
+{
+    // "5" resets VmHWM to the current resident size (proc(5), clear_refs).
+    if (std::FILE *f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
+void ensureCoreApplication()
+{
+    // QCoreApplication keeps references to argc and argv, so they must outlive it.
+    static int argc = 1;
+    static char name[] = "tessivar_bench";
+    static char *argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv);
+}
+
+qint64 readFirstRows(const QAbstractItemModel &model, int rows)
+{
+    qint64 sum = 0;
+    for (int row = 0; row < std::min(rows, model.rowCount()); ++row)
+        for (int column = 0; column < model.columnCount(); ++column)
+            sum += model.index(row, column).data().toString().size();
+    return sum;
+}
+
+void skipWithError(benchmark::State &state, const QString &message)
+{
+    state.SkipWithError(message.toUtf8().constData());
+}
+
+} // namespace tessivar

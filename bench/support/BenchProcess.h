@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <benchmark/benchmark.h>
+
+class QAbstractItemModel;
+
+namespace tessivar {
+
+// Process-level helpers of the benchmarks: peak memory, the Qt application object that
+// event-driven models need, what a table draws of its first screen, and skipping a
+// benchmark with an error. Called from the benchmark's main thread.
+
+// Peak resident memory of the process in kB (VmHWM of /proc/self/status); 0 if unknown.
+double peakResidentKb();
+// Starts a new peak: later peakResidentKb() values count from the current footprint.
+void resetPeakResident();
+
+// Makes a QCoreApplication if there is none; it lives as long as the process.
+void ensureCoreApplication();
+
+// What a table draws of its first screen: the text of every column of the first `rows`
+// rows; returns the total length so that the work cannot be optimised away.
+qint64 readFirstRows(const QAbstractItemModel &model, int rows = 40);
+
+void skipWithError(benchmark::State &state, const QString &message);
+
+} // namespace tessivar
