@@ -16,8 +16,6 @@ namespace {
 
 const char magic[4] = {'T', 'V', 'A', 'R'};
 constexpr int headerSize = 6;   // magic + quint16 version
-// Nesting is refused beyond this, so that bad data cannot exhaust the stack.
-constexpr int maxDepth = 200;
 
 enum Tag : quint8 {
     TagNil = 0,

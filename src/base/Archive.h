@@ -9,7 +9,8 @@
 namespace tessivar {
 
 // The one serialisation the program uses for values kept as bytes: archived record
-// attributes, store metadata, pasteboard contents, archived predicates and URIs.
+// attributes, pasteboard contents, archived predicates and URIs. (The store's metadata
+// dictionary is the exception: it keeps the QDataStream form its files have always had.)
 // A fixed header ("TVAR", format version) followed by a tagged, big-endian encoding of a
 // value tree that we define ourselves, so the bytes never depend on Qt's type numbers.
 // Stateless; any thread.
@@ -17,6 +18,9 @@ namespace Archive {
 
 // Format version written by archive(); unarchive() reads every version up to this one.
 constexpr quint16 formatVersion = 1;
+// Lists and maps nest at most this deep (the outermost value is level 0); deeper values
+// are refused both ways, so that bad data cannot exhaust the stack.
+constexpr int maxDepth = 200;
 
 // Encodes a value tree. Accepted: invalid (nil), bool, int/qint64 (also the unsigned and
 // smaller integer types), float, double, QString, QByteArray, QDateTime (stored as UTC

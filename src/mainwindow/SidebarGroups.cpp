@@ -1,10 +1,10 @@
 #include "mainwindow/SidebarGroups.h"
 
 #include "base/Log.h"
+#include "mainwindow/SessionSetBuilder.h"
 #include "model/Group.h"
 #include "store/ObjectContext.h"
 #include "store/PredicateArchive.h"
-#include "store/RelativeDate.h"
 #include "store/Store.h"
 
 #include <QCoreApplication>
@@ -112,11 +112,7 @@ QStringList flagLabelNames(const std::optional<QStringList> &labelNames)
 
 Predicate historyPredicate(int days, const QDateTime &now)
 {
-    const RelativeDate since = RelativeDate::initWithTimeDifference(days, RelativeDate::Days,
-                                                                    now);
-    return Predicate::comparison(PredicateExpression::keyPath(QStringLiteral("changedate")),
-                                 PredicateOperator::Greater,
-                                 PredicateExpression::constant(QVariant::fromValue(since)));
+    return SessionSetBuilder::predicateWithDateDaysAgo(days, QStringLiteral("changedate"), now);
 }
 
 Result<Group *> createTree(ObjectContext &context, const std::optional<QStringList> &labelNames,

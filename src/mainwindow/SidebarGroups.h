@@ -27,9 +27,9 @@ QStringList defaultLabelNames();
 // The names of the seven flag groups: `labelNames` where it has a name, else the default.
 QStringList flagLabelNames(const std::optional<QStringList> &labelNames);
 
-// Sessions changed in the last `days` days: "changedate > <relative date>", the relative
-// date taken `days` calendar days before `now` (its offset is applied afresh whenever the
-// predicate is used).
+// Sessions changed in the last `days` days: "changedate > <date>" with the fixed date
+// `days` calendar days before `now`. The date does not move by itself: refreshTree renews
+// it each time the database is opened.
 Predicate historyPredicate(int days, const QDateTime &now);
 
 // Inserts the 17 fixed groups into `context` (nothing is saved) and answers the

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <functional>
@@ -24,12 +25,16 @@ struct SortDescriptor {
 // aliased t0 (e.g. `t0."flagged" = ?`), with `bindings` for its placeholders; `matches` is
 // the same condition evaluated on an object in memory and is used for objects with unsaved
 // changes. Without `matches`, unsaved inserted objects are included only when `whereSql`
-// is empty. limit 0 means no limit.
+// is empty. `relationshipPaths` name the chains of relationships from the entity
+// ("mySpecies.myTaxon") along which the condition reads other records: when a record on
+// such a chain (or on a sort key's path) has unsaved changes, the objects that reach it are
+// judged in memory too. limit 0 means no limit.
 struct FetchRequest {
     QString entityName;
     QString whereSql;
     QVariantList bindings;
     std::function<bool(const ManagedObject &)> matches;
+    QStringList relationshipPaths;
     QList<SortDescriptor> sortDescriptors;
     int limit = 0;
     int offset = 0;

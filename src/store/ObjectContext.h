@@ -149,8 +149,17 @@ private:
     void forgetObject(ManagedObject *object);
 
     Result<QList<FetchEntry>> runFetch(const FetchRequest &request, bool withColumns);
-    Result<QList<ManagedObject *>> pendingMatches(const FetchRequest &request);
+    // The unsaved and changed objects of the request's entity, and `stale`, that it selects.
+    Result<QList<ManagedObject *>> pendingMatches(const FetchRequest &request,
+                                                  const QList<ManagedObject *> &stale);
     bool hasPendingChanges(const QString &entityName) const;
+    // Whether a record that the request reads through its relationship paths, its sort
+    // keys or `keyPaths` has unsaved changes (no I/O; false at once without changes).
+    bool readsPendingChanges(const FetchRequest &request,
+                             const QStringList &keyPaths = {}) const;
+    // The stored, unchanged objects of the request's entity whose answer or sort values the
+    // SQL cannot give, because they reach such a record now or did at the last save.
+    Result<QList<ManagedObject *>> objectsReachingPendingChanges(const FetchRequest &request);
 
     void recordUndo(UndoStep step);
     void closeImplicitUndoGroup();

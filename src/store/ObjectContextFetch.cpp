@@ -114,13 +114,16 @@ bool ObjectContext::hasPendingChanges(const QString &entityName) const
         || std::any_of(m_deleted.cbegin(), m_deleted.cend(), sameEntity);
 }
 
-Result<QList<ManagedObject *>> ObjectContext::pendingMatches(const FetchRequest &request)
+Result<QList<ManagedObject *>> ObjectContext::pendingMatches(const FetchRequest &request,
+                                                             const QList<ManagedObject *> &stale)
 {
     QList<ManagedObject *> result;
     QList<ManagedObject *> changedUnjudged;
-    for (ManagedObject *o : std::as_const(m_changed)) {
-        if (o->entityName() != request.entityName || o->m_deleted)
-            continue;
+    QList<ManagedObject *> candidates = stale;
+    for (ManagedObject *o : std::as_const(m_changed))
+        if (o->entityName() == request.entityName && !o->m_deleted)
+            candidates << o;
+    for (ManagedObject *o : std::as_const(candidates)) {
         if (request.matches) {
             if (request.matches(*o))
                 result.append(o);
@@ -198,12 +201,18 @@ Result<QList<ObjectContext::FetchEntry>> ObjectContext::runFetch(const FetchRequ
     QStringList where;
     if (!request.whereSql.isEmpty())
         where << QLatin1Char('(') + request.whereSql + QLatin1Char(')');
+    // Objects that reach related records with unsaved changes are judged in memory.
+    auto stale = objectsReachingPendingChanges(request);
+    if (!stale)
+        return stale.error();
     QList<qint64> excluded;
     for (const QSet<ManagedObject *> *set : {&m_changed, &m_deleted})
         for (ManagedObject *o : *set)
             if (o->entityName() == entity->name)
                 excluded << o->m_id.primaryKey();
-    const bool pending = hasPendingChanges(entity->name);
+    for (ManagedObject *o : std::as_const(*stale))
+        excluded << o->m_id.primaryKey();
+    const bool pending = hasPendingChanges(entity->name) || !stale->isEmpty();
     if (!excluded.isEmpty())
         where << QStringLiteral("t0.\"Z_PK\" NOT IN (%1)").arg(idList(excluded));
 
@@ -251,7 +260,7 @@ Result<QList<ObjectContext::FetchEntry>> ObjectContext::runFetch(const FetchRequ
     if (!pending)
         return entries;
 
-    auto extra = pendingMatches(request);
+    auto extra = pendingMatches(request, *stale);
     if (!extra)
         return extra.error();
     for (ManagedObject *o : std::as_const(*extra)) {
@@ -309,7 +318,8 @@ Result<QList<ObjectId>> ObjectContext::fetchIds(const FetchRequest &request)
 
 Result<qint64> ObjectContext::count(const FetchRequest &request)
 {
-    if (hasPendingChanges(request.entityName) || request.limit > 0 || request.offset > 0) {
+    if (hasPendingChanges(request.entityName) || readsPendingChanges(request)
+        || request.limit > 0 || request.offset > 0) {
         FetchRequest unsorted = request;
         unsorted.sortDescriptors.clear();
         auto entries = runFetch(unsorted, false);
@@ -344,7 +354,7 @@ Result<QList<QVariantList>> ObjectContext::fetchValues(const FetchRequest &reque
         return Error(QStringLiteral("Fetch from “%1”: unknown entity %2")
                          .arg(m_store->path(), request.entityName));
     QList<QVariantList> rows;
-    if (hasPendingChanges(entity->name)) {
+    if (hasPendingChanges(entity->name) || readsPendingChanges(request, keys)) {
         auto objects = fetch(request);
         if (!objects)
             return objects.error();

@@ -8,6 +8,7 @@
 #include "store/StoreLayout.h"
 #include "store/StoreValues.h"
 
+#include <QCoreApplication>
 #include <QUndoStack>
 
 #include <map>
@@ -33,7 +34,8 @@ Result<qint64> reserveKeys(SqlDatabase &db, const QString &entity, qint64 count,
     read->bind(1, entity);
     Status status;
     if (!read->step(&status))
-        return status ? Result<qint64>(Error(QStringLiteral("key table unreadable")))
+        return status ? Result<qint64>(Error(QCoreApplication::translate("tessivar::Store",
+                                                 "key table unreadable")))
                       : Result<qint64>(status.error());
     const qint64 max = std::max({read->columnInt(0), read->columnInt(1), atLeast});
     auto write = db.prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (Z_NAME, Z_MAX) "
@@ -65,7 +67,8 @@ Status ObjectContext::save()
     Status status;
     SqlDatabase *db = connection(&status);
     const auto failed = [this](const QString &why) {
-        return Status(Error(QStringLiteral("Could not save the store file “%1”: %2")
+        return Status(Error(QCoreApplication::translate("tessivar::Store",
+                                "Could not save the store file “%1”: %2")
                                 .arg(m_store->path(), why)));
     };
     if (!db)

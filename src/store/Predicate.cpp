@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessivar {
@@ -320,6 +321,35 @@ PredicateOperator Predicate::op() const { return m_node->op; }
 PredicateModifier Predicate::modifier() const { return m_node->modifier; }
 int Predicate::options() const { return m_node->options; }
 QList<Predicate> Predicate::subpredicates() const { return m_node->subpredicates; }
+
+namespace {
+
+int listDepth(const QVariant &value)
+{
+    if (value.typeId() != QMetaType::QVariantList)
+        return 0;
+    int deepest = 0;
+    for (const QVariant &item : value.toList())
+        deepest = std::max(deepest, listDepth(item));
+    return deepest + 1;
+}
+
+} // namespace
+
+int Predicate::nestingDepth() const
+{
+    const Node &n = *m_node;
+    int deepest = 0;
+    if (n.kind == Kind::Comparison) {
+        if (n.left.isConstant())
+            deepest = listDepth(n.left.constantValue());
+        if (n.right.isConstant())
+            deepest = std::max(deepest, listDepth(n.right.constantValue()));
+    }
+    for (const Predicate &sub : n.subpredicates)
+        deepest = std::max(deepest, sub.nestingDepth());
+    return deepest + 1;
+}
 
 bool Predicate::operator==(const Predicate &other) const
 {

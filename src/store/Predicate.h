@@ -94,6 +94,14 @@ public:
     // Operands of AND/OR, the single operand of NOT, empty otherwise.
     QList<Predicate> subpredicates() const;
 
+    // The deepest nesting a predicate may have: one level for each AND, OR and NOT, one
+    // for the comparison and one for each list inside its constants. The parser refuses
+    // deeper formats and the archive deeper data, so that whatever parses can be archived
+    // and read back, and nothing deep enough to exhaust the stack gets in.
+    static constexpr int maxNestingDepth = 96;
+    // This predicate's nesting, counted as for maxNestingDepth.
+    int nestingDepth() const;
+
     bool operator==(const Predicate &other) const;
     bool operator!=(const Predicate &other) const { return !(*this == other); }
 

@@ -14,6 +14,18 @@ namespace {
 
 constexpr int envelopeVersion = 1;
 
+// A predicate nested as deep as the parser allows must fit the archive: each level of
+// AND/OR/NOT takes two archive levels (the dictionary and its list of subpredicates), a
+// list constant one, and the envelope, operand and constant dictionaries add the rest.
+static_assert(2 * Predicate::maxNestingDepth + 2 <= Archive::maxDepth,
+              "archived predicates would outgrow the archive's nesting limit");
+
+QString tooDeep()
+{
+    return QStringLiteral("the predicate is nested deeper than %1 levels")
+        .arg(Predicate::maxNestingDepth);
+}
+
 const QString kClass = QStringLiteral("class");
 const QString kVersion = QStringLiteral("version");
 
@@ -103,8 +115,8 @@ struct DecodeError {
 
 QVariant decodeConstant(const QVariant &value, int depth)
 {
-    if (depth > 64)
-        fail(QStringLiteral("constants nested too deeply"));
+    if (depth > Predicate::maxNestingDepth)
+        fail(tooDeep());
     if (value.typeId() == QMetaType::QVariantMap) {
         const QVariantMap map = value.toMap();
         if (map.value(kClass).toString() != QLatin1String("RelativeDate"))
@@ -162,8 +174,8 @@ PredicateExpression decodeExpression(const QVariant &value)
 
 Predicate decodePredicate(const QVariant &value, int depth)
 {
-    if (depth > 200)
-        fail(QStringLiteral("predicates nested too deeply"));
+    if (depth > Predicate::maxNestingDepth)
+        fail(tooDeep());
     if (value.typeId() != QMetaType::QVariantMap)
         fail(QStringLiteral("a predicate is not a dictionary"));
     const QVariantMap map = value.toMap();
@@ -233,6 +245,9 @@ Predicate decodePredicate(const QVariant &value, int depth)
 
 Result<QByteArray> ArchivedFilter::archive(const tessivar::Predicate &predicate)
 {
+    // Only a predicate built in code can be this deep; it could not be read back.
+    if (predicate.nestingDepth() > Predicate::maxNestingDepth)
+        return Error(QStringLiteral("predicate: %1").arg(tooDeep()));
     QVariantMap envelope;
     envelope.insert(kClass, QStringLiteral("Predicate"));
     envelope.insert(kVersion, qint64(envelopeVersion));
@@ -283,6 +298,9 @@ Result<ArchivedFilter> ArchivedFilter::unarchive(const QByteArray &bytes, const 
             fail(QStringLiteral("unknown archived class \"%1\"").arg(cls));
         filter.m_kind = Kind::Predicate;
         filter.m_predicate = decodePredicate(envelope.value(QStringLiteral("predicate")), 0);
+        // Also refused: lists inside a deep compound, which the parser would not accept.
+        if (filter.m_predicate.nestingDepth() > Predicate::maxNestingDepth)
+            fail(tooDeep());
         return filter;
     } catch (const DecodeError &e) {
         return Error(QStringLiteral("%1: %2").arg(name, e.message));

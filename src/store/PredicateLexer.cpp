@@ -182,22 +182,22 @@ private:
         Token t;
         t.type = Tok::Argument;
         t.position = m_pos++;
-        QString spec;
+        QString specifier;
         while (m_pos < m_text.size()
                && (m_text[m_pos] == QLatin1Char('l') || m_text[m_pos] == QLatin1Char('q')))
-            spec += m_text[m_pos++];
+            specifier += m_text[m_pos++];
         if (m_pos >= m_text.size())
             fail(QStringLiteral("incomplete format specifier"), t.position);
-        spec += m_text[m_pos++];
+        specifier += m_text[m_pos++];
         static const QSet<QString> known = {
             QStringLiteral("@"), QStringLiteral("K"), QStringLiteral("d"), QStringLiteral("i"),
             QStringLiteral("u"), QStringLiteral("ld"), QStringLiteral("li"), QStringLiteral("lu"),
             QStringLiteral("lld"), QStringLiteral("lli"), QStringLiteral("llu"),
             QStringLiteral("qd"), QStringLiteral("qi"), QStringLiteral("qu"),
             QStringLiteral("f"), QStringLiteral("lf")};
-        if (!known.contains(spec))
-            fail(QStringLiteral("unsupported format specifier '%%1'").arg(spec), t.position);
-        t.text = spec;
+        if (!known.contains(specifier))
+            fail(QStringLiteral("unsupported format specifier '%%1'").arg(specifier), t.position);
+        t.text = specifier;
         return t;
     }
 

@@ -15,7 +15,7 @@ public:
 
     struct Token {
         Tok type = Tok::End;
-        QString text;     // identifier (without '#'), symbol, string contents, argument spec
+        QString text;     // identifier (without '#'), symbol, string contents, specifier
         bool escaped = false;
         qint64 integer = 0;
         double number = 0;

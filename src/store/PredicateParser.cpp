@@ -39,6 +39,10 @@ public:
         Predicate p = orExpression();
         if (cur().type != Tok::End)
             fail(QStringLiteral("unexpected text after the predicate"));
+        // AND and OR add levels without brackets, and %@ may bring nested lists: the
+        // bracket count alone does not bound what the archive has to hold.
+        if (p.nestingDepth() > Predicate::maxNestingDepth)
+            throw ParseError{tooDeep(), 0};
         return p;
     }
 
@@ -73,6 +77,29 @@ private:
         advance();
     }
 
+    static QString tooDeep()
+    {
+        return QStringLiteral("the predicate is nested deeper than %1 levels")
+            .arg(Predicate::maxNestingDepth);
+    }
+
+    // Counts one level of '(', NOT or '{' while it is parsed; refuses to go deeper than a
+    // predicate may be nested, before the recursion can exhaust the stack.
+    class Nesting {
+    public:
+        explicit Nesting(Parser &parser) : m_parser(parser)
+        {
+            if (++m_parser.m_depth > Predicate::maxNestingDepth)
+                m_parser.fail(tooDeep());
+        }
+        ~Nesting() { --m_parser.m_depth; }
+        Nesting(const Nesting &) = delete;
+        Nesting &operator=(const Nesting &) = delete;
+
+    private:
+        Parser &m_parser;
+    };
+
     Predicate orExpression()
     {
         QList<Predicate> operands{andExpression()};
@@ -96,10 +123,12 @@ private:
     Predicate notExpression()
     {
         if (isKeyword(cur(), "NOT") || isSymbol("!")) {
+            const Nesting nesting(*this);
             advance();
             return Predicate::notPredicate(notExpression());
         }
         if (isSymbol("(")) {
+            const Nesting nesting(*this);
             advance();
             Predicate inner = orExpression();
             expectSymbol(")");
@@ -265,6 +294,7 @@ private:
 
     QVariant listLiteral()
     {
+        const Nesting nesting(*this);
         advance(); // '{'
         QVariantList items;
         if (isSymbol("}")) {
@@ -379,6 +409,7 @@ private:
     const QVariantList &m_arguments;
     int m_index = 0;
     int m_argument = 0;
+    int m_depth = 0;  // open '(', NOT and '{'
 };
 
 } // namespace

@@ -213,6 +213,27 @@ private:
     int m_next = 1;
 };
 
+// Adds the relationship chains that the node's comparisons follow. A chain that ends in a
+// to-one relationship compares only the foreign key, a value of the record itself, so that
+// last step is left out.
+void collectRelationshipPaths(const Node &node, QStringList &paths)
+{
+    for (const auto &child : node.children)
+        collectRelationshipPaths(*child, paths);
+    if (node.kind != Predicate::Kind::Comparison)
+        return;
+    const QList<Step> steps = node.path.steps + node.path.after;
+    qsizetype end = steps.size();
+    if (end > 0 && steps.last().kind == Step::ToOne)
+        --end;
+    QStringList names;
+    for (qsizetype i = 0; i < end && steps.at(i).kind != Step::Attribute; ++i)
+        names << steps.at(i).name;
+    const QString path = names.join(QLatin1Char('.'));
+    if (!path.isEmpty() && !paths.contains(path))
+        paths << path;
+}
+
 } // namespace
 
 Result<std::shared_ptr<const CompiledPredicate>> CompiledPredicate::compile(
@@ -231,6 +252,7 @@ Result<std::shared_ptr<const CompiledPredicate>> CompiledPredicate::compile(
     SqlWriter writer;
     compiled->m_sql = writer.node(*compiled->m_root);
     compiled->m_bindings = writer.bindings;
+    collectRelationshipPaths(*compiled->m_root, compiled->m_relationshipPaths);
     return std::shared_ptr<const CompiledPredicate>(compiled);
 }
 
@@ -259,6 +281,7 @@ Status Predicate::applyTo(FetchRequest &request, const Schema &schema, const QDa
     request.whereSql = c->whereSql();
     request.bindings = c->bindings();
     request.matches = [c](const ManagedObject &object) { return c->matches(object); };
+    request.relationshipPaths = c->relationshipPaths();
     return {};
 }
 

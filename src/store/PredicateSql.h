@@ -3,6 +3,7 @@
 #include "store/Predicate.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <memory>
@@ -27,6 +28,9 @@ public:
     const QString &whereSql() const { return m_sql; }
     const QVariantList &bindings() const { return m_bindings; }
     bool matches(const ManagedObject &object) const;
+    // The chains of relationships, from the entity ("mySpecies.myTaxon"), along which the
+    // condition reads other records: their unsaved changes can change its answer.
+    const QStringList &relationshipPaths() const { return m_relationshipPaths; }
 
     struct Node;
 
@@ -34,6 +38,7 @@ private:
     std::shared_ptr<const Node> m_root;
     QString m_sql;
     QVariantList m_bindings;
+    QStringList m_relationshipPaths;
 };
 
 // Registers the SQL functions the compiled conditions may use ("tessivar_fold" for the [c]

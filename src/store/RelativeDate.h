@@ -11,7 +11,7 @@ namespace tessivar {
 // turn it into a concrete date whenever they are applied. Plain value type, any thread.
 // Every function that needs "now" takes it as a parameter (defaulting to the clock) so that
 // callers and tests can pin the moment; calendar arithmetic runs in that moment's own time
-// spec (local time, the default, means the system time zone).
+// zone setting (local time, the default, means the system time zone).
 class RelativeDate {
 public:
     enum Units { Days = 0, Weeks = 1, Months = 2 };

@@ -77,7 +77,8 @@ struct Schema {
 // SQL layout shared by the store and the predicate compiler: one table per entity named
 // exactly as the entity (always double-quoted: "Group" is an SQL keyword), primary key
 // column "Z_PK", one column per attribute under its name, one INTEGER column per to-one
-// relationship under its name holding the destination's Z_PK.
+// relationship under its name holding the destination's Z_PK (declared as a foreign key,
+// not enforced).
 inline QString sqlQuoted(const QString &identifier)
 {
     return QLatin1Char('"') + QString(identifier).replace(QLatin1Char('"'), QLatin1String("\"\""))

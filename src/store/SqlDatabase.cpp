@@ -25,6 +25,10 @@ Result<std::unique_ptr<SqlDatabase>> SqlDatabase::open(const QString &path, Mode
     }
     sqlite3_busy_timeout(db, 10000);
     sqlite3_extended_result_codes(db, 1);
+    // The declared foreign keys document the links; the contexts apply the delete rules
+    // themselves and write rows in any order, so SQLite must not enforce them, even where
+    // it was built to do so by default.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FKEY, 0, nullptr);
     // Predicates compare text case- and diacritic-insensitively through our own function;
     // every connection must know it, or such fetches fail.
     registerPredicateSqlFunctions(db);

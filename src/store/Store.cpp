@@ -5,6 +5,7 @@
 #include "store/SqlDatabase.h"
 #include "store/StoreLayout.h"
 
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
@@ -53,13 +54,15 @@ Status probeHeader(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fileError(Problem::Unreadable,
-                         QStringLiteral("Could not open the store file “%1”: %2")
+                         QCoreApplication::translate("tessivar::Store",
+                             "Could not open the store file “%1”: %2")
                              .arg(path, file.errorString()));
     const QByteArray header = file.read(100);
     const qint64 size = file.size();
     if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
         return fileError(Problem::NotAStore,
-                         QStringLiteral("“%1” is not a Tessivar store: it is not an SQLite "
+                         QCoreApplication::translate("tessivar::Store",
+                             "“%1” is not a Tessivar store: it is not an SQLite "
                                         "database.").arg(path));
     const auto byte = [&header](int i) { return quint32(quint8(header.at(i))); };
     quint32 pageSize = (byte(16) << 8) | byte(17);
@@ -69,7 +72,8 @@ Status probeHeader(const QString &path)
     if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0 || size % pageSize != 0
         || qint64(pages) * pageSize > size)
         return fileError(Problem::Damaged,
-                         QStringLiteral("The store file “%1” is damaged: it is shorter than "
+                         QCoreApplication::translate("tessivar::Store",
+                             "The store file “%1” is damaged: it is shorter than "
                                         "its header says (truncated).").arg(path));
     return {};
 }
@@ -86,14 +90,19 @@ Result<FileInfo> readInfo(SqlDatabase &db, const QString &path, bool fullCheck)
     const auto damaged = [&path](const QString &detail) {
         return fileError(Problem::Damaged,
                          detail.isEmpty()
-                             ? QStringLiteral("The store file “%1” is damaged and cannot be "
+                             ? QCoreApplication::translate("tessivar::Store",
+                                   "The store file “%1” is damaged and cannot be "
                                               "opened.").arg(path)
-                             : QStringLiteral("The store file “%1” is damaged and cannot be "
+                             : QCoreApplication::translate("tessivar::Store",
+                                   "The store file “%1” is damaged and cannot be "
                                               "opened: %2").arg(path, detail));
     };
     const auto notAStore = [&path](const char *reason) {
-        return fileError(Problem::NotAStore, QStringLiteral("“%1” is not a Tessivar store: %2")
-                                                 .arg(path, QLatin1String(reason)));
+        const QString why = QCoreApplication::translate("tessivar::Store", reason);
+        return fileError(Problem::NotAStore,
+                         QCoreApplication::translate("tessivar::Store",
+                                                     "“%1” is not a Tessivar store: %2")
+                             .arg(path, why));
     };
     if (fullCheck) {
         auto check = db.prepare(QStringLiteral("PRAGMA quick_check"));
@@ -105,21 +114,21 @@ Result<FileInfo> readInfo(SqlDatabase &db, const QString &path, bool fullCheck)
                                .arg(QLatin1String(StoreLayout::MetadataTable)));
     if (!stmt) {
         if (stmt.error().code == SQLITE_ERROR)
-            return notAStore("it has no store metadata.");
+            return notAStore(QT_TRANSLATE_NOOP("tessivar::Store", "it has no store metadata."));
         return damaged(stmt.errorMessage());
     }
     Status status;
     if (!stmt->step(&status)) {
         if (!status)
             return damaged(status.errorMessage());
-        return notAStore("its metadata is empty.");
+        return notAStore(QT_TRANSLATE_NOOP("tessivar::Store", "its metadata is empty."));
     }
     FileInfo info;
     info.version = int(stmt->columnInt(0));
     info.uuid = stmt->columnText(1);
     info.metadata = unarchiveMetadata(stmt->columnBlob(2));
     if (info.uuid.isEmpty() || info.version <= 0)
-        return notAStore("its metadata is invalid.");
+        return notAStore(QT_TRANSLATE_NOOP("tessivar::Store", "its metadata is invalid."));
     return info;
 }
 
@@ -130,10 +139,12 @@ Result<FileInfo> inspectFile(const QString &path, const Schema &schema)
     const QFileInfo file(path);
     if (!file.exists())
         return fileError(Problem::Missing,
-                         QStringLiteral("The store file “%1” does not exist.").arg(path));
+                         QCoreApplication::translate("tessivar::Store",
+                             "The store file “%1” does not exist.").arg(path));
     if (!file.isFile())
         return fileError(Problem::NotAStore,
-                         QStringLiteral("“%1” is not a Tessivar store: it is not a file.")
+                         QCoreApplication::translate("tessivar::Store",
+                             "“%1” is not a Tessivar store: it is not a file.")
                              .arg(path));
     if (Status s = probeHeader(path); !s)
         return s.error();
@@ -143,7 +154,8 @@ Result<FileInfo> inspectFile(const QString &path, const Schema &schema)
     auto info = readInfo(**db, path, file.size() <= FullCheckLimit);
     if (info && info->version > schema.version)
         return fileError(Problem::Newer,
-                         QStringLiteral("The store file “%1” was written by a newer version "
+                         QCoreApplication::translate("tessivar::Store",
+                             "The store file “%1” was written by a newer version "
                                         "of Tessivar (store version %2, this version reads up "
                                         "to %3).").arg(path).arg(info->version)
                              .arg(schema.version));
@@ -178,7 +190,8 @@ Result<std::shared_ptr<Store>> Store::open(const QString &path, const Schema &sc
     const QString &file = store->m_path;
     const bool exists = QFileInfo::exists(file);
     if (!exists && mode == OpenMode::OpenExisting)
-        return Error(QStringLiteral("The store file “%1” does not exist.").arg(file));
+        return Error(QCoreApplication::translate("tessivar::Store",
+                         "The store file “%1” does not exist.").arg(file));
 
     if (!exists) {
         auto db = SqlDatabase::open(file, SqlDatabase::Mode::Create);
@@ -205,7 +218,8 @@ Result<std::shared_ptr<Store>> Store::open(const QString &path, const Schema &sc
         if (!s) {
             db->reset();
             QFile::remove(file);
-            return Error(QStringLiteral("Could not create the store file “%1”: %2")
+            return Error(QCoreApplication::translate("tessivar::Store",
+                             "Could not create the store file “%1”: %2")
                              .arg(file, s.errorMessage()));
         }
         return store;
@@ -224,7 +238,8 @@ Result<std::shared_ptr<Store>> Store::open(const QString &path, const Schema &sc
         return db.error();
     auto missing = StoreLayout::missingStatements(**db, schema);
     if (!missing)
-        return Error(QStringLiteral("The store file “%1” is damaged: %2")
+        return Error(QCoreApplication::translate("tessivar::Store",
+                         "The store file “%1” is damaged: %2")
                          .arg(file, missing.errorMessage()));
     if (missing->isEmpty() && fileVersion == schema.version)
         return store;
@@ -251,7 +266,8 @@ Result<std::shared_ptr<Store>> Store::open(const QString &path, const Schema &sc
         return store;
     }
     if (!s)
-        return Error(QStringLiteral("Could not update the store file “%1”: %2")
+        return Error(QCoreApplication::translate("tessivar::Store",
+                         "Could not update the store file “%1”: %2")
                          .arg(file, s.errorMessage()));
     return store;
 }
@@ -273,7 +289,8 @@ Status Store::setMetadata(const QVariantMap &metadata)
         return stmt.error();
     stmt->bind(1, archiveMetadata(metadata));
     if (Status s = stmt->run(); !s)
-        return Error(QStringLiteral("Could not write the metadata of “%1”: %2")
+        return Error(QCoreApplication::translate("tessivar::Store",
+                         "Could not write the metadata of “%1”: %2")
                          .arg(m_path, s.errorMessage()));
     QMutexLocker lock(&m_mutex);
     m_metadata = metadata;

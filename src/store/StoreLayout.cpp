@@ -63,9 +63,12 @@ Result<QStringList> missingStatements(SqlDatabase &db, const Schema &schema)
         QList<QPair<QString, QString>> wanted;  // column, type
         for (const auto &a : entity.attributes)
             wanted.append({a.name, sqlColumnType(a.type)});
+        // To-one links are foreign keys, declared as such (not enforced: see SqlDatabase).
+        // Columns made before the declaration stay plain INTEGER; they hold the same keys.
         for (const auto &r : entity.relationships)
             if (!r.toMany)
-                wanted.append({r.name, QStringLiteral("INTEGER")});
+                wanted.append({r.name, QStringLiteral("INTEGER REFERENCES %1 (\"Z_PK\")")
+                                           .arg(sqlQuoted(r.destination))});
         const QString table = sqlQuoted(entity.name);
         if (existing->isEmpty()) {
             QStringList defs{QStringLiteral("\"Z_PK\" INTEGER PRIMARY KEY")};

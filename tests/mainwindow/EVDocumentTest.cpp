@@ -10,7 +10,6 @@
 #include "model/Taxon.h"
 #include "store/ObjectContext.h"
 #include "store/PredicateArchive.h"
-#include "store/RelativeDate.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -53,8 +52,8 @@ std::optional<Predicate> filterOf(const Group &group)
     return predicate.ok() ? std::optional<Predicate>(predicate.value()) : std::nullopt;
 }
 
-// The offset of a history group's relative date, in whole days.
-double historyDays(const Group &group)
+// How far before `now` a history group's fixed date lies, in days.
+double historyDays(const Group &group, const QDateTime &now)
 {
     const std::optional<Predicate> predicate = filterOf(group);
     if (!predicate || predicate->kind() != Predicate::Kind::Comparison)
@@ -62,8 +61,8 @@ double historyDays(const Group &group)
     EXPECT_EQ(predicate->left().keyPath(), QStringLiteral("changedate"));
     EXPECT_EQ(predicate->op(), PredicateOperator::Greater);
     const QVariant constant = predicate->right().constantValue();
-    EXPECT_TRUE(constant.canConvert<RelativeDate>());
-    return constant.value<RelativeDate>().timeIntervalSinceNow() / 86400.0;
+    EXPECT_EQ(constant.typeId(), QMetaType::QDateTime);
+    return now.secsTo(constant.toDateTime()) / 86400.0;
 }
 
 bool waitUntil(const std::function<bool()> &done)
@@ -176,15 +175,15 @@ TEST_F(DocumentFixture, NewDatabaseHoldsTheFixedSidebarTree)
     EXPECT_EQ(order, (QStringList{"allsessions", "projects", "locations", "history", "filters",
                                   "flagged"}));
 
-    // Filters: all sessions, the flags by number, the history by relative date; the rest none.
+    // Filters: all sessions, the flags by number, the history by a date; the rest none.
     EXPECT_EQ(filterOf(*groupNamed(*document, "allsessions")), Predicate::truePredicate());
     EXPECT_EQ(filterOf(*groupNamed(*document, "3")),
               Predicate::fromFormat("flagged == %d", {3}).value());
     for (const char *none : {"projects", "locations", "history", "lastImport", "lastChanged",
                              "filters", "flagged"})
         EXPECT_FALSE(filterOf(*groupNamed(*document, none))) << none;
-    EXPECT_NEAR(historyDays(*groupNamed(*document, "lastWeek")), -7.0, 1e-3);
-    EXPECT_NEAR(historyDays(*groupNamed(*document, "lastMonth")), -30.0, 1e-3);
+    EXPECT_NEAR(historyDays(*groupNamed(*document, "lastWeek"), m_now), -7.0, 1e-3);
+    EXPECT_NEAR(historyDays(*groupNamed(*document, "lastMonth"), m_now), -30.0, 1e-3);
 
     ASSERT_NE(document->lastImport(), nullptr);
     EXPECT_EQ(document->lastImport()->identifier(), QStringLiteral("lastImport"));
@@ -346,8 +345,8 @@ TEST_F(DocumentFixture, OpeningRenewsTheHistoryGroupsAndFindsLastImport)
     m_now = m_now.addDays(40);
     auto document = open();
     ASSERT_TRUE(document);
-    EXPECT_NEAR(historyDays(*groupNamed(*document, "lastWeek")), -7.0, 1e-3);
-    EXPECT_NEAR(historyDays(*groupNamed(*document, "lastMonth")), -30.0, 1e-3);
+    EXPECT_NEAR(historyDays(*groupNamed(*document, "lastWeek"), m_now), -7.0, 1e-3);
+    EXPECT_NEAR(historyDays(*groupNamed(*document, "lastMonth"), m_now), -30.0, 1e-3);
     ASSERT_NE(document->lastImport(), nullptr);
     EXPECT_EQ(document->lastImport(), groupNamed(*document, "lastImport"));
     // Renewed and saved: the document opens clean.
@@ -367,7 +366,7 @@ TEST_F(DocumentFixture, RefreshWhileBrowsingVersionsRenewsButDoesNotSave)
     s.isInVersionsMode = [] { return true; };
     auto document = open(QStringLiteral("Survey.tvr3sql"), s);
     ASSERT_TRUE(document);
-    EXPECT_NEAR(historyDays(*groupNamed(*document, "lastWeek")), -7.0, 1e-3);
+    EXPECT_NEAR(historyDays(*groupNamed(*document, "lastWeek"), m_now), -7.0, 1e-3);
     EXPECT_NE(document->lastImport(), nullptr);
     EXPECT_TRUE(document->isDocumentEdited());
     EXPECT_EQ(document->undoManager()->count(), 0);  // derived update, not an edit

@@ -115,7 +115,21 @@ TEST_F(GroupCountTest, GroupsWithoutAUsableFilter)
     Group *garbled = Group::insert(*m_context);
     garbled->setName(QStringLiteral("Broken"));
     garbled->setFilterPredicate(QByteArray("not an archive"));
-    EXPECT_EQ(garbled->sessionCount(), 0) << "logged, never shown while drawing";
+    // Asked while a sidebar row is drawn: answered 0, and the problem goes to the log.
+    static QList<std::pair<QtMsgType, QString>> logged;
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+            if (QLatin1String(context.category) == QLatin1String("tessivar.model"))
+                logged.append({type, message});
+        });
+    const std::optional<qint64> drawn = garbled->sessionCount();
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(drawn, 0);
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_EQ(logged.first().first, QtWarningMsg);
+    EXPECT_TRUE(logged.first().second.contains(QStringLiteral("Broken")))
+        << logged.first().second.toStdString();
     EXPECT_FALSE(garbled->countSessions().ok());
     EXPECT_TRUE(garbled->countSessions().errorMessage().contains(QStringLiteral("Broken")));
 

@@ -113,17 +113,35 @@ TEST(InitialSpeciesList, ShippedListLinksEachTaxonToItsParent)
         EXPECT_EQ(matches, 1) << qPrintable(entry.abbrev() + " -> " + parent);
     }
     roots.sort();
-    EXPECT_EQ(roots, QStringList({"Bbar", "Myotis", "Nyctaloid", "Pipistrelloid", "Plecotus",
-                                  "Raeg", "Rhinolophus", "Spec."}));
+    EXPECT_EQ(roots, QStringList({"Barbastella", "Myotis", "Nyctaloid", "Pipistrelloid",
+                                  "Plecotus", "Rhinolophus", "Rousettus", "Spec."}));
 
     // A few paths that the quick keys and the identification tree rely on.
     EXPECT_EQ(list.find("Mbart")->parentAbbrev(), "Mkm");
+    EXPECT_EQ(list.find("Mbra")->parentAbbrev(), "Mbart");
+    EXPECT_EQ(list.find("Mbra")->text("species"), "brandtii");
+    EXPECT_EQ(list.find("Bbar")->parentAbbrev(), "Barbastella");
     EXPECT_EQ(list.find("Mkm")->parentAbbrev(), "Myotis");
     EXPECT_EQ(list.find("Eser")->parentAbbrev(), "Nycmi");
     EXPECT_EQ(list.find("Nycmi")->parentAbbrev(), "Nyctaloid");
     EXPECT_EQ(list.find("Ppip")->parentAbbrev(), "Pipistrelloid");
     EXPECT_EQ(list.find("Ppip")->text("genus"), "Pipistrellus");
     EXPECT_EQ(list.find("Ppip")->text("species"), "pipistrellus");
+}
+
+// Caches, the filter bar and the identification tree look genera and groups up as taxa.
+TEST(InitialSpeciesList, ShippedGroupsAndGeneraNameTaxa)
+{
+    for (const auto &entry : shippedList().entries()) {
+        for (const char *key : {"group", "genus"}) {
+            const QString value = entry.text(QString::fromLatin1(key));
+            const auto *taxon = shippedList().find(value);
+            ASSERT_NE(taxon, nullptr) << qPrintable(entry.abbrev()) << " " << key << " "
+                                      << qPrintable(value);
+            // A genus or group taxon stands for itself.
+            EXPECT_EQ(taxon->text(QString::fromLatin1(key)), value) << qPrintable(value);
+        }
+    }
 }
 
 TEST(InitialSpeciesList, ShippedColoursAgreePerGenusAndGroup)

@@ -116,30 +116,41 @@ struct Place {
 
 QDate d(int y, int m, int day) { return QDate(y, m, day); }
 
-// Ordinary days at mid, southern, equatorial and high (not polar) latitudes. Within 1 minute,
-// except within 2 minutes beyond 60 degrees: the routine takes the declination at 09:45 local
-// time while the reference takes it at the event, and near the polar circle a small
-// declination difference moves the horizon crossing by more.
+// How far the routine may lie from the reference on an ordinary day.
+constexpr double kOneMinute = 1.0;
+// Beyond about 60 degrees near the equinoxes and in early summer, and only there: the routine
+// takes the sun's declination once, at 09:45 local time, while the reference takes it at the
+// event. By sunset the declination has drifted by up to about 0.15 degrees, and at latitude
+// phi the horizon crossing moves by about tan(phi) times that in hour angle (4 minutes per
+// degree): 1.2 to 1.75 minutes at Reykjavik and Tromso. A property of the routine, not of
+// the conversion around it.
+constexpr double kDeclinationDrift = 2.0;
+
+// Ordinary days at mid, southern, equatorial and high (not polar) latitudes.
 const Place kPlaces[] = {
-    {"Franconia winter", 49.0, 11.0, "Europe/Berlin", d(2024, 1, 15), 1.0},
-    {"Franconia equinox", 49.0, 11.0, "Europe/Berlin", d(2024, 3, 20), 1.0},
-    {"Franconia summer-time start", 49.0, 11.0, "Europe/Berlin", d(2024, 3, 31), 1.0},
-    {"Franconia midsummer", 49.0, 11.0, "Europe/Berlin", d(2024, 6, 21), 1.0},
-    {"Franconia autumn equinox", 49.0, 11.0, "Europe/Berlin", d(2024, 9, 22), 1.0},
-    {"Franconia summer-time end", 49.0, 11.0, "Europe/Berlin", d(2024, 10, 27), 1.0},
-    {"Franconia midwinter", 49.0, 11.0, "Europe/Berlin", d(2024, 12, 21), 1.0},
-    {"Franconia new year, common year", 49.0, 11.0, "Europe/Berlin", d(2023, 12, 31), 1.0},
-    {"Franconia new year, leap year", 49.0, 11.0, "Europe/Berlin", d(2024, 12, 31), 1.0},
-    {"Sydney summer", -33.87, 151.21, "Australia/Sydney", d(2024, 1, 15), 1.0},
-    {"Sydney winter", -33.87, 151.21, "Australia/Sydney", d(2024, 6, 21), 1.0},
-    {"Sydney summer-time start", -33.87, 151.21, "Australia/Sydney", d(2024, 10, 6), 1.0},
-    {"Singapore equinox", 1.35, 103.82, "Asia/Singapore", d(2024, 3, 20), 1.0},
-    {"Singapore November", 1.35, 103.82, "Asia/Singapore", d(2024, 11, 3), 1.0},
-    {"Quito July", -0.18, -78.47, "America/Guayaquil", d(2024, 7, 1), 1.0},
-    {"Ushuaia midsummer", -54.8, -68.3, "America/Argentina/Ushuaia", d(2024, 12, 21), 2.0},
-    {"Reykjavik June", 64.15, -21.94, "Atlantic/Reykjavik", d(2024, 6, 1), 2.0},
-    {"Tromso March", 69.65, 18.96, "Europe/Oslo", d(2024, 3, 1), 2.0},
-    {"Tromso September", 69.65, 18.96, "Europe/Oslo", d(2024, 9, 15), 2.0},
+    {"Franconia winter", 49.0, 11.0, "Europe/Berlin", d(2024, 1, 15), kOneMinute},
+    {"Franconia equinox", 49.0, 11.0, "Europe/Berlin", d(2024, 3, 20), kOneMinute},
+    {"Franconia summer-time start", 49.0, 11.0, "Europe/Berlin", d(2024, 3, 31), kOneMinute},
+    {"Franconia midsummer", 49.0, 11.0, "Europe/Berlin", d(2024, 6, 21), kOneMinute},
+    {"Franconia autumn equinox", 49.0, 11.0, "Europe/Berlin", d(2024, 9, 22), kOneMinute},
+    {"Franconia summer-time end", 49.0, 11.0, "Europe/Berlin", d(2024, 10, 27), kOneMinute},
+    {"Franconia midwinter", 49.0, 11.0, "Europe/Berlin", d(2024, 12, 21), kOneMinute},
+    {"Franconia new year, common year", 49.0, 11.0, "Europe/Berlin", d(2023, 12, 31),
+     kOneMinute},
+    {"Franconia new year, leap year", 49.0, 11.0, "Europe/Berlin", d(2024, 12, 31),
+     kOneMinute},
+    {"Sydney summer", -33.87, 151.21, "Australia/Sydney", d(2024, 1, 15), kOneMinute},
+    {"Sydney winter", -33.87, 151.21, "Australia/Sydney", d(2024, 6, 21), kOneMinute},
+    {"Sydney summer-time start", -33.87, 151.21, "Australia/Sydney", d(2024, 10, 6),
+     kOneMinute},
+    {"Singapore equinox", 1.35, 103.82, "Asia/Singapore", d(2024, 3, 20), kOneMinute},
+    {"Singapore November", 1.35, 103.82, "Asia/Singapore", d(2024, 11, 3), kOneMinute},
+    {"Quito July", -0.18, -78.47, "America/Guayaquil", d(2024, 7, 1), kOneMinute},
+    {"Ushuaia midsummer", -54.8, -68.3, "America/Argentina/Ushuaia", d(2024, 12, 21),
+     kOneMinute},
+    {"Reykjavik June", 64.15, -21.94, "Atlantic/Reykjavik", d(2024, 6, 1), kDeclinationDrift},
+    {"Tromso March", 69.65, 18.96, "Europe/Oslo", d(2024, 3, 1), kDeclinationDrift},
+    {"Tromso September", 69.65, 18.96, "Europe/Oslo", d(2024, 9, 15), kDeclinationDrift},
 };
 
 void PrintTo(const Place &place, std::ostream *os)
@@ -269,6 +280,43 @@ TEST(SunTimes, SameDateVariantTakesTheSunriseOfTheDatumsDay)
     EXPECT_NEAR(expected.msecsTo(answered) / 1000.0, -30.0, 90.0);
     EXPECT_GE(same->sunrise.secsTo(next->sunrise), -180); // next morning is earlier...
     EXPECT_LE(same->sunrise.secsTo(next->sunrise), -60);  // ...by one to three minutes
+}
+
+// The computer's zone, not the place's, gives the calendar and the clock: Berlin's at
+// Sydney's coordinates. Sydney's evening is Berlin's morning, so the sunset falls on the
+// Berlin day of the datum. The next day's sunrise comes before Berlin's midnight, a negative
+// minute count (about -236, that is -3.93 h); taken as the hour truncated toward zero (-3)
+// and the minute counted from the hour below (4), and dated on the following day, it lands
+// on the Berlin evening of the datum one hour after the real sunrise.
+TEST(SunTimes, ComputerZoneOtherThanThePlaces)
+{
+    const QTimeZone berlin("Europe/Berlin");
+    const QTimeZone sydney("Australia/Sydney");
+    const double lat = -33.87, lon = 151.21;
+    const QDate day(2024, 1, 15);
+    const QDateTime datum(day, QTime(20, 0), berlin);
+    const auto refSunset = referenceEvent(day, sydney, lat, lon, 0.0, false);
+    const auto refSunrise = referenceEvent(day.addDays(1), sydney, lat, lon, 0.0, true);
+    ASSERT_TRUE(refSunset && refSunrise);
+
+    const Result<SunTimes> times =
+        EVSunTimes(berlin).getSunTimesForLocation(datum, float(lon), float(lat));
+    ASSERT_TRUE(times.ok()) << times.errorMessage().toStdString();
+    const QDateTime sunset = times->sunset.toTimeZone(berlin);
+    const QDateTime sunrise = times->sunrise.toTimeZone(berlin);
+    // Truncated to the minute: up to one minute early on top of the tolerance.
+    const double sunsetDelta = refSunset->msecsTo(times->sunset) / 1000.0;
+    EXPECT_GE(sunsetDelta, -120.0) << sunset.toString(Qt::ISODate).toStdString();
+    EXPECT_LE(sunsetDelta, 60.0) << sunset.toString(Qt::ISODate).toStdString();
+    EXPECT_EQ(sunset.date(), day);
+    EXPECT_EQ(sunset.time().hour(), 10);
+
+    const double sunriseDelta = refSunrise->msecsTo(times->sunrise) / 1000.0 - 3600.0;
+    EXPECT_GE(sunriseDelta, -120.0) << sunrise.toString(Qt::ISODate).toStdString();
+    EXPECT_LE(sunriseDelta, 60.0) << sunrise.toString(Qt::ISODate).toStdString();
+    EXPECT_EQ(sunrise.date(), day);
+    EXPECT_EQ(sunrise.time().hour(), 21);
+    EXPECT_EQ(refSunrise->toTimeZone(berlin).time().hour(), 20);
 }
 
 // Where the sun does not rise or set the markers +-2999 minutes come out as times two days

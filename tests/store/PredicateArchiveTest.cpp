@@ -7,6 +7,8 @@
 #include <QTimeZone>
 #include <QVariantMap>
 
+#include <functional>
+
 using namespace tessivar;
 
 namespace {
@@ -87,6 +89,80 @@ TEST(PredicateArchive, RelativeDateIsStoredUnderItsClassName)
     auto back = unarchivePredicate(bytes.value());
     ASSERT_TRUE(back.ok());
     EXPECT_EQ(back->right().constantValue().value<RelativeDate>(), RelativeDate(-604800.0, 1));
+}
+
+// The parser and the archive share one nesting limit: whatever parses at the limit is
+// archived and read back, and one level more is refused by both with a clear message.
+TEST(PredicateArchive, NestingAtTheLimitParsesArchivesAndReadsBack)
+{
+    const int limit = Predicate::maxNestingDepth;
+    const QString relative = QStringLiteral("changedate > RELATIVEDATE(-604800.0, 0)");
+    // Each builder gives a format nested exactly `depth` levels deep.
+    const std::vector<std::pair<const char *, std::function<QString(int)>>> shapes = {
+        {"brackets", [&](int depth) -> QString {
+             // Brackets alone do not nest the predicate: the count bounds the parser.
+             return QString(depth, QLatin1Char('(')) + relative + QString(depth, QLatin1Char(')'));
+         }},
+        {"NOT", [&](int depth) -> QString {
+             return QStringLiteral("NOT ").repeated(depth - 1) + relative;
+         }},
+        {"AND and OR", [&](int depth) -> QString {
+             // The deepest archive: two archive levels per compound, a relative date below.
+             Predicate p = parse(relative);
+             for (int level = 1; level < depth; ++level) {
+                 const QList<Predicate> operands{parse(QStringLiteral("flagged == 1")), p};
+                 p = level % 2 ? Predicate::andPredicate(operands)
+                               : Predicate::orPredicate(operands);
+             }
+             return p.format();
+         }},
+        {"lists", [&](int depth) -> QString {
+             return QStringLiteral("a IN ") + QString(depth - 1, QLatin1Char('{')) + "1"
+                 + QString(depth - 1, QLatin1Char('}'));
+         }},
+    };
+    for (const auto &[name, build] : shapes) {
+        SCOPED_TRACE(name);
+        const Predicate atLimit = parse(build(limit));
+        EXPECT_LE(atLimit.nestingDepth(), limit);
+        auto bytes = archivePredicate(atLimit);
+        ASSERT_TRUE(bytes.ok()) << bytes.errorMessage().toStdString();
+        auto back = unarchivePredicate(bytes.value());
+        ASSERT_TRUE(back.ok()) << back.errorMessage().toStdString();
+        EXPECT_EQ(back.value(), atLimit);
+
+        auto deeper = Predicate::fromFormat(build(limit + 1));
+        ASSERT_FALSE(deeper.ok());
+        EXPECT_TRUE(deeper.errorMessage().contains(QStringLiteral("nested deeper than")))
+            << deeper.errorMessage().toStdString();
+    }
+
+    // One level more, built in code or found in stored data, is refused the same way.
+    Predicate tooDeep = parse(QStringLiteral("flagged == 1"));
+    for (int i = 0; i < limit; ++i)
+        tooDeep = Predicate::notPredicate(tooDeep);
+    auto refused = archivePredicate(tooDeep);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.errorMessage().contains(QStringLiteral("nested deeper than")));
+
+    QVariantMap stored{{QStringLiteral("type"), QStringLiteral("comparison")},
+                       {QStringLiteral("operator"), QStringLiteral("==")},
+                       {QStringLiteral("modifier"), QStringLiteral("direct")},
+                       {QStringLiteral("left"),
+                        QVariantMap{{QStringLiteral("keyPath"), QStringLiteral("flagged")}}},
+                       {QStringLiteral("right"),
+                        QVariantMap{{QStringLiteral("constant"), qint64(1)}}}};
+    for (int i = 0; i < limit; ++i)
+        stored = QVariantMap{{QStringLiteral("type"), QStringLiteral("not")},
+                             {QStringLiteral("subpredicates"), QVariantList{stored}}};
+    const QVariantMap envelope{{QStringLiteral("class"), QStringLiteral("Predicate")},
+                               {QStringLiteral("version"), qint64(1)},
+                               {QStringLiteral("predicate"), stored}};
+    auto read = ArchivedFilter::unarchive(archived(envelope), QStringLiteral("group “Deep”"));
+    ASSERT_FALSE(read.ok());
+    EXPECT_TRUE(read.errorMessage().contains(QStringLiteral("Deep")));
+    EXPECT_TRUE(read.errorMessage().contains(QStringLiteral("nested deeper than")))
+        << read.errorMessage().toStdString();
 }
 
 TEST(PredicateArchive, MalformedArchivesGiveErrors)

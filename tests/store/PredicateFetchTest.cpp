@@ -16,6 +16,7 @@
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <random>
 
 using namespace tessivar;
@@ -326,6 +327,104 @@ TEST_F(PredicateFixtureStore, SavedRelativeFilterFollowsThePresent)
         EXPECT_EQ(sql, names("b-002"));
         EXPECT_EQ(memory, sql);
     }
+}
+
+// Unsaved changes of records reached through relationships (a location's city, a taxon's
+// group, a species moved, added or removed) change what a fetch and a count answer, exactly
+// as the in-memory test does; saved records are not touched.
+TEST_F(PredicateFixtureStore, UnsavedRelatedChangesSelectAsInMemory)
+{
+    const auto named = [this](const char *entity, const char *name) -> ManagedObject * {
+        auto all = context->fetch(FetchRequest(QString::fromLatin1(entity)));
+        for (ManagedObject *o : all.value())
+            if (nameOf(*o) == QLatin1String(name))
+                return o;
+        ADD_FAILURE() << "no " << name;
+        return nullptr;
+    };
+    const auto speciesOf = [&](const char *recording, const char *abbrev) -> ManagedObject * {
+        for (ManagedObject *s : named("Recording", recording)->toMany(QStringLiteral("mySpecies")))
+            if (s->toOne(QStringLiteral("myTaxon"))->value(QStringLiteral("abbrev")).toString()
+                == QLatin1String(abbrev))
+                return s;
+        ADD_FAILURE() << "no " << abbrev << " in " << recording;
+        return nullptr;
+    };
+    const auto setGroup = [&](const char *abbrev, const char *group) {
+        named("Taxon", abbrev)->setValue(QStringLiteral("group"), QString::fromLatin1(group));
+    };
+    struct RelatedCase {
+        const char *change;
+        std::function<void()> apply;
+        const char *entity;
+        const char *format;
+        const char *expected;
+    };
+    const std::vector<RelatedCase> cases = {
+        {"city renamed", [&] { lake->setValue(QStringLiteral("city"), QStringLiteral("Bonn")); },
+         "Recording", "mySession.myLocation.city ==[cd] 'koln'", ""},
+        {"city renamed", [&] { lake->setValue(QStringLiteral("city"), QStringLiteral("Bonn")); },
+         "Session", "myLocation.city == 'Bonn'", "A-001 A-002"},
+        {"group of a taxon", [&] { setGroup("Ppip", "Nyctaloid"); },
+         "Recording", "ANY mySpecies.myTaxon.group == 'Nyctaloid'", "r1 r2 r5"},
+        {"taxon of a species",
+         [&] { speciesOf("r5", "Mdau")->setToOne(QStringLiteral("myTaxon"),
+                                                 named("Taxon", "Nnoc")); },
+         "Session", "ANY myRecordings.mySpecies.myTaxon.abbrev == 'Mdau'", "A-002"},
+        {"species moved",
+         [&] { speciesOf("r3", "Mdau")->setToOne(QStringLiteral("myRecording"),
+                                                 named("Recording", "r4")); },
+         "Recording", "mySpecies.@count == 0", "r3"},
+        {"species moved",
+         [&] { speciesOf("r3", "Mdau")->setToOne(QStringLiteral("myRecording"),
+                                                 named("Recording", "r4")); },
+         "Recording", "mySpecies.@max.prob == 0.0", "r4"},
+        {"species added",
+         [&] { insert(QStringLiteral("Species"), {{"prob", 0.9f}},
+                      {{"myRecording", named("Recording", "r4")},
+                       {"myTaxon", named("Taxon", "Nnoc")}}); },
+         "Recording", "ANY mySpecies.myTaxon.group == 'Nyctaloid'", "r1 r2 r4"},
+        {"species deleted",
+         [&] { ASSERT_TRUE(context->deleteObject(speciesOf("r2", "Nnoc")).ok()); },
+         "Recording", "ANY mySpecies.myTaxon.group == 'Nyctaloid'", "r1"},
+    };
+    for (const RelatedCase &c : cases) {
+        SCOPED_TRACE(std::string(c.change) + ": " + c.format);
+        c.apply();
+        auto p = Predicate::fromFormat(QString::fromUtf8(c.format));
+        ASSERT_TRUE(p.ok()) << p.errorMessage().toStdString();
+        const QString entity = QString::fromLatin1(c.entity);
+        auto request = fetchRequest(entity, p.value(), schema, day(5, 15));
+        ASSERT_TRUE(request.ok()) << request.errorMessage().toStdString();
+        QSet<QString> inMemory, fetched;
+        auto all = context->fetch(FetchRequest(entity));
+        ASSERT_TRUE(all.ok()) << all.errorMessage().toStdString();
+        for (const ManagedObject *o : all.value())
+            if (request->matches(*o))
+                inMemory.insert(nameOf(*o));
+        auto found = context->fetch(request.value());
+        ASSERT_TRUE(found.ok()) << found.errorMessage().toStdString();
+        for (const ManagedObject *o : found.value())
+            fetched.insert(nameOf(*o));
+        EXPECT_EQ(inMemory, names(c.expected));
+        EXPECT_EQ(fetched, inMemory) << QStringList(fetched.values()).join(u' ').toStdString();
+        EXPECT_EQ(context->count(request.value()).value(), inMemory.size());
+        context->rollback();
+    }
+
+    // Sort keys through a relationship follow unsaved values too.
+    named("Session", "A-002")->setValue(QStringLiteral("filecode"), QStringLiteral("z-002"));
+    FetchRequest sorted(QStringLiteral("Recording"));
+    sorted.sortDescriptors = {{QStringLiteral("mySession.filecode"), false},
+                              {QStringLiteral("filename"), true}};
+    sorted.limit = 2;
+    auto sortedFetch = context->fetch(sorted);
+    ASSERT_TRUE(sortedFetch.ok()) << sortedFetch.errorMessage().toStdString();
+    QStringList first;
+    for (const ManagedObject *o : sortedFetch.value())
+        first << nameOf(*o);
+    EXPECT_EQ(first, (QStringList{"r3", "r4"}));
+    context->rollback();
 }
 
 TEST_F(PredicateFixtureStore, PredicatesThatDoNotFitTheModelGiveErrors)

@@ -132,7 +132,14 @@ TEST(PredicateParser, RebasingReachesEveryDepth)
 
 TEST(PredicateParser, MalformedFormatsGiveErrors)
 {
-    const std::vector<std::pair<const char *, QVariantList>> cases = {
+    const int tooDeep = 100000;  // far beyond what the stack could take by recursion
+    QString nots;
+    for (int i = 0; i < tooDeep; ++i)
+        nots += QStringLiteral("NOT ");
+    QVariant nestedList = QVariantList{1};
+    for (int i = 0; i < Predicate::maxNestingDepth; ++i)
+        nestedList = QVariantList{nestedList};
+    const std::vector<std::pair<QString, QVariantList>> cases = {
         {"", {}},
         {"   ", {}},
         {"flagged ==", {}},
@@ -157,10 +164,16 @@ TEST(PredicateParser, MalformedFormatsGiveErrors)
         {"a == DATE('yesterday')", {}},
         {"a == 12abc", {}},
         {"a == $VAR", {}},
+        // Nesting beyond the limit, by each construct that nests.
+        {QString(tooDeep, QLatin1Char('(')) + "a == 1" + QString(tooDeep, QLatin1Char(')')), {}},
+        {nots + "a == 1", {}},
+        {"a IN " + QString(tooDeep, QLatin1Char('{')) + "1" + QString(tooDeep, QLatin1Char('}')),
+         {}},
+        {"a IN %@", {nestedList}},
     };
     for (const auto &[format, arguments] : cases) {
-        SCOPED_TRACE(format);
-        auto parsed = Predicate::fromFormat(QString::fromUtf8(format), arguments);
+        SCOPED_TRACE(format.left(60).toStdString());
+        auto parsed = Predicate::fromFormat(format, arguments);
         ASSERT_FALSE(parsed.ok());
         EXPECT_TRUE(parsed.errorMessage().startsWith(QStringLiteral("predicate \"")))
             << parsed.errorMessage().toStdString();

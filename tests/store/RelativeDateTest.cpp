@@ -66,6 +66,34 @@ TEST(RelativeDate, CountShownLaterFollowsTheFixedOffset)
                   .valueOfTimeDifferenceInUnits(utc(2024, 5, 15)), -3);
 }
 
+// A date on the 31st, read in a shorter month: one calendar month after 31 January is the
+// last day of February, so on 29 February (and later) a whole month has passed, before it not.
+TEST(RelativeDate, MonthsFromA31stReadInAShorterMonth)
+{
+    struct Case {
+        const char *name;
+        QDateTime represented;
+        QDateTime now;
+        qint64 months;
+        qint64 days;
+    };
+    const Case cases[] = {
+        {"28 Feb of a leap year", utc(2024, 1, 31), utc(2024, 2, 28), 0, 28},
+        {"29 Feb of a leap year", utc(2024, 1, 31), utc(2024, 2, 29), 1, 29},
+        {"1 Mar of a leap year", utc(2024, 1, 31), utc(2024, 3, 1), 1, 30},
+        {"28 Feb of a common year", utc(2023, 1, 31), utc(2023, 2, 28), 1, 28},
+        {"30 Apr from 31 Mar", utc(2024, 3, 31), utc(2024, 4, 30), 1, 30},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const double offset = double(c.now.secsTo(c.represented));
+        EXPECT_EQ(RelativeDate(offset, RelativeDate::Months).valueOfTimeDifferenceInUnits(c.now),
+                  c.months);
+        EXPECT_EQ(RelativeDate(offset, RelativeDate::Days).valueOfTimeDifferenceInUnits(c.now),
+                  c.days);
+    }
+}
+
 TEST(RelativeDate, ArchiveNarrowsToSinglePrecision)
 {
     // A little over 7 days at creation (time between two clock readings) is exactly
