@@ -113,6 +113,18 @@ void ApplicationStartup::writeDefaults()
         alert.window = m_config.alertWindow;
         m_ui->alert(alert);
     }
+    // A value of the wrong type is reported now, once, rather than at its first use; the
+    // readers fall back to the default and the stored value stays for the user to mend.
+    Preferences *prefs = m_delegate->preferences();
+    prefs->checkStoredValues();
+    const QVariant labels = prefs->value(labelNamesKey());
+    // One text is no list either: the panel and the preferences window write seven names.
+    if (labels.isValid() && labels.typeId() != QMetaType::QStringList
+        && labels.typeId() != QMetaType::QVariantList) {
+        qCWarning(lcApp).noquote()
+            << QStringLiteral("Preference \"%1\" holds \"%2\", not a list of flag names; the "
+                              "default names are used.").arg(labelNamesKey(), labels.toString());
+    }
     // The delegate rebuilds the table itself whenever "QuickKeys" changes later.
     m_delegate->setupKeyMappings();
 }
@@ -138,8 +150,7 @@ void ApplicationStartup::openNewDocumentIfNeeded()
     Preferences *prefs = m_delegate->preferences();
     const bool hasVersion = prefs->contains(kPreferencesVersion);
     if (!hasVersion && !prefs->contains(kFirstStart)) {
-        if (m_hooks.beginFirstStartPanel)
-            m_hooks.beginFirstStartPanel();
+        beginFirstStartPanel();
         return;
     }
     if (!hasVersion) {
@@ -154,15 +165,26 @@ void ApplicationStartup::openNewDocumentIfNeeded()
                         "labels yourself already, you may want to keep those.");
         alert.buttons = {tr("Keep my labels and skip this"), tr("Please set flag labels for me")};
         alert.window = m_config.alertWindow;
-        if (m_ui && m_ui->alert(alert) == 1 && m_hooks.beginFirstStartPanel)
-            m_hooks.beginFirstStartPanel();
+        if (m_ui && m_ui->alert(alert) == 1)
+            beginFirstStartPanel();
         return;
     }
-    if (!prefs->contains(lastFirmwareCheckKey())) {
+    // A value that is no time counts as none: it is replaced by the current time.
+    if (!lastFirmwareCheck()) {
         prefs->setValue(lastFirmwareCheckKey(), now());
         return;
     }
     m_firmwareDelay.start(m_config.timings.firmwareCheckDelayMs);
+}
+
+void ApplicationStartup::beginFirstStartPanel()
+{
+    if (m_hooks.runFirstStartPanel) {
+        const QStringList labels = m_hooks.runFirstStartPanel();
+        if (!labels.isEmpty())
+            m_delegate->preferences()->setValue(labelNamesKey(), labels);
+    }
+    firstStartPanelDidEnd(m_hooks.hasOpenDocument && m_hooks.hasOpenDocument());
 }
 
 void ApplicationStartup::firstStartPanelDidEnd(bool documentOpen)
@@ -195,10 +217,9 @@ bool ApplicationStartup::isFirmwareCheckRunning() const
 void ApplicationStartup::onFirmwareDate(qint64 serverTime)
 {
     Preferences *prefs = m_delegate->preferences();
-    bool stored = false;
-    const qint64 lastCheck = prefs->value(lastFirmwareCheckKey()).toLongLong(&stored);
+    const std::optional<qint64> lastCheck = lastFirmwareCheck();
     // A failed read gives 0, which is never newer than any check.
-    const bool newer = serverTime > 0 && (!stored || lastCheck < serverTime);
+    const bool newer = serverTime > 0 && (!lastCheck || *lastCheck < serverTime);
     if (newer) {
         // A clock behind the server would otherwise announce the same firmware at every
         // launch.
@@ -206,6 +227,21 @@ void ApplicationStartup::onFirmwareDate(qint64 serverTime)
         Q_EMIT firmwareUpdateAvailable();
     }
     Q_EMIT firmwareCheckFinished(serverTime, newer);
+}
+
+std::optional<qint64> ApplicationStartup::lastFirmwareCheck() const
+{
+    const QVariant stored = m_delegate->preferences()->value(lastFirmwareCheckKey());
+    if (!stored.isValid())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 seconds = stored.toLongLong(&ok);
+    if (ok)
+        return seconds;
+    qCWarning(lcApp).noquote()
+        << QStringLiteral("Preference \"%1\" holds \"%2\", not a time in seconds; it counts "
+                          "as no check.").arg(lastFirmwareCheckKey(), stored.toString());
+    return std::nullopt;
 }
 
 qint64 ApplicationStartup::now() const

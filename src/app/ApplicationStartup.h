@@ -5,9 +5,11 @@
 
 #include <QLocale>
 #include <QObject>
+#include <QStringList>
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 namespace tessivar {
 
@@ -32,8 +34,12 @@ struct StartupHooks {
     std::function<QString()> findOpenWithApplication;
     // Creates the recorder-card watcher (0.1 s after launch).
     std::function<void()> createCardWatcher;
-    // Shows the first-start flag-label panel; it ends in firstStartPanelDidEnd().
-    std::function<void()> beginFirstStartPanel;
+    // Shows the first-start flag-label panel (a sheet on the start window) and answers the
+    // seven label texts it holds when the user closes it, label0 first. Empty: no panel,
+    // the first start ends at once without storing labels.
+    std::function<QStringList()> runFirstStartPanel;
+    // Whether a database window is open.
+    std::function<bool()> hasOpenDocument;
     // Opens a new untitled database; true when one opened.
     std::function<bool()> openUntitledDocument;
     // Arms crash reporting into the application folder, under the application identifier.
@@ -80,6 +86,8 @@ public:
     // Queued by the launch: the first-start panel, the test-version question, or the
     // firmware-date check 10 s later (storing the first check time when there is none).
     void openNewDocumentIfNeeded();
+    // Runs the first-start panel, stores its labels and ends in firstStartPanelDidEnd().
+    void beginFirstStartPanel();
     // The first-start panel closed; `documentOpen`: a database window is open.
     void firstStartPanelDidEnd(bool documentOpen);
 
@@ -94,6 +102,7 @@ public:
     ReachabilityMonitor *reachability() const { return m_reachability; }
 
     static QString lastFirmwareCheckKey() { return QStringLiteral("LastFWCheck"); }
+    static QString labelNamesKey() { return QStringLiteral("uiLabelNames"); }
 
 Q_SIGNALS:
     // The recorder firmware update window should open.
@@ -105,6 +114,8 @@ Q_SIGNALS:
 private:
     void writeDefaults();
     void checkNumberFormat();
+    // "LastFWCheck" as whole seconds; none when absent or not a number (logged).
+    std::optional<qint64> lastFirmwareCheck() const;
     void onFirmwareDate(qint64 serverTime);
     qint64 now() const;
 

@@ -3,7 +3,6 @@
 #include "base/Log.h"
 
 #include <QNetworkReply>
-#include <QNetworkRequest>
 
 namespace tessivar {
 
@@ -11,13 +10,14 @@ ConnectivityProbe::ConnectivityProbe(QObject *parent) : UncachedRequest(parent) 
 
 void ConnectivityProbe::replyFinished(QNetworkReply *reply)
 {
-    const bool answered =
-        reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-    if (!answered) {
-        qCInfo(lcApp).noquote() << QStringLiteral("No answer from %1: %2")
+    // Only data proves the way out works: an empty error reply may come from a proxy or a
+    // captive gateway on this side of the connection.
+    const bool dataReceived = reply->bytesAvailable() > 0;
+    if (!dataReceived) {
+        qCInfo(lcApp).noquote() << QStringLiteral("No data from %1: %2")
                                        .arg(reply->url().toString(), reply->errorString());
     }
-    Q_EMIT finished(answered);
+    Q_EMIT finished(dataReceived);
 }
 
 } // namespace tessivar

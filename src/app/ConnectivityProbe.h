@@ -20,8 +20,8 @@ public:
     }
 
 Q_SIGNALS:
-    // `reachable`: the server answered over HTTP (any status). No answer, a refused
-    // connection or the time-out give false.
+    // `reachable`: data came back (a page of any HTTP status). No answer, an empty reply,
+    // a refused connection or the time-out give false.
     void finished(bool reachable);
 
 protected:

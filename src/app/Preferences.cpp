@@ -153,6 +153,38 @@ Status Preferences::setUserDefaults()
     return status;
 }
 
+void Preferences::checkStoredValues() const
+{
+    for (const PreferenceDefault &row : PreferenceTable::rows()) {
+        const QString key = QLatin1String(row.key);
+        if (!m_settings->contains(key))
+            continue;
+        switch (row.kind) {
+        case PreferenceKind::Float:
+            floatValue(key);
+            break;
+        case PreferenceKind::Integer:
+            integerValue(key);
+            break;
+        case PreferenceKind::Bool:
+            boolValue(key);
+            break;
+        case PreferenceKind::Path:
+            pathValue(key);
+            break;
+        case PreferenceKind::KeyTable:
+            quickKeys();
+            break;
+        case PreferenceKind::Colour:
+            colourValue(key);
+            break;
+        case PreferenceKind::SortOrder:
+            sortDescriptors(key);
+            break;
+        }
+    }
+}
+
 bool Preferences::contains(const QString &key) const
 {
     return m_settings->contains(key);

@@ -45,6 +45,10 @@ public:
     // stored anyway and the error returned. Also fails when the store cannot be written.
     Status setUserDefaults();
 
+    // Reads every stored key of the table by its kind, so that each value of the wrong
+    // type is logged now (once); the stored values stay as they are.
+    void checkStoredValues() const;
+
     bool contains(const QString &key) const;
     QVariant value(const QString &key) const;
     void setValue(const QString &key, const QVariant &value);

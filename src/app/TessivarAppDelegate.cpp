@@ -2,6 +2,8 @@
 
 #include "app/ConnectivityProbe.h"
 #include "app/Preferences.h"
+#include "app/RecentDocumentsController.h"
+#include "app/SharedMenu.h"
 #include "app/TerminationController.h"
 #include "app/UserInterfaceService.h"
 #include "base/Log.h"
@@ -25,7 +27,11 @@ TessivarAppDelegate::TessivarAppDelegate(Preferences *preferences, UserInterface
       m_ui(ui),
       m_probe(new ConnectivityProbe(this)),
       m_termination(new TerminationController(this)),
-      m_openWithMenuTitle(openWithMenuTitleFor(QString()))
+      m_recentDocuments(new RecentDocumentsController(preferences, this)),
+      m_openWithMenuTitle(openWithMenuTitleFor(QString())),
+      m_flaggedMenu(new SharedMenu(tr("Flag"), this)),
+      m_typeMenu(new SharedMenu(tr("Session Type"), this)),
+      m_openWithMenu(new SharedMenu(m_openWithMenuTitle, this))
 {
     Q_ASSERT(m_preferences);
     m_activationTimer.setSingleShot(true);
@@ -215,6 +221,7 @@ void TessivarAppDelegate::setOpenWithMenuTitle(const QString &title)
     if (m_openWithMenuTitle == title)
         return;
     m_openWithMenuTitle = title;
+    m_openWithMenu->setTitle(title);
     Q_EMIT openWithMenuTitleChanged(title);
 }
 

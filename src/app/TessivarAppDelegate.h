@@ -17,13 +17,15 @@ namespace tessivar {
 
 class ConnectivityProbe;
 class Preferences;
+class RecentDocumentsController;
+class SharedMenu;
 class TerminationController;
 class UserInterfaceService;
 
 // The application-wide services that windows share: preference defaults, the quick-key
-// table, CSV conventions, reachability and its alert, the user's position and a few
-// application states. Created once by the program entry, which passes in the preferences
-// and the user-interface service; GUI thread only.
+// table, CSV conventions, reachability and its alert, the user's position, the shared
+// menus, the recent databases and a few application states. Created once by the program
+// entry, which passes in the preferences and the user-interface service; GUI thread only.
 class TessivarAppDelegate : public QObject {
     Q_OBJECT
 public:
@@ -83,6 +85,16 @@ public:
     void setOpenWithMenuTitle(const QString &title);
     static QString openWithMenuTitleFor(const QString &applicationName);
 
+    // The application's Flag, session-type and "Open with" items, which documents fill and
+    // enable; all start disabled and empty. The "Open with" item is titled
+    // openWithMenuTitle() and follows its changes.
+    SharedMenu *flaggedMenu() const { return m_flaggedMenu; }
+    SharedMenu *typeMenu() const { return m_typeMenu; }
+    SharedMenu *openWithMenu() const { return m_openWithMenu; }
+
+    // The recent databases of the start window.
+    RecentDocumentsController *recentDocumentsController() const { return m_recentDocuments; }
+
     static QGeoCoordinate defaultLocation() { return QGeoCoordinate(49.0, 11.0); }
 
     // Where open documents register to be asked before the application quits.
@@ -103,11 +115,15 @@ private:
     UserInterfaceService *m_ui;
     ConnectivityProbe *m_probe;
     TerminationController *m_termination;
+    RecentDocumentsController *m_recentDocuments;
     QGeoPositionInfoSource *m_positionSource = nullptr;
     QTimer m_activationTimer;
     QHash<QString, QString> m_keyMappings;
     QGeoCoordinate m_userLocation = defaultLocation();
     QString m_openWithMenuTitle;
+    SharedMenu *m_flaggedMenu;
+    SharedMenu *m_typeMenu;
+    SharedMenu *m_openWithMenu;
     bool m_hasInternet = false;
     bool m_onlineNewsChecked = false;
     bool m_isInVersionsMode = false;

@@ -1,6 +1,7 @@
 #include "app/LoopbackHttpServer.h"
 #include "app/Preferences.h"
 #include "app/ScriptedUserInterface.h"
+#include "app/SharedMenu.h"
 #include "app/TessivarAppDelegate.h"
 #include "support/TempHome.h"
 
@@ -198,6 +199,23 @@ TEST_F(AppDelegateTest, OpenWithMenuTitle)
     EXPECT_EQ(delegate.openWithMenuTitle(), "No Open with");
     EXPECT_EQ(TessivarAppDelegate::openWithMenuTitleFor("Wave Editor"),
               "Open with Wave Editor");
+}
+
+TEST_F(AppDelegateTest, SharedMenusStartEmptyAndOpenWithFollowsItsTitle)
+{
+    for (SharedMenu *menu : {delegate.flaggedMenu(), delegate.typeMenu(),
+                             delegate.openWithMenu()}) {
+        EXPECT_FALSE(menu->isEnabled()) << menu->title().toStdString();
+        EXPECT_TRUE(menu->entries().isEmpty()) << menu->title().toStdString();
+    }
+    EXPECT_EQ(delegate.openWithMenu()->title(), "No Open with");
+
+    QSignalSpy changed(delegate.openWithMenu(), &SharedMenu::changed);
+    delegate.setOpenWithMenuTitle(TessivarAppDelegate::openWithMenuTitleFor("Wave Editor"));
+    EXPECT_EQ(delegate.openWithMenu()->title(), "Open with Wave Editor");
+    delegate.setOpenWithMenuTitle(TessivarAppDelegate::openWithMenuTitleFor(QString()));
+    EXPECT_EQ(delegate.openWithMenu()->title(), "No Open with");
+    EXPECT_EQ(changed.count(), 2);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "StartupFixture.h"
 
 #include "app/ApplicationFolder.h"
+#include "app/MessageLog.h"
 #include "app/ReachabilityMonitor.h"
 
 #include <QDir>
@@ -197,6 +198,82 @@ TEST_F(ApplicationStartupTest, FirstStartPanelEndOpensUntitledOnlyOnce)
             << c.name;
         EXPECT_DOUBLE_EQ(prefs.value("PreferencesVersion").toDouble(), 1.0) << c.name;
     }
+}
+
+TEST_F(ApplicationStartupTest, FirstStartPanelAnswerEndsFirstStartAndLaterLaunchesCheckFirmware)
+{
+    const QStringList labels = {"Finished", "Look again", "Fresh", "Half done", "Hard",
+                                "Winter work", "Starred"};
+    firstStartAnswer = labels;
+    ASSERT_TRUE(makeStartup()->applicationDidFinishLaunching().ok());
+    QTRY_COMPARE(firstStartPanels, 1);
+    EXPECT_EQ(untitledDocuments, 1);
+
+    // What the next launch finds in the preferences file.
+    settings->sync();
+    const QSettings written(home.settingsPath(), QSettings::IniFormat);
+    EXPECT_TRUE(written.value("FirstStart").toBool());
+    EXPECT_DOUBLE_EQ(written.value("PreferencesVersion").toDouble(), 1.0);
+    EXPECT_EQ(written.value("uiLabelNames").toStringList(), labels);
+
+    // Second launch: no panel; the first firmware check time is stored.
+    auto second = makeStartup();
+    ASSERT_TRUE(second->applicationDidFinishLaunching().ok());
+    QTRY_VERIFY(prefs.contains("LastFWCheck"));
+    EXPECT_EQ(prefs.value("LastFWCheck").toLongLong(), kNow);
+    EXPECT_FALSE(second->isFirmwareCheckScheduled());
+
+    // Third launch: the firmware check is on its way.
+    auto third = makeStartup();
+    ASSERT_TRUE(third->applicationDidFinishLaunching().ok());
+    QTRY_VERIFY(third->isFirmwareCheckScheduled());
+    EXPECT_EQ(firstStartPanels, 1);
+    EXPECT_EQ(untitledDocuments, 1);
+    EXPECT_TRUE(ui.alerts().isEmpty()) << ui.alertTitles().join(", ").toStdString();
+}
+
+TEST_F(ApplicationStartupTest, BrokenPreferencesFileFallsBackToDefaultsWithALogLine)
+{
+    const QString path = home.file("broken.conf");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[General]\n"
+                   "formse=abc\n"
+                   "BackupInterval=x\n"
+                   "QuickKeys=[1\n"
+                   "uiLabelNames=7\n"
+                   "LastFWCheck=soon\n"
+                   "PreferencesVersion=1.0\n"
+                   "FirstStart=true\n");
+        file.write(MakerWebSite::addressKey().toUtf8() + "="
+                   + LoopbackHttpServer::unusedUrl().toString().toUtf8() + "\n");
+    }
+    QSettings brokenSettings(path, QSettings::IniFormat);
+    Preferences broken(&brokenSettings, home.documentsFolder());
+    TessivarAppDelegate brokenDelegate(&broken, &ui);
+    test::MessageLog log("tessivar.app");
+
+    ApplicationStartup startup(&brokenDelegate, &ui, configuration(), countingHooks());
+    ASSERT_TRUE(startup.applicationDidFinishLaunching().ok());
+    // A time that is none counts as no check: the current time takes its place.
+    QTRY_COMPARE(broken.value("LastFWCheck").toLongLong(), kNow);
+
+    for (const char *key : {"formse", "BackupInterval", "QuickKeys", "uiLabelNames",
+                            "LastFWCheck"}) {
+        EXPECT_TRUE(log.contains(QStringLiteral("\"%1\"").arg(key)))
+            << key << " in " << log.messages().join("\n").toStdString();
+    }
+    EXPECT_DOUBLE_EQ(broken.floatValue("formse"), 0.06);
+    EXPECT_EQ(broken.integerValue("BackupInterval"), 3);
+    // An unreadable quick-key table gives no quick keys rather than surprising ones.
+    EXPECT_TRUE(brokenDelegate.keyMappings().isEmpty());
+    // The broken values stay for the user to mend; the absent keys got their defaults.
+    EXPECT_EQ(broken.value("formse").toString(), "abc");
+    EXPECT_EQ(broken.value("uiLabelNames").toString(), "7");
+    EXPECT_TRUE(broken.contains("ExportImagesWithUserSize"));
+    EXPECT_EQ(firstStartPanels, 0);
+    EXPECT_TRUE(ui.alerts().isEmpty()) << ui.alertTitles().join(", ").toStdString();
 }
 
 TEST_F(ApplicationStartupTest, ReachabilityRetriesUntilTheSiteAnswersThenStops)

@@ -21,15 +21,26 @@ bool probe(const QUrl &url, int timeoutMs = ConnectivityProbe::kDefaultTimeoutMs
     return finished.count() == 1 && finished.first().first().toBool();
 }
 
-TEST(ConnectivityProbeTest, AnswerMeansReachable)
+TEST(ConnectivityProbeTest, DataReceivedMeansReachable)
 {
-    LoopbackHttpServer server;
-    EXPECT_TRUE(probe(server.url()));
-    EXPECT_EQ(server.requestCount(), 1);
-
-    // Any HTTP answer shows the connection works.
-    LoopbackHttpServer notFound(LoopbackHttpServer::Mode::Answer, "HTTP/1.0 404 Not Found");
-    EXPECT_TRUE(probe(notFound.url()));
+    const struct {
+        const char *name;
+        QByteArray statusLine;
+        QByteArray body;
+        bool reachable;
+    } cases[] = {
+        {"page", "HTTP/1.0 200 OK", "<html>ok</html>", true},
+        // Any page shows the connection works, whatever its status.
+        {"error page", "HTTP/1.0 404 Not Found", "<html>not found</html>", true},
+        // A gateway that answers but passes nothing on.
+        {"empty server error", "HTTP/1.0 503 Service Unavailable", "", false},
+    };
+    for (const auto &c : cases) {
+        LoopbackHttpServer server(LoopbackHttpServer::Mode::Answer, c.statusLine);
+        server.setBody(c.body);
+        EXPECT_EQ(probe(server.url()), c.reachable) << c.name;
+        EXPECT_EQ(server.requestCount(), 1) << c.name;
+    }
 }
 
 TEST(ConnectivityProbeTest, NoServerOrSilenceMeansUnreachable)

@@ -49,7 +49,11 @@ protected:
     {
         StartupHooks h;
         h.createCardWatcher = [this] { ++cardWatchers; };
-        h.beginFirstStartPanel = [this] { ++firstStartPanels; };
+        h.runFirstStartPanel = [this] {
+            ++firstStartPanels;
+            return firstStartAnswer;
+        };
+        h.hasOpenDocument = [this] { return documentOpen; };
         h.openUntitledDocument = [this] { ++untitledDocuments; return true; };
         h.startCrashReporter = [this](const QString &folder, const QString &id) {
             crashReporterFolder = folder;
@@ -75,6 +79,9 @@ protected:
 
     int cardWatchers = 0;
     int firstStartPanels = 0;
+    // What the user leaves in the first-start panel; empty: no labels are stored.
+    QStringList firstStartAnswer;
+    bool documentOpen = false;
     int untitledDocuments = 0;
     int recentDocumentLoads = 0;
     QString crashReporterFolder;

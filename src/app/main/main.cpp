@@ -1,15 +1,21 @@
 #include "app/ApplicationStartup.h"
 #include "app/Preferences.h"
+#include "app/RecentDocumentsController.h"
 #include "app/TerminationController.h"
 #include "app/TessivarAppDelegate.h"
+#include "app/ui/FirstStartFlagsPanel.h"
 #include "base/Log.h"
 #include "mainwindow/DocumentSettings.h"
 #include "mainwindow/EVDocument.h"
 #include "mainwindow/EVDocumentController.h"
 #include "mainwindow/NeighbourServices.h"
+#include "mainwindow/SidebarGroups.h"
+#include "mainwindow/UserNotifier.h"
 #include "mainwindow/ui/EVDocumentWindow.h"
 #include "model/BackupManager.h"
 #include "platform/CrashHandler.h"
+#include "platform/DefaultApplication.h"
+#include "platform/DesktopNotifier.h"
 #include "ui/StartWindow.h"
 #include "ui/WidgetUserInterface.h"
 
@@ -20,8 +26,25 @@
 #include <QIcon>
 #include <QSettings>
 #include <QShortcut>
+#include <QUrl>
 
 using namespace tessivar;
+
+namespace {
+
+// The documents' notifications go to the desktop (or, without one, to the system log).
+class DesktopUserNotifier final : public UserNotifier {
+public:
+    void deliver(const UserNotification &notification) override
+    {
+        m_desktop.notify(notification.title, notification.informativeText);
+    }
+
+private:
+    DesktopNotifier m_desktop{QApplication::applicationDisplayName()};
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -38,6 +61,7 @@ int main(int argc, char **argv)
     WidgetUserInterface ui;
     TessivarAppDelegate delegate(&preferences, &ui);
     delegate.applicationWillFinishLaunching();
+    DesktopUserNotifier notifier;
 
     StartWindow startWindow;
     startWindow.show();
@@ -53,9 +77,10 @@ int main(int argc, char **argv)
         QDir(ApplicationFolder::standardRoot()).filePath(ApplicationFolder::folderName());
     auto backups = std::make_shared<BackupManager>(applicationFolder);
     EVDocumentController documents(
-        &ui, delegate.terminationController(), [&preferences, &delegate, backups] {
+        &ui, delegate.terminationController(), [&preferences, &delegate, &notifier, backups] {
             DocumentSettings settings = DocumentSettings::fromPreferences(preferences);
             settings.backupManager = backups;
+            settings.notifier = &notifier;
             settings.isInVersionsMode = [&delegate] { return delegate.isInVersionsMode(); };
             settings.leaveVersionsMode = [&delegate] { delegate.setIsInVersionsMode(false); };
             return settings;
@@ -99,6 +124,17 @@ int main(int argc, char **argv)
                          }
                          showOpenCount();
                      });
+    // Opened, created and saved databases head the recent databases.
+    QObject::connect(&documents, &EVDocumentController::documentAdded, &app,
+                     [&delegate](EVDocument *document) {
+                         const auto note = [&delegate, document] {
+                             if (!document->filePath().isEmpty())
+                                 delegate.recentDocumentsController()->noteNewRecentDocumentURL(
+                                     QUrl::fromLocalFile(document->filePath()));
+                         };
+                         note();
+                         QObject::connect(document, &EVDocument::didSave, document, note);
+                     });
     QObject::connect(&startWindow, &StartWindow::newDocumentRequested, &documents,
                      [&documents, &startWindow] { documents.newDocument(&startWindow); });
     QObject::connect(&startWindow, &StartWindow::openDocumentRequested, &documents,
@@ -114,6 +150,20 @@ int main(int argc, char **argv)
     StartupConfiguration configuration;
     configuration.alertWindow = &startWindow;
     StartupHooks hooks;
+    hooks.findOpenWithApplication = [] {
+        return DefaultApplication::forFileSuffix(QStringLiteral("raw"));
+    };
+    hooks.createCardWatcher = [&neighbours] {
+        if (neighbours.startCardWatcher)
+            neighbours.startCardWatcher();
+    };
+    hooks.runFirstStartPanel = [&startWindow] {
+        return FirstStartFlagsPanel::ask(SidebarGroups::defaultLabelNames(), &startWindow);
+    };
+    hooks.hasOpenDocument = [&documents] { return documents.documentCount() > 0; };
+    hooks.loadRecentDocuments = [&delegate] {
+        delegate.recentDocumentsController()->loadRecentDocuments();
+    };
     hooks.openUntitledDocument = [&documents, &startWindow] {
         return documents.newDocument(&startWindow) != nullptr;
     };
@@ -123,9 +173,12 @@ int main(int argc, char **argv)
             qCWarning(lcApp).noquote() << armed.errorMessage();
     };
     ApplicationStartup startup(&delegate, &ui, configuration, hooks);
-    QObject::connect(&startup, &ApplicationStartup::firmwareUpdateAvailable, &app, [] {
-        qCInfo(lcApp) << "New recorder firmware is available.";
-    });
+    QObject::connect(&startup, &ApplicationStartup::firmwareUpdateAvailable, &app,
+                     [&neighbours] {
+                         qCInfo(lcApp) << "New recorder firmware is available.";
+                         if (neighbours.showFirmwareUpdateWindow)
+                             neighbours.showFirmwareUpdateWindow();
+                     });
     if (!startup.applicationDidFinishLaunching())
         return 1;
 
