@@ -8,6 +8,7 @@
 #include "mainwindow/DocumentWorkQueues.h"
 #include "mainwindow/InitialTaxa.h"
 #include "mainwindow/SidebarGroups.h"
+#include "mainwindow/UserNotifier.h"
 #include "model/Group.h"
 #include "model/InitialSpeciesList.h"
 #include "model/ModelSchema.h"
@@ -258,6 +259,20 @@ void EVDocument::initializeCountryMapper()
 bool EVDocument::isDocumentEdited() const
 {
     return m_context && m_context->hasChanges();
+}
+
+Result<QString> EVDocument::storeBackup()
+{
+    if (filePath().isEmpty())
+        return Error(tr("The database has not been saved yet, so there is no file to back up."));
+    if (!m_settings.backupManager)
+        return Error(tr("Backups of “%1” cannot be made: there is no backup folder.")
+                         .arg(displayName()));
+    Result<QString> made = m_settings.backupManager->storeBackup(filePath());
+    if (made && m_settings.notifier)
+        m_settings.notifier->deliver(
+            {BackupManager::notificationTitle(), BackupManager::notificationText()});
+    return made;
 }
 
 Status EVDocument::save()

@@ -117,6 +117,10 @@ public:
     Status save();
     // Drops the unsaved changes and the undo history and resets the per-document state.
     Status revert();
+    // Makes today's backup of the database file now (the user asked for it), then tells
+    // the user. Fails for a database never saved, without a backup service, or when the
+    // copy fails; the database file is only read. Returns the copy's path. Blocks.
+    Result<QString> storeBackup();
 
     struct SavedSelections {
         IndexPath outline;

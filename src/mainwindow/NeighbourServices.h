@@ -1,7 +1,12 @@
 #pragma once
 
+#include "store/ObjectId.h"
+
 #include <QHash>
+#include <QList>
+#include <QMetaObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -46,6 +51,28 @@ struct NeighbourServices {
     std::function<void()> startCardWatcher;
     // Opens the recorder firmware update window.
     std::function<void()> showFirmwareUpdateWindow;
+    // Calls `changed` on the GUI thread after every card arrival and removal ("SDCardAdded",
+    // "SDCardRemoved") until `context` is destroyed or the connection is broken.
+    std::function<QMetaObject::Connection(QObject *context, std::function<void()> changed)>
+        observeCards;
+
+    // What the two tables of a document window hand on. Each receives the document and the
+    // records selected when the key was pressed, in table order; an empty hook does nothing.
+    using SelectionAction =
+        std::function<void(EVDocument &document, const QList<ObjectId> &selected)>;
+    // Delete or forward delete in the session table.
+    SelectionAction removeSession;
+    // Return in the session table: shows or hides the session inspector.
+    SelectionAction toggleSessionDetails;
+    // Delete or forward delete in the recordings table (asks whether to delete the files).
+    SelectionAction deleteRecordings;
+    // Return in the recordings table: shows or hides the recording details.
+    SelectionAction showRecordingDetails;
+    // Sound files dropped onto a session's row; false when they were not taken.
+    std::function<bool(EVDocument &document, const QStringList &paths, const ObjectId &session)>
+        addRecordingsFromArray;
+    // The outside identification program that takes call-measurement tables; empty: none.
+    std::function<QString()> identificationProgram;
 
     QHash<QString, WindowFactory> windowFactories;
     QHash<QString, ValueTransformer> valueTransformers;

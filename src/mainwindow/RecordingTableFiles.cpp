@@ -48,20 +48,4 @@ QStringList RecordingTableFiles::soundFiles(const QList<Recording *> &recordings
     return paths;
 }
 
-QStringList RecordingTableFiles::callTables(const QList<Recording *> &recordings)
-{
-    QStringList paths;
-    QSet<QString> seen;
-    for (const Recording *recording : recordings) {
-        if (!recording || !recording->callCount())
-            continue;
-        const QString folder = sessionFolder(*recording);
-        const QString base = QFileInfo(recording->filename()).completeBaseName();
-        if (folder.isEmpty() || base.isEmpty())
-            continue;
-        appendExisting(paths, seen, QDir(folder).filePath(base + QStringLiteral(".csv")));
-    }
-    return paths;
-}
-
 } // namespace tessivar

@@ -119,10 +119,15 @@ EVDocumentWindow::EVDocumentWindow(EVDocument *document, Services services, QWid
     ObjectContext *context = m_document->managedObjectContext();
     connect(context, &ObjectContext::didSave, this, &EVDocumentWindow::contextDidSave);
     m_locationTimer.setSingleShot(true);
+    // Never before the delay: a coarse timer may fire a little early.
+    m_locationTimer.setTimerType(Qt::PreciseTimer);
     m_locationTimer.setInterval(m_services.locationRebuildDelayMs);
     connect(&m_locationTimer, &QTimer::timeout, this,
             &EVDocumentWindow::updateLocationsInSidebar);
     handleSDCardNotification();
+    if (m_services.neighbours && m_services.neighbours->observeCards)
+        m_cardObservation = m_services.neighbours->observeCards(
+            this, [this] { handleSDCardNotification(); });
 
     m_document->setWindowSide(this);
     // A database never saved has no selection to restore.
@@ -277,7 +282,28 @@ QWidget *EVDocumentWindow::buildSessionPane()
     sessions->setPreferences(m_services.preferences);
     sessions->setModel(m_sessions);
     sessions->setSelectionModel(m_sessionSelection);
+    // The keys are always the table's: an operation not available yet does nothing, and
+    // without a selection the table beeps.
+    SessionTableHooks hooks;
+    hooks.removeSession = [this] {
+        handOn(&NeighbourServices::removeSession, m_sessionTable->selectedSessionIds());
+    };
+    hooks.toggleSessionDetails = [this] {
+        handOn(&NeighbourServices::toggleSessionDetails, m_sessionTable->selectedSessionIds());
+    };
+    hooks.addRecordings = [this](const QStringList &paths, const ObjectId &session) {
+        const NeighbourServices *neighbours = m_services.neighbours;
+        return m_document && neighbours && neighbours->addRecordingsFromArray
+               && neighbours->addRecordingsFromArray(*m_document, paths, session);
+    };
+    sessions->setHooks(std::move(hooks));
     m_sessionTable = sessions;
+
+    auto *condense = new QToolButton(pane);
+    condense->setObjectName(QStringLiteral("condenseSessionsButton"));
+    condense->setAutoRaise(true);
+    condense->setDefaultAction(sessions->condenseAction());
+    tools->addWidget(condense);
     layout->addWidget(m_sessionTable, 1);
     return pane;
 }
@@ -310,6 +336,19 @@ QWidget *EVDocumentWindow::buildRecordingPane()
         recordings->setPreferences(m_services.preferences);
     recordings->setModel(m_recordings);
     recordings->setSelectionModel(m_recordingSelection);
+    RecordingTableHooks hooks;
+    hooks.deleteRecordings = [this] {
+        handOn(&NeighbourServices::deleteRecordings, selectedRecordingIds());
+    };
+    hooks.showRecordingDetails = [this] {
+        handOn(&NeighbourServices::showRecordingDetails, selectedRecordingIds());
+    };
+    recordings->setHooks(std::move(hooks));
+    recordings->setIdentificationProgram([neighbours = m_services.neighbours] {
+        return neighbours && neighbours->identificationProgram
+                   ? neighbours->identificationProgram()
+                   : QString();
+    });
     m_recordingTable = recordings;
     layout->addWidget(m_recordingTable, 1);
     return pane;
@@ -356,6 +395,9 @@ void EVDocumentWindow::buildMenus()
     m_saveAction->setShortcut(QKeySequence::Save);
     m_revertAction = file->addAction(tr("Revert to Saved"), this,
                                      &EVDocumentWindow::revertDocumentToSaved);
+    file->addSeparator();
+    m_backupAction = file->addAction(tr("Create Backup"), this, &EVDocumentWindow::createBackup);
+    m_backupAction->setObjectName(QStringLiteral("createBackup"));
 
     QMenu *edit = menuBar()->addMenu(tr("&Edit"));
     QUndoStack *stack = m_document->undoManager();
@@ -365,6 +407,9 @@ void EVDocumentWindow::buildMenus()
     redo->setShortcut(QKeySequence::Redo);
     edit->addAction(undo);
     edit->addAction(redo);
+
+    QMenu *view = menuBar()->addMenu(tr("&View"));
+    view->addAction(m_sessionTable->condenseAction());
 
     QMenu *analysis = menuBar()->addMenu(tr("&Analysis"));
     QMenu *database = menuBar()->addMenu(tr("&Database"));
@@ -435,6 +480,9 @@ void EVDocumentWindow::updateActions()
                                   && m_services.internetReachable();
     const auto &settings = m_document->settings();
     selection.browsingVersions = settings.isInVersionsMode && settings.isInVersionsMode();
+    // A database never saved yet is told so when it asks for a backup.
+    if (m_backupAction)
+        m_backupAction->setEnabled(settings.backupManager != nullptr);
     for (const ChildWindowCatalog::Kind &kind : ChildWindowCatalog::kinds()) {
         QAction *action = m_childActions.value(kind.action);
         if (!action)
@@ -451,6 +499,27 @@ void EVDocumentWindow::updateTitle()
     setWindowTitle(m_document->displayName() + QStringLiteral("[*]"));
     setWindowFilePath(m_document->filePath());
     setWindowModified(!m_document->undoManager()->isClean());
+}
+
+void EVDocumentWindow::handOn(NeighbourServices::SelectionAction NeighbourServices::*action,
+                              const QList<ObjectId> &selected)
+{
+    if (!m_document || !m_services.neighbours)
+        return;
+    const NeighbourServices::SelectionAction &hook = m_services.neighbours->*action;
+    if (hook)
+        hook(*m_document, selected);
+}
+
+QList<ObjectId> EVDocumentWindow::selectedRecordingIds() const
+{
+    QModelIndexList rows = m_recordingSelection->selectedRows();
+    std::sort(rows.begin(), rows.end());
+    QList<ObjectId> ids;
+    for (const QModelIndex &row : rows)
+        if (const ObjectId id = m_recordings->idAt(row.row()); id.isValid())
+            ids << id;
+    return ids;
 }
 
 QList<Recording *> EVDocumentWindow::selectedRecordings() const
@@ -614,6 +683,7 @@ void EVDocumentWindow::updateLocationsInSidebar()
 void EVDocumentWindow::relieveMemory()
 {
     m_locationTimer.stop();
+    disconnect(m_cardObservation);
     if (m_document)
         disconnect(m_document->managedObjectContext(), nullptr, this, nullptr);
     for (QObject *window : m_childWindows->windowControllers())
@@ -639,6 +709,20 @@ void EVDocumentWindow::save()
         alert.style = AlertStyle::Critical;
         alert.title = tr("The database could not be saved");
         alert.text = EVDocument::willPresentError(s.error()).message;
+        alert.window = this;
+        m_services.ui->alert(alert);
+    }
+}
+
+void EVDocumentWindow::createBackup()
+{
+    if (!m_document)
+        return;
+    if (auto made = m_document->storeBackup(); !made) {
+        Alert alert;
+        alert.style = AlertStyle::Critical;
+        alert.title = tr("Backup failed");
+        alert.text = EVDocument::willPresentError(made.error()).message;
         alert.window = this;
         m_services.ui->alert(alert);
     }

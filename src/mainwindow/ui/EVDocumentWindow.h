@@ -2,6 +2,7 @@
 
 #include "mainwindow/DocumentWindowSide.h"
 #include "mainwindow/EVDocument.h"
+#include "mainwindow/NeighbourServices.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -36,7 +37,6 @@ class RecordingTableView;
 class TessivarAppDelegate;
 class UserInterfaceService;
 struct ChangeSet;
-struct NeighbourServices;
 
 // The main window of one open database: the sidebar of groups with the activity pane
 // below it on the left, the sessions of the selected group above the recordings of the
@@ -92,6 +92,7 @@ public:
     }
 
     QList<Recording *> selectedRecordings() const;
+    QList<ObjectId> selectedRecordingIds() const;
     // The call-measurement files of the selected recordings; nullopt after the alert
     // "No recordings selected".
     std::optional<QStringList> selectedFiles();
@@ -124,6 +125,8 @@ public Q_SLOTS:
     void handleSDCardNotification();
     void save();
     void revertDocumentToSaved();
+    // Makes today's backup of the database file now; a failure is shown.
+    void createBackup();
 
 Q_SIGNALS:
     // The user asked to close the window; it stays open until closeForGood().
@@ -148,6 +151,9 @@ private:
     void updateActions();
     void updateTitle();
     void bringToFront(QObject *window);
+    // Runs a table operation of the neighbour services on the selection, when it exists.
+    void handOn(NeighbourServices::SelectionAction NeighbourServices::*action,
+                const QList<ObjectId> &selected);
 
     QPointer<EVDocument> m_document;
     Services m_services;
@@ -175,6 +181,8 @@ private:
     QHash<QString, QAction *> m_childActions;
     QAction *m_saveAction = nullptr;
     QAction *m_revertAction = nullptr;
+    QAction *m_backupAction = nullptr;
+    QMetaObject::Connection m_cardObservation;
 
     QTimer m_locationTimer;
     int m_locationRebuilds = 0;

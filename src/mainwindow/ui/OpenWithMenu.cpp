@@ -18,27 +18,31 @@ OpenWithMenu::OpenWithMenu(QWidget *parent)
 {
 }
 
-void OpenWithMenu::setFiles(const QStringList &soundFiles, const QStringList &callTables)
+void OpenWithMenu::setOpenEntry(const QString &title, bool available)
+{
+    m_openTitle = title;
+    m_openAvailable = available;
+}
+
+void OpenWithMenu::setFiles(const QStringList &soundFiles)
 {
     m_soundFiles = soundFiles;
-    m_callTables = callTables;
     clear();
-    QAction *open = addAction(soundFiles.size() == 1 ? tr("Open Recording")
-                                                     : tr("Open %n Recordings", nullptr,
-                                                          int(soundFiles.size())));
-    open->setEnabled(!soundFiles.isEmpty());
-    connect(open, &QAction::triggered, this, [this] { openSoundFiles(); });
+    m_openAction = nullptr;
+    m_tablesAction = nullptr;
+    const QString openTitle = !m_openTitle.isEmpty() ? m_openTitle
+        : soundFiles.size() == 1
+            ? tr("Open Recording")
+            : tr("Open %n Recordings", nullptr, int(soundFiles.size()));
+    m_openAction = addAction(openTitle);
+    m_openAction->setEnabled(m_openAvailable && !soundFiles.isEmpty());
+    connect(m_openAction, &QAction::triggered, this, [this] { openSoundFiles(); });
     if (m_program.isEmpty())
         return;
     addSeparator();
-    QAction *tables = addAction(
+    m_tablesAction = addAction(
         tr("Open Call Tables With %1").arg(QFileInfo(m_program).completeBaseName()));
-    connect(tables, &QAction::triggered, this, [this] {
-        if (m_callTables.isEmpty())
-            Q_EMIT noCallTables();
-        else
-            openCallTables();
-    });
+    connect(m_tablesAction, &QAction::triggered, this, [this] { openCallTables(); });
 }
 
 bool OpenWithMenu::openSoundFiles() const
@@ -51,9 +55,13 @@ bool OpenWithMenu::openSoundFiles() const
 
 bool OpenWithMenu::openCallTables() const
 {
-    if (m_program.isEmpty() || m_callTables.isEmpty())
+    if (m_program.isEmpty() || !m_tableSource)
         return false;
-    return m_launcher(m_program, m_callTables);
+    // Asked only now, so that nothing is reported for a menu that was merely shown.
+    const std::optional<QStringList> tables = m_tableSource();
+    if (!tables || tables->isEmpty())
+        return false;
+    return m_launcher(m_program, *tables);
 }
 
 } // namespace tessivar

@@ -77,7 +77,8 @@ void RecordingCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
         QStyleOptionViewItem opt(option);
         initStyleOption(&opt, index);
         const QVariant type = index.data(RecordingTableModel::ValueRole);
-        if (!type.isValid() || type.toLongLong() == 0)
+        // 0 and 1 are both the plain category (shown greyed when types are indicated).
+        if (!type.isValid() || type.toLongLong() <= 1)
             opt.text.clear();
         else if (type.toLongLong() == 2)
             opt.text = tr("Social call");

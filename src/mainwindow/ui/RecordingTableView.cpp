@@ -3,6 +3,7 @@
 #include "app/Preferences.h"
 #include "app/TessivarAppDelegate.h"
 #include "app/UserInterfaceService.h"
+#include "mainwindow/ChildWindowCatalog.h"
 #include "mainwindow/EVDocument.h"
 #include "mainwindow/RecordingTableFiles.h"
 #include "mainwindow/RecordingTableModel.h"
@@ -70,15 +71,15 @@ RecordingTableView::RecordingTableView(QWidget *parent)
                 if (model())
                     model()->sort(column, order);
             });
-    connect(m_openWith, &OpenWithMenu::noCallTables, this, [this] {
-        if (!m_ui)
-            return;
-        Alert alert;
-        alert.title = tr("No recordings selected");
-        alert.text = tr("Please select analyzed recordings before running species "
-                        "identification.");
-        alert.window = window();
-        m_ui->alert(alert);
+    m_openWith->setTableSource([this]() -> std::optional<QStringList> {
+        std::optional<QStringList> tables =
+            ChildWindowCatalog::selectedFiles(selectedRecordings());
+        if (!tables && m_ui) {
+            Alert alert = ChildWindowCatalog::noRecordingsAlert();
+            alert.window = window();
+            m_ui->alert(alert);
+        }
+        return tables;
     });
 }
 
@@ -128,6 +129,14 @@ void RecordingTableView::setAppDelegate(TessivarAppDelegate *delegate)
     setKeyMappings([guarded] {
         return guarded ? guarded->keyMappings() : QHash<QString, QString>();
     });
+    const auto applyTitle = [this](const QString &title) {
+        // "No Open with": no application takes raw recordings, so the entry stays off.
+        const bool available =
+            title != TessivarAppDelegate::openWithMenuTitleFor(QString());
+        m_openWith->setOpenEntry(title, available);
+    };
+    applyTitle(delegate->openWithMenuTitle());
+    connect(delegate, &TessivarAppDelegate::openWithMenuTitleChanged, this, applyTitle);
 }
 
 void RecordingTableView::preferenceChanged(const QString &key)
@@ -253,15 +262,20 @@ void RecordingTableView::startDrag(Qt::DropActions)
     drag->exec(Qt::CopyAction, Qt::CopyAction);
 }
 
+void RecordingTableView::updateOpenWithMenu()
+{
+    m_openWith->setProgram(m_identificationProgram ? m_identificationProgram() : QString());
+    m_openWith->setFiles(RecordingTableFiles::soundFiles(selectedRecordings()));
+}
+
 void RecordingTableView::contextMenuEvent(QContextMenuEvent *event)
 {
-    const QList<Recording *> recordings = selectedRecordings();
-    if (recordings.isEmpty()) {
+    if (!model()) {
         event->ignore();
         return;
     }
-    m_openWith->setFiles(RecordingTableFiles::soundFiles(recordings),
-                         RecordingTableFiles::callTables(recordings));
+    // Also without a selection: the tables entry then says what to select.
+    updateOpenWithMenu();
     m_openWith->popup(event->globalPos());
     event->accept();
 }

@@ -59,6 +59,12 @@ public:
     // Preferences and quick-key table of the application.
     void setAppDelegate(TessivarAppDelegate *delegate);
     void setBeep(std::function<void()> beep) { m_beep = std::move(beep); }
+    // The outside identification program the call-measurement tables are handed to, asked
+    // each time the context menu opens; empty: the menu has no tables entry.
+    void setIdentificationProgram(std::function<QString()> program)
+    {
+        m_identificationProgram = std::move(program);
+    }
 
     // Time-gap bands ("RecordingCombineInterval", "AlternateTableColor") in place of the
     // standard alternating row colours (the default).
@@ -69,6 +75,8 @@ public:
 
     RecordingCellDelegate *cellDelegate() const { return m_delegate; }
     OpenWithMenu *openWithMenu() const { return m_openWith; }
+    // Fills the context menu for the current selection (before it pops up).
+    void updateOpenWithMenu();
 
     QList<int> selectedRows() const;
     QList<Recording *> selectedRecordings() const;
@@ -108,6 +116,7 @@ private:
     QPointer<Preferences> m_preferences;
     std::function<QHash<QString, QString>()> m_keyMappings;
     std::function<void()> m_beep;
+    std::function<QString()> m_identificationProgram;
     RecordingTableBands m_bands;
     QuickKeyResult m_lastQuickKey;
 };

@@ -18,8 +18,8 @@ QList<SessionTableHeader::SortItem> SessionTableHeader::sortItems()
         {tr("Sort by Location"), QStringLiteral("myLocation.locationName")},
         {tr("Sort by Project"), QStringLiteral("project")},
         {tr("Sort by last changed"), QStringLiteral("changedate")},
-        {tr("Sort by recording count"), QStringLiteral("recordingsCount")},
-        {tr("Sort by flagged"), QStringLiteral("flagged")},
+        {tr("Sort by recordings count"), QStringLiteral("recordingsCount")},
+        {tr("Sort by flag"), QStringLiteral("flagged")},
     };
 }
 

@@ -11,7 +11,7 @@ class QMenu;
 namespace tessivar {
 
 // The session table's header: one flat section whose title is a pull-down menu of sort
-// orders ("Sort by Sampledate" ... "Sort by flagged", then "Ascending" / "Descending").
+// orders ("Sort by Sampledate" ... "Sort by flag", then "Ascending" / "Descending").
 // Choosing an entry retitles the header and asks for the new order by signal. Owned by
 // SessionTableView; GUI thread.
 class SessionTableHeader : public QHeaderView {

@@ -315,12 +315,15 @@ bool SessionTableView::dropFiles(const QStringList &paths, int row,
         break;
     }
     const SessionTableModel *sessions = sessionModel();
-    if (!sessions || row < 0 || row >= sessions->rowCount())
+    if (!sessions || row < 0 || row >= sessions->rowCount() || !m_hooks.addRecordings)
         return false;
     const ObjectId session = sessions->idAt(row);
-    selectRow(row);
-    if (m_hooks.addRecordings)
-        m_hooks.addRecordings(decision.paths, session);
+    // A drop nothing takes leaves the files where they came from and the selection alone.
+    if (!m_hooks.addRecordings(decision.paths, session))
+        return false;
+    // The row of the session as it is listed now.
+    if (const int now = sessionModel() ? sessionModel()->rowOf(session) : -1; now >= 0)
+        selectRow(now);
     return true;
 }
 

@@ -28,8 +28,9 @@ struct SessionTableHooks {
     std::function<void()> removeSession;
     // Return with a session selected: show or hide the session inspector.
     std::function<void()> toggleSessionDetails;
-    // Files dropped onto a session's row: add them to that session.
-    std::function<void(const QStringList &paths, const ObjectId &session)> addRecordings;
+    // Files dropped onto a session's row: add them to that session; false when nothing
+    // took them (the drop is then refused).
+    std::function<bool(const QStringList &paths, const ObjectId &session)> addRecordings;
 };
 
 // The middle list of the document window: one drawn cell per session (SessionCellDelegate)
@@ -75,7 +76,8 @@ public:
     QMimeData *mimeDataForSelection() const;
 
     // A drop of `paths` at `row`: refused (false, with the alert for recorder-card files
-    // and unreadable folders) or handed to the addRecordings hook after selecting the row.
+    // and unreadable folders; also without an addRecordings hook or when it declines) or
+    // handed to the addRecordings hook, and the row selected.
     bool dropFiles(const QStringList &paths, int row, SessionDropPosition position);
     // Handles Delete, forward delete and Return; false for any other key.
     bool performKeyPress(QKeyEvent *event);

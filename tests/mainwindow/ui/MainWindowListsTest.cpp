@@ -9,11 +9,13 @@
 #include "mainwindow/ui/RecordingTableView.h"
 #include "mainwindow/ui/SessionTableHeader.h"
 #include "mainwindow/ui/SessionTableView.h"
+#include "model/Group.h"
 #include "model/Location.h"
 #include "model/Session.h"
 #include "store/ObjectContext.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QSettings>
@@ -164,6 +166,90 @@ TEST_F(MainWindowListsTest, BurstOfLocationSavesRebuildsLocationGroupsOnce)
     ASSERT_TRUE(waitUntil([this] { return m_window->locationRebuildCount() > 0; }, 15000));
     EXPECT_EQ(m_window->locationRebuildCount(), 1);
     EXPECT_FALSE(m_window->isLocationRebuildPending());
+}
+
+// The delay runs from the last save, not the first: a rebuild timed from the first save
+// would come before the delay after the second has passed.
+TEST_F(MainWindowListsTest, LocationRebuildWaitsForTheLastSave)
+{
+    closeWindow();
+    m_locationDelayMs = 1000;
+    openWindow();
+    ObjectContext *context = m_document->managedObjectContext();
+    auto *location = qobject_cast<Location *>(context->objectWithId(m_contents.locations.first()));
+    ASSERT_NE(location, nullptr);
+    QElapsedTimer sinceLastSave;
+    qint64 rebuiltAfterMs = -1;
+    QObject::connect(m_window.get(), &EVDocumentWindow::locationGroupsRebuilt, m_window.get(),
+                     [&] { rebuiltAfterMs = sinceLastSave.elapsed(); });
+
+    // The clocks start before each save, so they never run short of the window's timer.
+    QElapsedTimer sinceFirstSave;
+    sinceFirstSave.start();
+    location->setHabitat(QStringLiteral("forest"));
+    ASSERT_TRUE(context->save().ok());
+    waitUntil([&] { return sinceFirstSave.elapsed() >= 300; });
+    sinceLastSave.start();
+    location->setHabitat(QStringLiteral("meadow"));
+    ASSERT_TRUE(context->save().ok());
+    // A slow machine may stretch the pause; only a pause shorter than the delay shows
+    // whether the first save's timer was restarted.
+    if (sinceFirstSave.elapsed() >= m_locationDelayMs)
+        GTEST_SKIP() << "the pause between the saves outlasted the delay";
+    EXPECT_EQ(m_window->locationRebuildCount(), 0);
+
+    ASSERT_TRUE(waitUntil([this] { return m_window->locationRebuildCount() > 0; }, 15000));
+    EXPECT_GE(rebuiltAfterMs, m_locationDelayMs);
+    // Nothing more follows.
+    waitUntil([] { return false; }, m_locationDelayMs / 2);
+    EXPECT_EQ(m_window->locationRebuildCount(), 1);
+}
+
+// A saved sidebar path into the LOCATIONS subtree that has since shrunk selects the nearest
+// group that is left: the last sibling, or the parent when no child is left.
+TEST_F(MainWindowListsTest, SavedSidebarPathIntoShrunkenLocationsIsClamped)
+{
+    struct Case {
+        const char *name;
+        bool removeFolder; // the country folder with its groups, not only the selected one
+    };
+    for (const Case c : {Case{"last location group gone", false},
+                         Case{"country folder gone", true}}) {
+        SCOPED_TRACE(c.name);
+        // A fresh fixture database for each case.
+        closeWindow();
+        SetUp();
+        const QModelIndex locations = groupWithIdentifier(QStringLiteral("locations"));
+        ASSERT_TRUE(locations.isValid());
+        const QAbstractItemModel *model = m_window->groupView()->model();
+        // The fixture's one country folder holds two location groups.
+        ASSERT_EQ(model->rowCount(locations), 1);
+        const QModelIndex folder = model->index(0, 0, locations);
+        const int groups = model->rowCount(folder);
+        ASSERT_GE(groups, 2);
+        const QModelIndex last = model->index(groups - 1, 0, folder);
+        ASSERT_TRUE(selectGroup(last));
+        const IndexPath saved = m_window->groupSelectionIndexPath();
+        ASSERT_EQ(saved.length(), 3);
+        ASSERT_TRUE(m_document->save().ok());
+
+        Group *gone = m_window->groupsController()->groupAt(c.removeFolder ? folder : last);
+        ASSERT_NE(gone, nullptr);
+        ObjectContext *context = m_document->managedObjectContext();
+        ASSERT_TRUE(context->deleteObject(gone).ok());
+        ASSERT_TRUE(context->save().ok());
+
+        closeWindow();
+        openWindow();
+        QList<int> expected = saved.indexes();
+        if (c.removeFolder)
+            expected = expected.mid(0, 1);
+        else
+            expected.last() -= 1;
+        EXPECT_TRUE(waitUntil([&] {
+            return m_window->groupSelectionIndexPath() == IndexPath(expected);
+        }));
+    }
 }
 
 TEST_F(MainWindowListsTest, StoredSortOrderAndTaxonListAreRestored)

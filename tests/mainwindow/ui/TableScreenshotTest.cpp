@@ -1,5 +1,8 @@
-// Pictures of the session and recordings tables over the fixture survey, for looking at
-// them. Runs only when TESSIVAR_SCREENSHOT_DIR names the folder to write the PNGs into.
+// Pictures of the session and recordings tables and of the whole document window over the
+// fixture survey, for looking at them. Runs only when TESSIVAR_SCREENSHOT_DIR names the
+// folder to write the PNGs into.
+#include "MainWindowTestFixture.h"
+
 #include "mainwindow/RecordingTableModel.h"
 #include "mainwindow/SessionTableModel.h"
 #include "mainwindow/ui/RecordingTableView.h"
@@ -108,6 +111,46 @@ TEST_F(TableScreenshotTest, RecordingTable)
     RecordingTableModel none(m_doc->managedObjectContext());
     view.setModel(&none);
     save(view, QStringLiteral("recordings-table-empty.png"));
+}
+
+TEST_F(TableScreenshotTest, MainWindow)
+{
+    QSettings settings(m_dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat);
+    Preferences preferences(&settings, documentsFolder());
+    ASSERT_TRUE(preferences.setUserDefaults().ok());
+    ScriptedUserInterface ui;
+    NeighbourServices neighbours;
+    EVDocumentWindow::Services services;
+    services.ui = &ui;
+    services.neighbours = &neighbours;
+    services.preferences = &preferences;
+    EVDocumentWindow window(m_doc.get(), services);
+    window.show();
+    ASSERT_TRUE(waitUntil([&window] {
+        return window.groupSelection()->hasSelection()
+               && !window.selectionChain()->hasPendingWork();
+    }));
+
+    // All sessions, two of them selected, one of their recordings chosen.
+    const SidebarTreeModel *groups = window.groupsController();
+    QModelIndex all;
+    for (int row = 0; row < groups->rowCount() && !all.isValid(); ++row)
+        if (groups->index(row, 0).data(SidebarTreeModel::IdentifierRole).toString()
+            == QStringLiteral("allsessions"))
+            all = groups->index(row, 0);
+    ASSERT_TRUE(all.isValid());
+    window.groupSelection()->setCurrentIndex(all, QItemSelectionModel::ClearAndSelect);
+    ASSERT_TRUE(waitUntil([&window] { return !window.selectionChain()->hasPendingWork(); }));
+    const QAbstractItemModel *sessions = window.sessionTable()->model();
+    ASSERT_GE(sessions->rowCount(), 3);
+    window.sessionSelection()->select(
+        QItemSelection(sessions->index(0, 0), sessions->index(1, 0)),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ASSERT_TRUE(waitUntil([&window] { return !window.selectionChain()->hasPendingWork(); }));
+    if (window.recordingTable()->model()->rowCount() > 2)
+        window.recordingTable()->selectRow(2);
+    window.recordingTable()->setFocus();
+    save(window, QStringLiteral("main-window.png"));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "mainwindow/RecordingTableModel.h"
 #include "mainwindow/SessionTableDrag.h"
 #include "mainwindow/SessionTableModel.h"
+#include "mainwindow/ui/OpenWithMenu.h"
 #include "mainwindow/ui/RecordingTableView.h"
 #include "mainwindow/ui/SessionCellDelegate.h"
 #include "mainwindow/ui/SessionTableHeader.h"
@@ -109,6 +110,7 @@ protected:
                               [this](const QStringList &paths, const ObjectId &id) {
                                   added << paths;
                                   addedTo = id;
+                                  return true;
                               }});
         recordingView.setModel(m_recordings.get());
         recordingView.setDocument(m_doc.get());
@@ -421,6 +423,81 @@ TEST_F(TableViewsTest, DragsCarryTheSelection)
     EXPECT_FALSE(SessionTableDrag::decode(QByteArray("junk")).ok());
 }
 
+// The context menu hands the call-measurement tables of the analysed recordings to the
+// identification program: r1 has its table, r2 was analysed but its table is gone, r3 was
+// never analysed.
+TEST_F(TableViewsTest, OpenWithHandsCallTablesToTheProgram)
+{
+    r1->setCallCount(4);
+    r2->setCallCount(0);
+    ASSERT_TRUE(writeBytes(m_folder + "/a.csv", "Datei\tArt"));
+    const QString table = m_folder + "/a.csv";
+    QString program;
+    recordingView.setIdentificationProgram([&program] { return program; });
+    QList<QStringList> launched;
+    QStringList opened;
+    OpenWithMenu *menu = recordingView.openWithMenu();
+    menu->setLauncher([&launched](const QString &, const QStringList &args) {
+        launched << args;
+        return true;
+    });
+    menu->setOpener([&opened](const QString &path) {
+        opened << path;
+        return true;
+    });
+
+    struct Case {
+        const char *name;
+        QList<Recording *> selected;
+        QString program;
+        bool tablesEntry;
+        QList<QStringList> launched;
+        bool alert;
+    };
+    const QString identify = QStringLiteral("/opt/identify/bin/identify-bats");
+    const Case cases[] = {
+        {"nothing selected", {}, identify, true, {}, true},
+        {"never analysed", {r3}, identify, true, {}, false},
+        {"analysed, table gone", {r2}, identify, true, {}, false},
+        {"tables and a program", {r3, r1, r2}, identify, true, {{table}}, false},
+        {"no program", {r1}, QString(), false, {}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.clear();
+        launched.clear();
+        program = c.program;
+        selectRecordings(c.selected);
+        recordingView.updateOpenWithMenu();
+        ASSERT_EQ(menu->tablesAction() != nullptr, c.tablesEntry);
+        if (menu->tablesAction()) {
+            EXPECT_EQ(menu->tablesAction()->text(),
+                      QStringLiteral("Open Call Tables With identify-bats"));
+            menu->tablesAction()->trigger();
+        }
+        EXPECT_EQ(launched, c.launched);
+        if (c.alert) {
+            ASSERT_EQ(ui.alerts().size(), 1);
+            EXPECT_EQ(ui.alerts().first().title, QStringLiteral("No recordings selected"));
+        } else {
+            EXPECT_TRUE(ui.alerts().isEmpty());
+        }
+        EXPECT_EQ(menu->openAction()->isEnabled(), !c.selected.isEmpty());
+    }
+
+    // The sound files open with the registered application, under its title; without one
+    // the entry is off.
+    selectRecordings({r1, r3});
+    menu->setOpenEntry(QStringLiteral("Open with Sonaview"), true);
+    recordingView.updateOpenWithMenu();
+    EXPECT_EQ(menu->openAction()->text(), QStringLiteral("Open with Sonaview"));
+    menu->openAction()->trigger();
+    EXPECT_EQ(opened, (QStringList{m_folder + "/a.wav", m_folder + "/c.wav"}));
+    menu->setOpenEntry(QStringLiteral("No Open with"), false);
+    recordingView.updateOpenWithMenu();
+    EXPECT_FALSE(menu->openAction()->isEnabled());
+}
+
 TEST_F(TableViewsTest, CondenseTogglesRowsAndTitle)
 {
     QAction *action = sessionView.condenseAction();
@@ -462,6 +539,35 @@ TEST_F(TableViewsTest, SortPopUpSortsAndStoresTheOrder)
               QStringLiteral("S2"));
     EXPECT_EQ(preferences.sortDescriptors(QStringLiteral("sessionSortOrder")),
               (QList<SortDescriptor>{{QStringLiteral("filecode"), false}}));
+}
+
+// A stored order titles the pop-up with its key's item; an order by any other key leaves
+// the pop-up as it was.
+TEST(SessionTableHeaderTest, RestoredOrderTitlesThePopUp)
+{
+    struct Case {
+        const char *key;
+        int item;
+        const char *title;
+    };
+    const Case cases[] = {
+        {"sampledate", 1, "Sort by Sampledate"},
+        {"filecode", 2, "Sort by Filecode"},
+        {"myLocation.locationName", 3, "Sort by Location"},
+        {"project", 4, "Sort by Project"},
+        {"changedate", 5, "Sort by last changed"},
+        {"recordingsCount", 6, "Sort by recordings count"},
+        {"flagged", 7, "Sort by flag"},
+        {"comment", 0, "Sort Sessions"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        SessionTableHeader header;
+        header.showSortDescriptors({{QString::fromLatin1(c.key), false}});
+        EXPECT_EQ(header.currentItem(), c.item);
+        EXPECT_EQ(header.title(), QString::fromUtf8(c.title));
+        EXPECT_FALSE(header.isAscending());
+    }
 }
 
 TEST_F(TableViewsTest, WindAndTemperatureColumnsFollowTheirPreferences)
