@@ -42,15 +42,11 @@ Status fillQuickKeyStore(const std::shared_ptr<Store> &store)
 }
 
 // The document's view: the main context shows one session's recordings (the recording
-// set); range(0) of them are selected and each iteration presses the key of the other
-// taxon, so every stroke replaces every selected recording's species and saves.
-void BM_QuickKeyAssignment(benchmark::State &state)
+// set); range(0) of them are selected and each iteration presses the key of the other of
+// `taxa`, so every stroke replaces every selected recording's species and saves.
+void runStrokes(benchmark::State &state, const std::shared_ptr<Store> &store, BenchSize size,
+                const QStringList &taxa)
 {
-    const BenchSize size = quickKeyBenchSize();
-    std::shared_ptr<Store> store = openBenchStore(
-        state, benchStorePath(QStringLiteral("quickkeybench"), size), fillQuickKeyStore);
-    if (!store)
-        return;
     ObjectContext context(store);
     QUndoStack undo;
     context.setUndoStack(&undo);
@@ -65,8 +61,8 @@ void BM_QuickKeyAssignment(benchmark::State &state)
     QList<Recording *> rows = static_cast<Session *>(session->first())->myRecordings();
     const QList<Recording *> selected = rows.mid(0, state.range(0));
     // The quick-key table: name -> key string.
-    const QHash<QString, QString> keyMappings = {{keyTaxa.at(0), QStringLiteral("1")},
-                                                 {keyTaxa.at(1), QStringLiteral("3")}};
+    const QHash<QString, QString> keyMappings = {{taxa.at(0), QStringLiteral("1")},
+                                                 {taxa.at(1), QStringLiteral("3")}};
     SpeciesKeyAssigner assigner(context);
     int stroke = 0;
     for (auto _ : state) {
@@ -81,6 +77,31 @@ void BM_QuickKeyAssignment(benchmark::State &state)
     state.counters["selected"] = double(selected.size());
     state.counters["recordings"] = double(size.sessions) * size.recordingsPerSession;
 }
+
+void BM_QuickKeyAssignment(benchmark::State &state)
+{
+    const BenchSize size = quickKeyBenchSize();
+    std::shared_ptr<Store> store = openBenchStore(
+        state, benchStorePath(QStringLiteral("quickkeybench"), size), fillQuickKeyStore);
+    if (store)
+        runStrokes(state, store, size, keyTaxa);
+}
+
+// The same strokes in the 1,000,000 recording survey of bench_model, whose taxa are named
+// "Tx0", "Tx1", ...: a save's index updates grow with the document. Never built here, as
+// that takes minutes.
+void BM_QuickKeyAssignmentLargeStore(benchmark::State &state)
+{
+    const QString path = surveyStorePath(largeSurveySize);
+    if (!isCompleteBenchStore(path)) {
+        state.SkipWithError("the large survey is not built yet: run bench_model first");
+        return;
+    }
+    if (std::shared_ptr<Store> store = openExistingBenchStore(state, path))
+        runStrokes(state, store, largeSurveySize, {QStringLiteral("Tx0"), QStringLiteral("Tx1")});
+}
+BENCHMARK(BM_QuickKeyAssignmentLargeStore)->Arg(1)->Arg(200)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_QuickKeyAssignment)
     ->Arg(1)
     ->Arg(3)
