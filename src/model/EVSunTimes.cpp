@@ -24,13 +24,17 @@ constexpr int kSecond = 37;
 constexpr float kTemperature = 27.0f;
 constexpr float kPressure = 1006.0f;
 
-// Minutes from local midnight -> hour truncated toward zero and the minute of the hour.
-// The fraction is rounded to single precision before it becomes minutes, so that the
-// markers +-2999 give 49:59 and -49:01.
+// Minutes from local midnight -> the hour and the minute of the hour. The fraction is
+// rounded to single precision before it becomes minutes, and the markers +-2999 keep their
+// hour truncated toward zero, so that they give 49:59 and -49:01 as stored nights expect.
+// A real negative time (a sunrise before local midnight, where the computer's zone lies
+// far west of the place) counts its hour down: truncating it would put the sunrise an
+// hour late.
 void splitMinutes(float minutes, int *hour, int *minute)
 {
     const double hours = double(minutes) / 60.0;
-    *hour = int(hours);
+    const bool marker = std::fabs(minutes) >= 2999.0f;
+    *hour = int(marker ? std::trunc(hours) : std::floor(hours));
     const float fraction = float(hours - std::floor(hours));
     *minute = int(fraction * 60.0f);
 }

@@ -285,9 +285,9 @@ TEST(SunTimes, SameDateVariantTakesTheSunriseOfTheDatumsDay)
 // The computer's zone, not the place's, gives the calendar and the clock: Berlin's at
 // Sydney's coordinates. Sydney's evening is Berlin's morning, so the sunset falls on the
 // Berlin day of the datum. The next day's sunrise comes before Berlin's midnight, a negative
-// minute count (about -236, that is -3.93 h); taken as the hour truncated toward zero (-3)
-// and the minute counted from the hour below (4), and dated on the following day, it lands
-// on the Berlin evening of the datum one hour after the real sunrise.
+// minute count (about -236, that is -3.93 h). Counted from the hour below (-4, minute 4)
+// and dated on the following day, it lands on the Berlin evening of the datum; truncating
+// the hour toward zero would put it an hour late.
 TEST(SunTimes, ComputerZoneOtherThanThePlaces)
 {
     const QTimeZone berlin("Europe/Berlin");
@@ -311,11 +311,11 @@ TEST(SunTimes, ComputerZoneOtherThanThePlaces)
     EXPECT_EQ(sunset.date(), day);
     EXPECT_EQ(sunset.time().hour(), 10);
 
-    const double sunriseDelta = refSunrise->msecsTo(times->sunrise) / 1000.0 - 3600.0;
+    const double sunriseDelta = refSunrise->msecsTo(times->sunrise) / 1000.0;
     EXPECT_GE(sunriseDelta, -120.0) << sunrise.toString(Qt::ISODate).toStdString();
     EXPECT_LE(sunriseDelta, 60.0) << sunrise.toString(Qt::ISODate).toStdString();
     EXPECT_EQ(sunrise.date(), day);
-    EXPECT_EQ(sunrise.time().hour(), 21);
+    EXPECT_EQ(sunrise.time().hour(), 20);
     EXPECT_EQ(refSunrise->toTimeZone(berlin).time().hour(), 20);
 }
 
