@@ -1,8 +1,8 @@
 #include "StartupFixture.h"
 
 #include "app/ApplicationFolder.h"
-#include "app/MessageLog.h"
 #include "app/ReachabilityMonitor.h"
+#include "support/MessageLog.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "app/MessageLog.h"
 #include "app/Preferences.h"
+#include "support/MessageLog.h"
 #include "support/TempHome.h"
 
 #include <QDir>

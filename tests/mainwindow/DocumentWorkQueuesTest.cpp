@@ -177,6 +177,55 @@ TEST_F(DocumentWorkQueuesTest, RowsBelongToTheirQueues)
     settle();
 }
 
+TEST_F(DocumentWorkQueuesTest, OperationsOfOneQueueNeverOverlapWhileAnotherQueueRuns)
+{
+    // Shared with the operations, which may outlive this body when an assertion fails.
+    struct Seen {
+        QSemaphore firstStarted;
+        QSemaphore importDone;
+        std::atomic<int> analyzing{0};
+        std::atomic<bool> overlapped{false};
+        std::atomic<bool> firstDone{false};
+        std::atomic<bool> secondStarted{false};
+        std::atomic<bool> secondSawFirstDone{false};
+        std::atomic<bool> importSawFirstRunning{false};
+    };
+    auto seen = std::make_shared<Seen>();
+
+    queues.analyzeQueue()->addOperation([this, seen](const CancellationToken &token) {
+        if (++seen->analyzing > 1)
+            seen->overlapped = true;
+        seen->firstStarted.release();
+        pass(token);  // held until the test opens the gate
+        seen->firstDone = true;
+        --seen->analyzing;
+    });
+    queues.analyzeQueue()->addOperation([seen](const CancellationToken &) {
+        if (++seen->analyzing > 1)
+            seen->overlapped = true;
+        seen->secondSawFirstDone = seen->firstDone.load();
+        seen->secondStarted = true;
+        --seen->analyzing;
+    });
+    ASSERT_TRUE(seen->firstStarted.tryAcquire(1, Generous));
+
+    // The import queue is not held up by the analysis that is still running.
+    queues.importQueue()->addOperation([seen](const CancellationToken &) {
+        seen->importSawFirstRunning = seen->analyzing.load() == 1 && !seen->firstDone;
+        seen->importDone.release();
+    });
+    ASSERT_TRUE(seen->importDone.tryAcquire(1, Generous));
+    EXPECT_TRUE(seen->importSawFirstRunning.load());
+    EXPECT_FALSE(seen->secondStarted.load());
+    EXPECT_EQ(queues.analyzeQueue()->operationCount(), 2);
+
+    gate.release();
+    settle();
+    EXPECT_TRUE(seen->secondStarted.load());
+    EXPECT_TRUE(seen->secondSawFirstDone.load());
+    EXPECT_FALSE(seen->overlapped.load());
+}
+
 TEST_F(DocumentWorkQueuesTest, ImportDrainNotifiesOnceAndResetsAtOnce)
 {
     ProgressRowModel *row = queues.importRow();

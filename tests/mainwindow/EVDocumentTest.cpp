@@ -10,6 +10,7 @@
 #include "model/Taxon.h"
 #include "store/ObjectContext.h"
 #include "store/PredicateArchive.h"
+#include "support/MessageLog.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -261,13 +262,20 @@ TEST_F(DocumentFixture, UnusableSpeciesListFallsBackToTheBuiltInOne)
         {"not an array", notAnArray},
         {"a folder", m_dir.path()},
     };
+    const QString fallbackNote = QStringLiteral("built-in list is used instead");
     int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         DocumentSettings s = settings();
         s.initialSpeciesListPath = c.path;
+        MessageLog log("tessivar.model");
         auto document = create(QStringLiteral("Fallback%1.tvr3sql").arg(n++), s);
         ASSERT_TRUE(document);
+        // One line tells the user which file was passed over.
+        const QStringList notes = log.messages().filter(fallbackNote);
+        ASSERT_EQ(notes.size(), 1) << log.messages().join(u'\n').toStdString();
+        EXPECT_TRUE(notes.first().contains(QStringLiteral("“%1”").arg(c.path)))
+            << notes.first().toStdString();
         const QList<Taxon *> taxa = all<Taxon>(*document);
         EXPECT_EQ(taxa.size(), builtIn->entries().size());
         int roots = 0;
@@ -275,6 +283,12 @@ TEST_F(DocumentFixture, UnusableSpeciesListFallsBackToTheBuiltInOne)
             roots += t->parent() ? 0 : 1;
         EXPECT_LT(roots, taxa.size());  // the built-in list is a tree
     }
+
+    // Without a list of the user's there is nothing to warn about.
+    MessageLog log("tessivar.model");
+    ASSERT_TRUE(create(QStringLiteral("Plain.tvr3sql")));
+    EXPECT_TRUE(log.messages().filter(fallbackNote).isEmpty())
+        << log.messages().join(u'\n').toStdString();
 }
 
 TEST_F(DocumentFixture, NewDatabaseGoesThroughTheSavePanelOrNotAtAll)

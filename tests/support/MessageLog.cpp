@@ -1,4 +1,4 @@
-#include "app/MessageLog.h"
+#include "support/MessageLog.h"
 
 #include <QtGlobal>
 
