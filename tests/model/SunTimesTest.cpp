@@ -105,6 +105,47 @@ SolarPosition nightRecord(QDate day, int offset, double lat, double lon)
     return r;
 }
 
+// Published sunrise and sunset times (standard refraction, the sun's upper limb at the
+// horizon: centre at -0.833 degrees) for German cities in 2024, as printed in the regional
+// press at the solstices (to the minute) and by the Berlin planetarium for the winter
+// solstice (to the second). They tie the independent reference above to looked-up figures:
+// if the reference is right at -0.833 degrees, its geometric (0 degree) times, which the
+// routine is held to, are right too.
+struct PublishedTimes {
+    const char *name;
+    double lat;
+    double lon;
+    QDate date;
+    QTime sunrise;  // Europe/Berlin wall clock
+    QTime sunset;
+};
+
+const PublishedTimes kPublished[] = {
+    {"Berlin summer solstice", 52.52, 13.40, QDate(2024, 6, 20), QTime(4, 43), QTime(21, 33)},
+    {"Munich summer solstice", 48.14, 11.58, QDate(2024, 6, 20), QTime(5, 13), QTime(21, 17)},
+    {"Frankfurt summer solstice", 50.11, 8.68, QDate(2024, 6, 20), QTime(5, 15),
+     QTime(21, 38)},
+    {"Berlin winter solstice", 52.52, 13.40, QDate(2024, 12, 21), QTime(8, 14, 38),
+     QTime(15, 54, 41)},
+};
+
+TEST(SunTimesReference, AgreesWithPublishedTimes)
+{
+    const QTimeZone berlin("Europe/Berlin");
+    for (const PublishedTimes &p : kPublished) {
+        for (const bool rising : {true, false}) {
+            const auto ref = referenceEvent(p.date, berlin, p.lat, p.lon, -0.833, rising);
+            ASSERT_TRUE(ref) << p.name;
+            const QDateTime published(p.date, rising ? p.sunrise : p.sunset, berlin);
+            // One minute of model error plus half a minute of the printed rounding, plus
+            // the few hundred metres the towns' published reference points may lie away.
+            EXPECT_LE(std::fabs(published.msecsTo(*ref) / 60000.0), 1.5)
+                << p.name << (rising ? " sunrise " : " sunset ")
+                << ref->toTimeZone(berlin).toString(Qt::ISODate).toStdString();
+        }
+    }
+}
+
 struct Place {
     const char *name;
     double lat;
