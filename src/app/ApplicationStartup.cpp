@@ -1,11 +1,11 @@
 #include "app/ApplicationStartup.h"
 
-#include "app/FirmwareDateCheck.h"
-#include "app/MakerWebSite.h"
-#include "app/Preferences.h"
+#include "services/FirmwareDateCheck.h"
+#include "services/MakerWebSite.h"
+#include "services/Preferences.h"
 #include "app/ReachabilityMonitor.h"
 #include "app/TessivarAppDelegate.h"
-#include "app/UserInterfaceService.h"
+#include "services/UserInterfaceService.h"
 #include "base/Log.h"
 
 #include <QDateTime>

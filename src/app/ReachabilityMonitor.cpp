@@ -1,7 +1,7 @@
 #include "app/ReachabilityMonitor.h"
 
-#include "app/ConnectivityProbe.h"
-#include "app/MakerWebSite.h"
+#include "services/ConnectivityProbe.h"
+#include "services/MakerWebSite.h"
 #include "app/TessivarAppDelegate.h"
 
 namespace tessivar {

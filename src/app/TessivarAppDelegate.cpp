@@ -1,11 +1,11 @@
 #include "app/TessivarAppDelegate.h"
 
-#include "app/ConnectivityProbe.h"
-#include "app/Preferences.h"
-#include "app/RecentDocumentsController.h"
-#include "app/SharedMenu.h"
-#include "app/TerminationController.h"
-#include "app/UserInterfaceService.h"
+#include "services/ConnectivityProbe.h"
+#include "services/Preferences.h"
+#include "services/RecentDocumentsController.h"
+#include "services/SharedMenu.h"
+#include "services/TerminationController.h"
+#include "services/UserInterfaceService.h"
 #include "base/Log.h"
 
 #include <QGeoPositionInfo>
@@ -22,7 +22,7 @@ constexpr int kJustActivatedMs = 1000;
 
 TessivarAppDelegate::TessivarAppDelegate(Preferences *preferences, UserInterfaceService *ui,
                                          QObject *parent)
-    : QObject(parent),
+    : ApplicationServices(parent),
       m_preferences(preferences),
       m_ui(ui),
       m_probe(new ConnectivityProbe(this)),
@@ -223,13 +223,6 @@ void TessivarAppDelegate::setOpenWithMenuTitle(const QString &title)
     m_openWithMenuTitle = title;
     m_openWithMenu->setTitle(title);
     Q_EMIT openWithMenuTitleChanged(title);
-}
-
-QString TessivarAppDelegate::openWithMenuTitleFor(const QString &applicationName)
-{
-    if (applicationName.isEmpty())
-        return tr("No Open with");
-    return tr("Open with %1").arg(applicationName);
 }
 
 } // namespace tessivar

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Result.h"
+#include "services/ApplicationServices.h"
 #include "base/TextCodec.h"
 
 #include <QGeoCoordinate>
@@ -26,7 +27,7 @@ class UserInterfaceService;
 // table, CSV conventions, reachability and its alert, the user's position, the shared
 // menus, the recent databases and a few application states. Created once by the program
 // entry, which passes in the preferences and the user-interface service; GUI thread only.
-class TessivarAppDelegate : public QObject {
+class TessivarAppDelegate : public ApplicationServices {
     Q_OBJECT
 public:
     // Neither argument is owned; both must outlive this object.
@@ -34,7 +35,7 @@ public:
                         QObject *parent = nullptr);
     ~TessivarAppDelegate() override;
 
-    Preferences *preferences() const { return m_preferences; }
+    Preferences *preferences() const override { return m_preferences; }
 
     // Writes the defaults of absent preferences (see Preferences::setUserDefaults).
     Status setUserDefaults();
@@ -42,7 +43,7 @@ public:
     // Rebuilds keyMappings() from "QuickKeys"; also runs whenever "QuickKeys" changes.
     void setupKeyMappings();
     // Name (taxon abbreviation or command name) -> key string.
-    const QHash<QString, QString> &keyMappings() const { return m_keyMappings; }
+    const QHash<QString, QString> &keyMappings() const override { return m_keyMappings; }
     // The name whose key string is `keyString`; empty when none.
     QString nameForKey(const QString &keyString) const;
 
@@ -81,9 +82,8 @@ public:
     void applicationDidBecomeActive();
 
     // "Open with <application>" or "No Open with" when there is none.
-    QString openWithMenuTitle() const { return m_openWithMenuTitle; }
+    QString openWithMenuTitle() const override { return m_openWithMenuTitle; }
     void setOpenWithMenuTitle(const QString &title);
-    static QString openWithMenuTitleFor(const QString &applicationName);
 
     // The application's Flag, session-type and "Open with" items, which documents fill and
     // enable; all start disabled and empty. The "Open with" item is titled
@@ -101,12 +101,10 @@ public:
     TerminationController *terminationController() const { return m_termination; }
 
 Q_SIGNALS:
-    void keyMappingsChanged();
     void hasInternetChanged(bool hasInternet);
     void userLocationChanged(const QGeoCoordinate &location);
     void isInVersionsModeChanged(bool inVersionsMode);
     void justActivatedChanged(bool justActivated);
-    void openWithMenuTitleChanged(const QString &title);
 
 private:
     void stopLocationUpdates();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/UserInterfaceService.h"
+#include "services/UserInterfaceService.h"
 
 #include <QList>
 #include <QString>

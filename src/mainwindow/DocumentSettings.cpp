@@ -1,6 +1,6 @@
 #include "mainwindow/DocumentSettings.h"
 
-#include "app/Preferences.h"
+#include "services/Preferences.h"
 #include "base/Archive.h"
 #include "model/InitialSpeciesList.h"
 

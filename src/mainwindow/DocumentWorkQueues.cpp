@@ -1,6 +1,6 @@
 #include "mainwindow/DocumentWorkQueues.h"
 
-#include "app/UserInterfaceService.h"
+#include "services/UserInterfaceService.h"
 #include "base/WorkQueue.h"
 #include "mainwindow/ProgressRowModel.h"
 #include "mainwindow/UserNotifier.h"

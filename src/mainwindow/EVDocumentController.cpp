@@ -1,7 +1,7 @@
 #include "mainwindow/EVDocumentController.h"
 
-#include "app/TerminationController.h"
-#include "app/UserInterfaceService.h"
+#include "services/TerminationController.h"
+#include "services/UserInterfaceService.h"
 #include "mainwindow/EVDocument.h"
 #include "mainwindow/UserNotifier.h"
 #include "model/BackupManager.h"

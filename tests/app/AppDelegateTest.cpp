@@ -1,7 +1,7 @@
-#include "app/LoopbackHttpServer.h"
-#include "app/Preferences.h"
-#include "app/ScriptedUserInterface.h"
-#include "app/SharedMenu.h"
+#include "support/LoopbackHttpServer.h"
+#include "services/Preferences.h"
+#include "services/ScriptedUserInterface.h"
+#include "services/SharedMenu.h"
 #include "app/TessivarAppDelegate.h"
 #include "support/TempHome.h"
 

@@ -1,6 +1,6 @@
 #include "StartupFixture.h"
 
-#include "app/FirmwareDateCheck.h"
+#include "services/FirmwareDateCheck.h"
 
 #include <QSignalSpy>
 

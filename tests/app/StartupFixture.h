@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/ApplicationStartup.h"
-#include "app/LoopbackHttpServer.h"
-#include "app/MakerWebSite.h"
-#include "app/Preferences.h"
-#include "app/ScriptedUserInterface.h"
+#include "support/LoopbackHttpServer.h"
+#include "services/MakerWebSite.h"
+#include "services/Preferences.h"
+#include "services/ScriptedUserInterface.h"
 #include "app/TessivarAppDelegate.h"
 #include "support/TempHome.h"
 

@@ -1,4 +1,4 @@
-#include "app/Preferences.h"
+#include "services/Preferences.h"
 #include "base/Archive.h"
 #include "mainwindow/DocumentSettings.h"
 #include "support/TempHome.h"

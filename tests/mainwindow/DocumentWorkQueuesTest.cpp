@@ -1,4 +1,4 @@
-#include "app/ScriptedUserInterface.h"
+#include "services/ScriptedUserInterface.h"
 #include "base/WorkQueue.h"
 #include "mainwindow/DocumentWorkQueues.h"
 #include "mainwindow/ProgressRowModel.h"

@@ -1,7 +1,7 @@
 #include "DocumentFixture.h"
 
-#include "app/ScriptedUserInterface.h"
-#include "app/TerminationController.h"
+#include "services/ScriptedUserInterface.h"
+#include "services/TerminationController.h"
 #include "base/CancellationToken.h"
 #include "base/WorkQueue.h"
 #include "mainwindow/DocumentWorkQueues.h"

@@ -1,6 +1,6 @@
 #include "DocumentFixture.h"
 
-#include "app/ScriptedUserInterface.h"
+#include "services/ScriptedUserInterface.h"
 #include "base/CancellationToken.h"
 #include "base/WorkQueue.h"
 #include "mainwindow/DocumentWorkQueues.h"

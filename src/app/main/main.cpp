@@ -1,7 +1,7 @@
 #include "app/ApplicationStartup.h"
-#include "app/Preferences.h"
-#include "app/RecentDocumentsController.h"
-#include "app/TerminationController.h"
+#include "services/Preferences.h"
+#include "services/RecentDocumentsController.h"
+#include "services/TerminationController.h"
 #include "app/TessivarAppDelegate.h"
 #include "app/ui/FirstStartFlagsPanel.h"
 #include "base/Log.h"
@@ -101,7 +101,7 @@ int main(int argc, char **argv)
             services.ui = &ui;
             services.neighbours = &neighbours;
             services.preferences = &preferences;
-            services.appDelegate = &delegate;
+            services.application = &delegate;
             services.internetReachable = [&delegate] { return delegate.hasInternet(); };
             auto *window = new EVDocumentWindow(document, services);
             documentWindows.insert(document, window);

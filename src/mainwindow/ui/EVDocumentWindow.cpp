@@ -1,7 +1,7 @@
 #include "mainwindow/ui/EVDocumentWindow.h"
 
-#include "app/Preferences.h"
-#include "app/UserInterfaceService.h"
+#include "services/Preferences.h"
+#include "services/UserInterfaceService.h"
 #include "base/Log.h"
 #include "mainwindow/ChildWindowCatalog.h"
 #include "mainwindow/ChildWindowRegistry.h"
@@ -330,8 +330,8 @@ QWidget *EVDocumentWindow::buildRecordingPane()
     styleTable(recordings, QStringLiteral("recordingTable"));
     recordings->setDocument(m_document);
     recordings->setUserInterface(m_services.ui);
-    if (m_services.appDelegate)
-        recordings->setAppDelegate(m_services.appDelegate);
+    if (m_services.application)
+        recordings->setApplicationServices(m_services.application);
     else
         recordings->setPreferences(m_services.preferences);
     recordings->setModel(m_recordings);

@@ -34,7 +34,7 @@ class SidebarTreeModel;
 class SidebarView;
 class SessionTableView;
 class RecordingTableView;
-class TessivarAppDelegate;
+class ApplicationServices;
 class UserInterfaceService;
 struct ChangeSet;
 
@@ -53,7 +53,7 @@ public:
         const NeighbourServices *neighbours = nullptr; // null: no child windows, no card
         Preferences *preferences = nullptr;            // null: the defaults
         // Quick keys and preferences of the recordings table; null: `preferences` only.
-        TessivarAppDelegate *appDelegate = nullptr;
+        ApplicationServices *application = nullptr;
         std::function<bool()> internetReachable;       // null: unreachable
         // Delay between the last save that touched a location and the rebuild of the
         // location groups (ms).

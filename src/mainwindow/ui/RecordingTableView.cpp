@@ -1,8 +1,8 @@
 #include "mainwindow/ui/RecordingTableView.h"
 
-#include "app/Preferences.h"
-#include "app/TessivarAppDelegate.h"
-#include "app/UserInterfaceService.h"
+#include "services/Preferences.h"
+#include "services/ApplicationServices.h"
+#include "services/UserInterfaceService.h"
 #include "mainwindow/ChildWindowCatalog.h"
 #include "mainwindow/EVDocument.h"
 #include "mainwindow/RecordingTableFiles.h"
@@ -120,23 +120,23 @@ void RecordingTableView::setPreferences(Preferences *preferences)
     readPreferences();
 }
 
-void RecordingTableView::setAppDelegate(TessivarAppDelegate *delegate)
+void RecordingTableView::setApplicationServices(ApplicationServices *delegate)
 {
     if (!delegate)
         return;
     setPreferences(delegate->preferences());
-    QPointer<TessivarAppDelegate> guarded(delegate);
+    QPointer<ApplicationServices> guarded(delegate);
     setKeyMappings([guarded] {
         return guarded ? guarded->keyMappings() : QHash<QString, QString>();
     });
     const auto applyTitle = [this](const QString &title) {
         // "No Open with": no application takes raw recordings, so the entry stays off.
         const bool available =
-            title != TessivarAppDelegate::openWithMenuTitleFor(QString());
+            title != ApplicationServices::openWithMenuTitleFor(QString());
         m_openWith->setOpenEntry(title, available);
     };
     applyTitle(delegate->openWithMenuTitle());
-    connect(delegate, &TessivarAppDelegate::openWithMenuTitleChanged, this, applyTitle);
+    connect(delegate, &ApplicationServices::openWithMenuTitleChanged, this, applyTitle);
 }
 
 void RecordingTableView::preferenceChanged(const QString &key)

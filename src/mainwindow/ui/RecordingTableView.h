@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Preferences.h"
+#include "services/Preferences.h"
 #include "mainwindow/EVDocument.h"
 #include "mainwindow/RecordingTableBands.h"
 #include "mainwindow/SpeciesKeyAssigner.h"
@@ -19,7 +19,7 @@ class OpenWithMenu;
 class Recording;
 class RecordingCellDelegate;
 class RecordingTableModel;
-class TessivarAppDelegate;
+class ApplicationServices;
 class UserInterfaceService;
 
 // What the recordings table asks of its window. An empty hook leaves the key to the table.
@@ -57,7 +57,7 @@ public:
         m_keyMappings = std::move(keyMappings);
     }
     // Preferences and quick-key table of the application.
-    void setAppDelegate(TessivarAppDelegate *delegate);
+    void setApplicationServices(ApplicationServices *application);
     void setBeep(std::function<void()> beep) { m_beep = std::move(beep); }
     // The outside identification program the call-measurement tables are handed to, asked
     // each time the context menu opens; empty: the menu has no tables entry.

@@ -1,7 +1,7 @@
 #include "mainwindow/ui/SessionTableView.h"
 
-#include "app/Preferences.h"
-#include "app/UserInterfaceService.h"
+#include "services/Preferences.h"
+#include "services/UserInterfaceService.h"
 #include "base/Log.h"
 #include "mainwindow/EVDocument.h"
 #include "mainwindow/SessionTableDrag.h"

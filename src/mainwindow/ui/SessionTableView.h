@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Preferences.h"
+#include "services/Preferences.h"
 #include "mainwindow/EVDocument.h"
 #include "mainwindow/SessionTableDrop.h"
 #include "mainwindow/VolumeLabel.h"

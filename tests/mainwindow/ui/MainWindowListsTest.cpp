@@ -1,6 +1,6 @@
 #include "MainWindowTestFixture.h"
 
-#include "app/Preferences.h"
+#include "services/Preferences.h"
 #include "mainwindow/DocumentWorkQueues.h"
 #include "mainwindow/ProgressRowModel.h"
 #include "mainwindow/RecordingTableModel.h"

@@ -1,6 +1,6 @@
 #include "MainWindowTestFixture.h"
 
-#include "app/Preferences.h"
+#include "services/Preferences.h"
 #include "app/TessivarAppDelegate.h"
 #include "mainwindow/RecordingTableModel.h"
 #include "mainwindow/RecordingUserNotifier.h"
@@ -301,7 +301,7 @@ TEST_F(MainWindowTableHooksTest, OpenWithTakesTheDelegateTitleAndTheProgram)
     closeWindow();
     m_document = openDocument();
     EVDocumentWindow::Services s = services();
-    s.appDelegate = &delegate;
+    s.application = &delegate;
     m_window = std::make_unique<EVDocumentWindow>(m_document.get(), s);
 
     RecordingTableView *table = m_window->recordingTable();

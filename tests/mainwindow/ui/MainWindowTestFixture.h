@@ -3,7 +3,7 @@
 // An open fixture database in its main window, offscreen, with a scripted user interface
 // and neighbour services the test fills.
 
-#include "app/ScriptedUserInterface.h"
+#include "services/ScriptedUserInterface.h"
 #include "mainwindow/DocumentSettings.h"
 #include "mainwindow/EVDocument.h"
 #include "mainwindow/NeighbourServices.h"

@@ -8,7 +8,7 @@
 #include "mainwindow/ui/RecordingTableView.h"
 #include "mainwindow/ui/SessionTableView.h"
 
-#include "app/Preferences.h"
+#include "services/Preferences.h"
 #include "model/Recording.h"
 #include "store/Predicate.h"
 

@@ -8,8 +8,8 @@
 #include "mainwindow/ui/SessionTableHeader.h"
 #include "mainwindow/ui/SessionTableView.h"
 
-#include "app/Preferences.h"
-#include "app/ScriptedUserInterface.h"
+#include "services/Preferences.h"
+#include "services/ScriptedUserInterface.h"
 #include "model/Recording.h"
 #include "model/Session.h"
 #include "model/Species.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/UncachedRequest.h"
+#include "services/UncachedRequest.h"
 
 namespace tessivar {
 

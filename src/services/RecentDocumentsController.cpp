@@ -1,6 +1,6 @@
-#include "app/RecentDocumentsController.h"
+#include "services/RecentDocumentsController.h"
 
-#include "app/Preferences.h"
+#include "services/Preferences.h"
 #include "base/Log.h"
 
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "app/Preferences.h"
+#include "services/Preferences.h"
 #include "support/MessageLog.h"
 #include "support/TempHome.h"
 

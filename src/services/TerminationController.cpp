@@ -1,4 +1,4 @@
-#include "app/TerminationController.h"
+#include "services/TerminationController.h"
 
 #include <QPointer>
 

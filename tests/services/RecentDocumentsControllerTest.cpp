@@ -1,5 +1,5 @@
-#include "app/Preferences.h"
-#include "app/RecentDocumentsController.h"
+#include "services/Preferences.h"
+#include "services/RecentDocumentsController.h"
 #include "support/TempHome.h"
 
 #include <QFile>

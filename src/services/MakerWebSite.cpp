@@ -1,6 +1,6 @@
-#include "app/MakerWebSite.h"
+#include "services/MakerWebSite.h"
 
-#include "app/Preferences.h"
+#include "services/Preferences.h"
 
 namespace tessivar::MakerWebSite {
 

@@ -1,4 +1,4 @@
-#include "app/FirmwareDateCheck.h"
+#include "services/FirmwareDateCheck.h"
 
 #include "base/Log.h"
 

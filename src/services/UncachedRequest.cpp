@@ -1,4 +1,4 @@
-#include "app/UncachedRequest.h"
+#include "services/UncachedRequest.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -1,4 +1,4 @@
-#include "app/PreferenceTable.h"
+#include "services/PreferenceTable.h"
 
 #include <array>
 

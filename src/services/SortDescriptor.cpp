@@ -1,4 +1,4 @@
-#include "app/SortDescriptor.h"
+#include "services/SortDescriptor.h"
 
 #include <QStringList>
 

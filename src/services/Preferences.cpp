@@ -1,4 +1,4 @@
-#include "app/Preferences.h"
+#include "services/Preferences.h"
 
 #include "base/Log.h"
 

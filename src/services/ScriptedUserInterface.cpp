@@ -1,4 +1,4 @@
-#include "app/ScriptedUserInterface.h"
+#include "services/ScriptedUserInterface.h"
 
 namespace tessivar {
 

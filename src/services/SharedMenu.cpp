@@ -1,4 +1,4 @@
-#include "app/SharedMenu.h"
+#include "services/SharedMenu.h"
 
 namespace tessivar {
 

@@ -1,5 +1,5 @@
-#include "app/ConnectivityProbe.h"
-#include "app/LoopbackHttpServer.h"
+#include "services/ConnectivityProbe.h"
+#include "support/LoopbackHttpServer.h"
 
 #include <QSignalSpy>
 

@@ -1,4 +1,4 @@
-#include "app/LoopbackHttpServer.h"
+#include "support/LoopbackHttpServer.h"
 
 #include <QTcpSocket>
 

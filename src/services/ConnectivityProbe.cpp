@@ -1,4 +1,4 @@
-#include "app/ConnectivityProbe.h"
+#include "services/ConnectivityProbe.h"
 
 #include "base/Log.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/PreferenceTable.h"
-#include "app/SortDescriptor.h"
+#include "services/PreferenceTable.h"
+#include "services/SortDescriptor.h"
 #include "base/Result.h"
 
 #include <QColor>

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+namespace tessivar {
+
+class Preferences;
+
+// What windows and subsystems read of the application as a whole: the preferences, the
+// quick-key table and the title of the "Open with" entry. The application delegate on the
+// top floor provides it, so lower floors never include the delegate. GUI thread only.
+class ApplicationServices : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual Preferences *preferences() const = 0;
+    // Name (taxon abbreviation or command name) -> key string.
+    virtual const QHash<QString, QString> &keyMappings() const = 0;
+    // "Open with <application>" or "No Open with" when there is none.
+    virtual QString openWithMenuTitle() const = 0;
+
+    static QString openWithMenuTitleFor(const QString &applicationName);
+
+Q_SIGNALS:
+    void keyMappingsChanged();
+    void openWithMenuTitleChanged(const QString &title);
+};
+
+} // namespace tessivar
