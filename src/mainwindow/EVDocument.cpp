@@ -14,6 +14,7 @@
 #include "model/ModelSchema.h"
 #include "store/ObjectContext.h"
 #include "store/Store.h"
+#include "store/StoreFileLock.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -47,6 +48,13 @@ EVDocument::EVDocument(std::shared_ptr<Store> store, DocumentSettings settings)
     m_context->setUndoStack(&m_undoStack);
     // Background work saves through contexts of its own; the lists follow those saves.
     m_context->automaticallyMergesChangesFromStore(true);
+    // Damage met by any context or by the check of a large file after opening reaches the
+    // user, instead of lists that silently stay empty.
+    connect(m_store.get(), &Store::damageFound, this, &EVDocument::damageFound,
+            Qt::QueuedConnection);
+    if (const QString found = m_store->damage(); !found.isEmpty())
+        QMetaObject::invokeMethod(
+            this, [this, found] { Q_EMIT damageFound(found); }, Qt::QueuedConnection);
     m_workQueues = new DocumentWorkQueues(m_settings.notifier, this);
     resetState();
 }
@@ -135,6 +143,19 @@ Result<std::unique_ptr<EVDocument>> EVDocument::open(const QString &path,
                                                      DocumentSettings settings)
 {
     const QString file = QFileInfo(path).absoluteFilePath();
+    // From the check to the open no other process may take the file; a save this process
+    // or another left unfinished is rolled back first, so that the check, the backup and
+    // the store all see the last saved state.
+    std::shared_ptr<StoreFileLock> hold;
+    if (QFileInfo(file).isFile()) {
+        auto lock = StoreFileLock::acquire(file);
+        if (!lock && lock.error().code == StoreFileLock::InUseCode)
+            return Error(lock.errorMessage(), int(Store::FileProblem::InUse));
+        if (lock)
+            hold = std::move(lock.value());
+        if (Status recovered = Store::recoverFile(file); !recovered)
+            return recovered.error();
+    }
     // Only a file known to be a database is copied into the backups or migrated, so that a
     // foreign or damaged file cannot replace a good backup of the day.
     if (Status check = DocumentFileCheck::verify(file); !check)

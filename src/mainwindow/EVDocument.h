@@ -150,6 +150,9 @@ public:
 
 Q_SIGNALS:
     void didSave();
+    // The database file turned out damaged after it opened; `message` names it and the way
+    // out. At most once per document.
+    void damageFound(const QString &message);
     // The document decided to close; the window should go.
     void willClose();
 

@@ -42,6 +42,9 @@ EVDocument *EVDocumentController::addDocument(std::unique_ptr<EVDocument> owned)
     EVDocument *document = owned.release();
     document->setParent(this);
     m_documents.append(document);
+    connect(document, &EVDocument::damageFound, this, [this](const QString &message) {
+        presentError(tr("The database is damaged"), message, nullptr);
+    });
     if (m_termination) {
         QPointer<EVDocument> guarded(document);
         const int id = m_termination->addCloser(

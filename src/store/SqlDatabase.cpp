@@ -2,6 +2,9 @@
 #include "store/PredicateSql.h"
 
 #include "base/Log.h"
+#include "store/StoreFileCheck.h"
+
+#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -14,9 +17,13 @@ Result<std::unique_ptr<SqlDatabase>> SqlDatabase::open(const QString &path, Mode
     case Mode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
     case Mode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
     case Mode::Create: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
+    case Mode::ReadOnlyIgnoringJournal: flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI; break;
     }
+    QByteArray name = path.toUtf8();
+    if (mode == Mode::ReadOnlyIgnoringJournal)
+        name = QUrl::fromLocalFile(path).toEncoded() + "?immutable=1";
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    const int rc = sqlite3_open_v2(name.constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString why = db ? QString::fromUtf8(sqlite3_errmsg(db))
                                : QString::fromUtf8(sqlite3_errstr(rc));
@@ -47,7 +54,10 @@ Status SqlDatabase::exec(const QString &sql)
     if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &msg) != SQLITE_OK) {
         const QString why = QString::fromUtf8(msg ? msg : sqlite3_errmsg(m_db));
         sqlite3_free(msg);
-        return Error(QStringLiteral("Store file “%1”: %2").arg(m_path, why));
+        if (std::optional<Error> damaged = damage())
+            return *damaged;
+        return Error(QStringLiteral("Store file “%1”: %2").arg(m_path, why),
+                     sqlite3_extended_errcode(m_db));
     }
     return {};
 }
@@ -74,8 +84,24 @@ bool SqlDatabase::inTransaction() const
     return sqlite3_get_autocommit(m_db) == 0;
 }
 
+std::optional<Error> SqlDatabase::damage() const
+{
+    const int code = sqlite3_extended_errcode(m_db);
+    if ((code & 0xff) != SQLITE_CORRUPT && (code & 0xff) != SQLITE_NOTADB
+        && code != SQLITE_IOERR_SHORT_READ)
+        return std::nullopt;
+    Error damaged(StoreFileCheck::damagedMessage(m_path,
+                                                 QString::fromUtf8(sqlite3_errmsg(m_db))),
+                  code);
+    if (m_damageHandler)
+        m_damageHandler(damaged);
+    return damaged;
+}
+
 Error SqlDatabase::error(const QString &what) const
 {
+    if (std::optional<Error> damaged = damage())
+        return *damaged;
     return Error(QStringLiteral("%1 “%2”: %3")
                      .arg(what, m_path, QString::fromUtf8(sqlite3_errmsg(m_db))),
                  sqlite3_extended_errcode(m_db));

@@ -6,7 +6,9 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -15,11 +17,17 @@ namespace tessivar {
 
 class SqlStatement;
 
-// One SQLite connection (RAII). Errors name the file. Used by one thread at a time; the
-// busy timeout lets the main and background connections wait for each other's writes.
+// One SQLite connection (RAII). Errors name the file; SQLite's reports of a damaged file
+// become the damaged-file message and go to the damage handler too. Used by one thread at a
+// time; the busy timeout lets the main and background connections wait for each other's
+// writes.
 class SqlDatabase {
 public:
-    enum class Mode { ReadOnly, ReadWrite, Create };
+    // ReadOnlyIgnoringJournal reads the file as it stands, past any "-journal" file next to
+    // it: only for a journal known to hold nothing of this file.
+    enum class Mode { ReadOnly, ReadWrite, Create, ReadOnlyIgnoringJournal };
+    // Told of every error that finds the file damaged; called on the connection's thread.
+    using DamageHandler = std::function<void(const Error &)>;
 
     static Result<std::unique_ptr<SqlDatabase>> open(const QString &path, Mode mode);
     ~SqlDatabase();
@@ -34,13 +42,18 @@ public:
     Result<SqlStatement> prepare(const QString &sql);
     qint64 lastInsertRowId() const;
     bool inTransaction() const;
+    void setDamageHandler(DamageHandler handler) { m_damageHandler = std::move(handler); }
     // "<what> “<file>”: <sqlite message>" from the connection's last error.
+    // A damaged file gives the damaged-file message instead, with SQLite's code.
     Error error(const QString &what) const;
 
 private:
     SqlDatabase(sqlite3 *db, QString path) : m_db(db), m_path(std::move(path)) {}
+    // The damaged-file error for SQLite's last error when it says the file is damaged.
+    std::optional<Error> damage() const;
     sqlite3 *m_db;
     QString m_path;
+    DamageHandler m_damageHandler;
 };
 
 // A prepared statement (RAII). bind() takes 1-based indexes; QVariant types map to SQL

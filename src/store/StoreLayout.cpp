@@ -3,6 +3,7 @@
 #include "store/SqlDatabase.h"
 #include "store/StoreValues.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -50,12 +51,16 @@ Result<QStringList> missingStatements(SqlDatabase &db, const Schema &schema)
     auto columns = existingColumns(db, QString::fromLatin1(MetadataTable));
     if (!columns)
         return columns.error();
-    if (columns->isEmpty()) {
+    if (columns->isEmpty())
         sql << QStringLiteral("CREATE TABLE %1 (Z_VERSION INTEGER, Z_UUID TEXT, Z_PLIST BLOB)")
-                   .arg(QLatin1String(MetadataTable))
-            << QStringLiteral("CREATE TABLE %1 (Z_NAME TEXT PRIMARY KEY, Z_MAX INTEGER)")
+                   .arg(QLatin1String(MetadataTable));
+    // Without its key table no record could ever be saved.
+    auto keyColumns = existingColumns(db, QString::fromLatin1(KeyTable));
+    if (!keyColumns)
+        return keyColumns.error();
+    if (keyColumns->isEmpty())
+        sql << QStringLiteral("CREATE TABLE %1 (Z_NAME TEXT PRIMARY KEY, Z_MAX INTEGER)")
                    .arg(QLatin1String(KeyTable));
-    }
     for (const EntityDescription &entity : schema.entities) {
         auto existing = existingColumns(db, entity.name);
         if (!existing)
@@ -97,11 +102,25 @@ Result<QStringList> missingStatements(SqlDatabase &db, const Schema &schema)
     return sql;
 }
 
-bool onlyIndexes(const QStringList &statements)
+QString describe(const QStringList &statements)
 {
-    return std::all_of(statements.cbegin(), statements.cend(), [](const QString &sql) {
-        return sql.startsWith(QLatin1String("CREATE INDEX "));
-    });
+    static const QRegularExpression table(QStringLiteral("^CREATE TABLE (\\S+)"));
+    static const QRegularExpression column(
+        QStringLiteral("^ALTER TABLE (\\S+) ADD COLUMN (\\S+)"));
+    static const QRegularExpression index(
+        QStringLiteral("^CREATE INDEX IF NOT EXISTS (\\S+)"));
+    const auto bare = [](QString name) { return name.remove(QLatin1Char('"')); };
+    QStringList parts;
+    for (const QString &sql : statements) {
+        if (const auto c = column.match(sql); c.hasMatch())
+            parts << QStringLiteral("column “%1.%2”").arg(bare(c.captured(1)),
+                                                          bare(c.captured(2)));
+        else if (const auto t = table.match(sql); t.hasMatch())
+            parts << QStringLiteral("table “%1”").arg(bare(t.captured(1)));
+        else if (const auto i = index.match(sql); i.hasMatch())
+            parts << QStringLiteral("index “%1”").arg(bare(i.captured(1)));
+    }
+    return parts.join(QStringLiteral(", "));
 }
 
 Status ensure(SqlDatabase &db, const Schema &schema)

@@ -15,11 +15,12 @@ namespace StoreLayout {
 inline constexpr const char *MetadataTable = "Z_METADATA";
 inline constexpr const char *KeyTable = "Z_PRIMARYKEY";
 
-// The statements that would create or complete the file's tables, columns and indexes;
-// empty when the file is complete. Reads only.
+// The statements that would create or complete the file's tables (the metadata and key
+// tables too), columns and indexes; empty when the file is complete. Reads only.
 Result<QStringList> missingStatements(SqlDatabase &db, const Schema &schema);
-// True when the statements only add indexes (the file's data and tables are complete).
-bool onlyIndexes(const QStringList &statements);
+// The tables, columns and indexes the statements would add, for a message ("table
+// “Extra”, column “Parent.nickname”").
+QString describe(const QStringList &statements);
 // Runs missingStatements inside the caller's write transaction.
 Status ensure(SqlDatabase &db, const Schema &schema);
 

@@ -52,6 +52,10 @@ inline Schema storeTestSchema(int version = 1)
     return s;
 }
 
+// Rows the second-process writer (store_test_writer) saves per batch, all with the batch
+// number as "count".
+inline constexpr int WriterRowsPerBatch = 4;
+
 // A fresh store file in a temporary folder, reopened on demand.
 class StoreFixture : public ::testing::Test {
 protected:
