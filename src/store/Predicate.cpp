@@ -64,10 +64,12 @@ QVariant PredicateExpression::normalizedConstant(const QVariant &value)
         return QVariant(value.toDouble());
     case QMetaType::QDateTime:
         return QVariant(value.toDateTime().toUTC());
+    case QMetaType::QString:
+        return QVariant(storedText(value.toString()));
     case QMetaType::QStringList: {
         QVariantList list;
         for (const QString &s : value.toStringList())
-            list.append(s);
+            list.append(storedText(s));
         return list;
     }
     case QMetaType::QVariantList: {
@@ -89,6 +91,24 @@ QVariant PredicateExpression::normalizedConstant(const QVariant &value)
         return object ? QVariant(object->objectId().uri()) : QVariant();
     }
     return value;
+}
+
+bool PredicateExpression::hasUnpairedSurrogate(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return true;
+    }
+    return false;
+}
+
+QString PredicateExpression::storedText(const QString &text)
+{
+    // The store's own conversion, so that both can never drift apart.
+    return hasUnpairedSurrogate(text) ? QString::fromUtf8(text.toUtf8()) : text;
 }
 
 bool PredicateExpression::constantsEqual(const QVariant &a, const QVariant &b)

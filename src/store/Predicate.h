@@ -45,8 +45,14 @@ public:
     bool operator==(const PredicateExpression &other) const;
     bool operator!=(const PredicateExpression &other) const { return !(*this == other); }
 
-    // Widens numbers to qint64/double and turns nested lists into QVariantList.
+    // Widens numbers to qint64/double, turns nested lists into QVariantList and text into
+    // storedText().
     static QVariant normalizedConstant(const QVariant &value);
+    // Text as the store keeps it: an unpaired UTF-16 surrogate cannot be written as UTF-8
+    // and becomes '?', as it does in the file. Comparing in memory in this form gives the
+    // answers SQL gives.
+    static QString storedText(const QString &text);
+    static bool hasUnpairedSurrogate(const QString &text);
     static bool constantsEqual(const QVariant &a, const QVariant &b);
 
 private:
@@ -96,9 +102,12 @@ public:
 
     // The deepest nesting a predicate may have: one level for each AND, OR and NOT, one
     // for the comparison and one for each list inside its constants. The parser refuses
-    // deeper formats and the archive deeper data, so that whatever parses can be archived
-    // and read back, and nothing deep enough to exhaust the stack gets in.
-    static constexpr int maxNestingDepth = 96;
+    // deeper formats and the archive deeper data, so that whatever parses can be printed,
+    // archived, read back and fetched through SQL, and nothing deep enough to exhaust the
+    // stack gets in. SQLite's parser carries about 75 alternating AND/OR levels over the
+    // costliest comparisons; the rest is left for key paths through several to-one
+    // relationships and for callers that combine filters.
+    static constexpr int maxNestingDepth = 48;
     // This predicate's nesting, counted as for maxNestingDepth.
     int nestingDepth() const;
 

@@ -241,18 +241,114 @@ Predicate decodePredicate(const QVariant &value, int depth)
     return Predicate::comparison(left, op, right, modifier, int(options));
 }
 
+// Why a constant cannot be kept (empty when it can), for a clearer message than reading
+// back would give.
+QString constantProblem(const QVariant &value)
+{
+    if (value.typeId() == qMetaTypeId<RelativeDate>()) {
+        const RelativeDate r = value.value<RelativeDate>();
+        if (!RelativeDate::isValidOffset(r.timeIntervalSinceNow()))
+            return QStringLiteral("a relative date's offset of %1 s does not fit 32 bits")
+                .arg(r.timeIntervalSinceNow());
+        if (!RelativeDate::isValidUnits(r.dateUnits()))
+            return QStringLiteral("a relative date's units %1 are out of range")
+                .arg(r.dateUnits());
+    }
+    if (value.typeId() == QMetaType::QVariantList)
+        for (const QVariant &item : value.toList())
+            if (const QString problem = constantProblem(item); !problem.isEmpty())
+                return problem;
+    return {};
+}
+
+QString storageProblem(const Predicate &p)
+{
+    for (const Predicate &sub : p.subpredicates())
+        if (const QString problem = storageProblem(sub); !problem.isEmpty())
+            return problem;
+    if (p.kind() != Predicate::Kind::Comparison)
+        return {};
+    for (const PredicateExpression &e : {p.left(), p.right()}) {
+        if (e.isKeyPath()) {
+            if (e.keyPath().isEmpty() || e.keyPath().split(QLatin1Char('.')).contains(QString()))
+                return QStringLiteral("the key path \"%1\" is empty or malformed")
+                    .arg(e.keyPath());
+        } else if (const QString problem = constantProblem(e.constantValue());
+                   !problem.isEmpty()) {
+            return problem;
+        }
+    }
+    return {};
+}
+
+// What unarchive() gives back for a constant: relative dates narrowed to the archive's
+// precision, everything else as it is.
+QVariant archivedConstant(const QVariant &value)
+{
+    if (value.typeId() == qMetaTypeId<RelativeDate>())
+        return QVariant::fromValue(value.value<RelativeDate>().archived());
+    if (value.typeId() == QMetaType::QVariantList) {
+        QVariantList list;
+        for (const QVariant &item : value.toList())
+            list.append(archivedConstant(item));
+        return list;
+    }
+    return value;
+}
+
+Predicate archivedForm(const Predicate &p)
+{
+    QList<Predicate> subs;
+    for (const Predicate &sub : p.subpredicates())
+        subs.append(archivedForm(sub));
+    switch (p.kind()) {
+    case Predicate::Kind::True:
+    case Predicate::Kind::False:
+        return p;
+    case Predicate::Kind::Not:
+        return Predicate::notPredicate(subs.first());
+    case Predicate::Kind::And:
+        return Predicate::andPredicate(subs);
+    case Predicate::Kind::Or:
+        return Predicate::orPredicate(subs);
+    case Predicate::Kind::Comparison:
+        break;
+    }
+    auto side = [](const PredicateExpression &e) {
+        return e.isKeyPath() ? e
+                             : PredicateExpression::constant(archivedConstant(e.constantValue()));
+    };
+    return Predicate::comparison(side(p.left()), p.op(), side(p.right()), p.modifier(),
+                                 p.options());
+}
+
 } // namespace
 
 Result<QByteArray> ArchivedFilter::archive(const tessivar::Predicate &predicate)
 {
+    const QString what = QStringLiteral("predicate \"%1\"").arg(predicate.format());
     // Only a predicate built in code can be this deep; it could not be read back.
     if (predicate.nestingDepth() > Predicate::maxNestingDepth)
         return Error(QStringLiteral("predicate: %1").arg(tooDeep()));
+    if (const QString problem = storageProblem(predicate); !problem.isEmpty())
+        return Error(QStringLiteral("%1 cannot be stored: %2").arg(what, problem));
     QVariantMap envelope;
     envelope.insert(kClass, QStringLiteral("Predicate"));
     envelope.insert(kVersion, qint64(envelopeVersion));
     envelope.insert(QStringLiteral("predicate"), encodePredicate(predicate));
-    return Archive::archive(envelope, QStringLiteral("predicate \"%1\"").arg(predicate.format()));
+    auto bytes = Archive::archive(envelope, what);
+    if (!bytes)
+        return bytes;
+    // A saved filter that does not read back is lost at the next launch: whatever slipped
+    // past the checks above is refused now, while the caller can still say so.
+    auto back = unarchive(bytes.value(), what);
+    if (!back)
+        return Error(QStringLiteral("%1 cannot be stored, it would not read back: %2")
+                         .arg(what, back.errorMessage()));
+    if (!back->isPredicate() || back->predicate() != archivedForm(predicate))
+        return Error(QStringLiteral("%1 cannot be stored: it would read back changed as \"%2\"")
+                         .arg(what, back->predicate().format()));
+    return bytes;
 }
 
 Result<QByteArray> ArchivedFilter::archive(const QUrl &uri)
@@ -264,7 +360,14 @@ Result<QByteArray> ArchivedFilter::archive(const QUrl &uri)
     envelope.insert(kClass, QStringLiteral("URI"));
     envelope.insert(kVersion, qint64(envelopeVersion));
     envelope.insert(QStringLiteral("uri"), uri);
-    return Archive::archive(envelope, QStringLiteral("URI \"%1\"").arg(uri.toString()));
+    const QString what = QStringLiteral("URI \"%1\"").arg(uri.toString());
+    auto bytes = Archive::archive(envelope, what);
+    if (!bytes)
+        return bytes;
+    auto back = unarchive(bytes.value(), what);
+    if (!back || !back->isUri() || back->uri() != uri)
+        return Error(QStringLiteral("archived filter: the %1 would not read back").arg(what));
+    return bytes;
 }
 
 Result<ArchivedFilter> ArchivedFilter::unarchive(const QByteArray &bytes, const QString &what)

@@ -4,6 +4,9 @@
 
 #include <QUrl>
 
+#include <cmath>
+#include <limits>
+
 namespace tessivar {
 namespace predicate_detail {
 
@@ -167,7 +170,13 @@ Result<QVariant> domainConstant(const Predicate &p, const QVariant &c, const Bou
             d = c.toString().trimmed().toDouble(&ok);
         if (!ok)
             return wrong();
-        if (path.singlePrecision)
+        // SQLite binds NaN as NULL, while in memory it would equal every number.
+        if (std::isnan(d))
+            return bindError(p, QStringLiteral("the constant %1 is not a number")
+                                    .arg(PredicateExpression::constant(c).format()));
+        // Beyond float's range a narrowed constant would be undefined; the wide one orders
+        // the same against every float.
+        if (path.singlePrecision && std::abs(d) <= double(std::numeric_limits<float>::max()))
             d = double(float(d));
         return QVariant(d);
     }

@@ -1,7 +1,12 @@
 #include "store/PredicateLexer.h"
 
+#include "store/Predicate.h"
+
 #include <QSet>
 #include <QStringList>
+
+#include <cmath>
+#include <limits>
 
 namespace tessivar {
 
@@ -100,6 +105,9 @@ private:
         if (m_pos >= m_text.size())
             fail(QStringLiteral("unterminated string"), t.position);
         ++m_pos;
+        // The store could not keep such text as it is, and SQL would compare another.
+        if (PredicateExpression::hasUnpairedSurrogate(t.text))
+            fail(QStringLiteral("string with an unpaired UTF-16 surrogate"), t.position);
         return t;
     }
 
@@ -145,15 +153,21 @@ private:
         const QString text = m_text.mid(start, m_pos - start);
         bool ok = false;
         if (!isDouble) {
-            t.integer = text.toLongLong(&ok);
+            // 2^63 is kept as the integer minimum: it is only valid after a minus sign,
+            // which the parser checks. Anything larger would lose digits as a double.
+            const qulonglong magnitude = text.toULongLong(&ok);
+            constexpr qulonglong limit = qulonglong(std::numeric_limits<qint64>::max()) + 1;
+            if (!ok || magnitude > limit)
+                fail(QStringLiteral("the integer %1 is out of range").arg(text), start);
             t.type = Tok::Integer;
+            t.integer = magnitude == limit ? std::numeric_limits<qint64>::min()
+                                           : qint64(magnitude);
+            return t;
         }
-        if (isDouble || !ok) {
-            t.number = text.toDouble(&ok);
-            t.type = Tok::Double;
-            if (!ok)
-                fail(QStringLiteral("bad number"), start);
-        }
+        t.number = text.toDouble(&ok);
+        t.type = Tok::Double;
+        if (!ok || !std::isfinite(t.number))
+            fail(QStringLiteral("the number %1 is out of range").arg(text), start);
         return t;
     }
 

@@ -17,7 +17,7 @@ public:
         Tok type = Tok::End;
         QString text;     // identifier (without '#'), symbol, string contents, specifier
         bool escaped = false;
-        qint64 integer = 0;
+        qint64 integer = 0;  // the minimum stands for 2^63, valid only after '-'
         double number = 0;
         int position = 0;  // index of the token's first character in the format string
     };

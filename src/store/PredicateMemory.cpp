@@ -12,7 +12,8 @@ QVariant domainValueOfAttribute(const QVariant &v, AttributeType type)
     if (!v.isValid())
         return QVariant();
     switch (type) {
-    case AttributeType::String: return v.toString();
+    // An unsaved value is compared as it will be stored.
+    case AttributeType::String: return PredicateExpression::storedText(v.toString());
     case AttributeType::Date: return v.toDateTime().toMSecsSinceEpoch();
     case AttributeType::Decimal: {
         bool ok = false;

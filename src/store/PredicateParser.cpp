@@ -7,6 +7,10 @@
 #include <QSet>
 #include <QUrl>
 
+#include <cmath>
+#include <limits>
+#include <optional>
+
 namespace tessivar {
 
 namespace {
@@ -27,6 +31,75 @@ const QSet<QString> &reservedWords()
         QStringLiteral("YES"), QStringLiteral("NO"), QStringLiteral("TRUE"),
         QStringLiteral("FALSE"), QStringLiteral("SELF")};
     return words;
+}
+
+// An integer argument exactly as given: no wrapping of large unsigned values, no rounding
+// of fractions, nothing beyond 64 bits.
+std::optional<qint64> integerArgument(const QVariant &arg)
+{
+    switch (arg.typeId()) {
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+        if (arg.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+        return qint64(arg.toULongLong());
+    case QMetaType::Float:
+    case QMetaType::Double: {
+        const double d = arg.toDouble();
+        if (!std::isfinite(d) || std::trunc(d) != d || d < -0x1p63 || d >= 0x1p63)
+            return std::nullopt;
+        return qint64(d);
+    }
+    default:
+        break;
+    }
+    bool ok = false;
+    const qint64 i = arg.toLongLong(&ok);
+    return ok ? std::optional<qint64>(i) : std::nullopt;
+}
+
+// Why a %@ argument cannot stand in a predicate (empty when it can): numbers the store
+// cannot compare or keep exactly, relative dates the archive cannot hold, lists too deep.
+QString constantProblem(const QVariant &value, int depth)
+{
+    if (depth > Predicate::maxNestingDepth)
+        return QStringLiteral("holds lists nested deeper than %1 levels")
+            .arg(Predicate::maxNestingDepth);
+    switch (value.typeId()) {
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+        if (value.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
+            return QStringLiteral("is an integer beyond 64 bits");
+        return {};
+    case QMetaType::Float:
+    case QMetaType::Double:
+        return std::isfinite(value.toDouble()) ? QString()
+                                               : QStringLiteral("is not a finite number");
+    case QMetaType::QString:
+        if (PredicateExpression::hasUnpairedSurrogate(value.toString()))
+            return QStringLiteral("is a string with an unpaired UTF-16 surrogate");
+        return {};
+    case QMetaType::QStringList:
+        for (const QString &item : value.toStringList())
+            if (PredicateExpression::hasUnpairedSurrogate(item))
+                return QStringLiteral("is a string with an unpaired UTF-16 surrogate");
+        return {};
+    case QMetaType::QVariantList:
+        for (const QVariant &item : value.toList())
+            if (const QString problem = constantProblem(item, depth + 1); !problem.isEmpty())
+                return problem;
+        return {};
+    default:
+        break;
+    }
+    if (value.typeId() == qMetaTypeId<RelativeDate>()) {
+        const RelativeDate r = value.value<RelativeDate>();
+        if (!RelativeDate::isValidOffset(r.timeIntervalSinceNow()))
+            return QStringLiteral("is a relative date with an offset out of range");
+        if (!RelativeDate::isValidUnits(r.dateUnits()))
+            return QStringLiteral("is a relative date with units out of range");
+    }
+    return {};
 }
 
 class Parser {
@@ -125,6 +198,14 @@ private:
         if (isKeyword(cur(), "NOT") || isSymbol("!")) {
             const Nesting nesting(*this);
             advance();
+            if (isSymbol("(")) {
+                // "NOT (...)" is one level, as format() writes every NOT: counting the
+                // bracket as well would refuse the printed form of a predicate at the limit.
+                advance();
+                Predicate inner = orExpression();
+                expectSymbol(")");
+                return Predicate::notPredicate(inner);
+            }
             return Predicate::notPredicate(notExpression());
         }
         if (isSymbol("(")) {
@@ -262,8 +343,13 @@ private:
             value = date.toUTC();
         } else if (name == QLatin1String("RELATIVEDATE")) {
             const double offset = signedNumber();
+            if (!RelativeDate::isValidOffset(offset))
+                fail(QStringLiteral("the RELATIVEDATE offset is out of range"));
             expectSymbol(",");
             const double units = signedNumber();
+            if (!RelativeDate::isValidUnits(units))
+                fail(QStringLiteral("the RELATIVEDATE units must be a whole number that "
+                                    "fits 32 bits"));
             value = QVariant::fromValue(RelativeDate(offset, int(units)));
         } else if (name == QLatin1String("OBJECT")) {
             const QUrl url(stringArgument("OBJECT"), QUrl::StrictMode);
@@ -287,8 +373,10 @@ private:
         const Token t = cur();
         if (t.type != Tok::Integer && t.type != Tok::Double)
             fail(QStringLiteral("expected a number"));
+        const double v = t.type == Tok::Double ? t.number
+                       : t.integer == std::numeric_limits<qint64>::min() ? 0x1p63
+                                                                          : double(t.integer);
         advance();
-        const double v = t.type == Tok::Integer ? double(t.integer) : t.number;
         return negative ? -v : v;
     }
 
@@ -347,29 +435,39 @@ private:
             if (negative)
                 advance();
             const Token n = cur();
+            constexpr qint64 minimum = std::numeric_limits<qint64>::min();
+            if (n.type == Tok::Integer && n.integer == minimum && !negative)
+                fail(QStringLiteral("the integer 9223372036854775808 is out of range"));
             advance();
-            if (n.type == Tok::Integer)
-                return PredicateExpression::constant(negative ? -n.integer : n.integer);
-            return PredicateExpression::constant(negative ? -n.number : n.number);
+            if (n.type == Tok::Double)
+                return PredicateExpression::constant(negative ? -n.number : n.number);
+            // 2^63 arrives as the minimum already, and -2^63 is that same value.
+            return PredicateExpression::constant(negative && n.integer != minimum ? -n.integer
+                                                                                 : n.integer);
         }
         if (isSymbol("{"))
             return PredicateExpression::constant(listLiteral());
         if (t.type == Tok::Argument && t.text != QLatin1String("K")) {
             advance();
             const QVariant arg = nextArgument();
-            if (t.text == QLatin1String("@"))
+            if (t.text == QLatin1String("@")) {
+                if (const QString problem = constantProblem(arg, 0); !problem.isEmpty())
+                    throw ParseError{QStringLiteral("%@ %1").arg(problem), t.position};
                 return PredicateExpression::constant(arg);
+            }
             bool ok = false;
             if (t.text.endsWith(QLatin1Char('f'))) {
                 const double d = arg.toDouble(&ok);
-                if (!ok)
-                    throw ParseError{QStringLiteral("%f needs a number"), t.position};
+                if (!ok || !std::isfinite(d))
+                    throw ParseError{QStringLiteral("%f needs a finite number"), t.position};
                 return PredicateExpression::constant(d);
             }
-            const qint64 i = arg.toLongLong(&ok);
-            if (!ok)
-                throw ParseError{QStringLiteral("%%1 needs an integer").arg(t.text), t.position};
-            return PredicateExpression::constant(i);
+            const std::optional<qint64> i = integerArgument(arg);
+            if (!i)
+                throw ParseError{QStringLiteral("%%1 needs an integer that fits 64 bits")
+                                     .arg(t.text),
+                                 t.position};
+            return PredicateExpression::constant(*i);
         }
         if (t.type == Tok::Ident && !t.escaped) {
             const QString upper = t.text.toUpper();

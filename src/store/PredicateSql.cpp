@@ -6,6 +6,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace tessivar {
 
 using namespace predicate_detail;
@@ -145,26 +147,99 @@ public:
         }
     }
 
-    QString node(const Node &n)
+    // A condition and the nesting SQLite's parser needs for it: one stack entry for each
+    // bracket still open where the text is deepest (roughly, but in proportion).
+    // Its bindings travel with it, as operands change places.
+    struct Sql {
+        QString text;
+        int depth = 0;
+        QVariantList bindings;
+    };
+
+    // The condition for `n`, negated when asked. SQLite's parser has a small fixed stack,
+    // so the text is kept shallow: NOT is pushed down to the comparisons (every comparison
+    // yields 0 or 1, never NULL, so De Morgan's laws hold exactly), operands of the same
+    // kind are merged into one list, and the deepest operand comes first, where its
+    // brackets open before any of its siblings' text is held on the stack.
+    Sql node(const Node &n, bool negated = false)
     {
         switch (n.kind) {
-        case Predicate::Kind::True: return QStringLiteral("1");
-        case Predicate::Kind::False: return QStringLiteral("0");
+        case Predicate::Kind::True:
+            return {negated ? QStringLiteral("0") : QStringLiteral("1"), 0, {}};
+        case Predicate::Kind::False:
+            return {negated ? QStringLiteral("1") : QStringLiteral("0"), 0, {}};
         case Predicate::Kind::Not:
-            return QStringLiteral("(NOT %1)").arg(node(*n.children.first()));
+            return node(*n.children.first(), !negated);
         case Predicate::Kind::And:
         case Predicate::Kind::Or: {
-            QStringList parts;
-            for (const auto &child : n.children)
-                parts.append(node(*child));
-            return QLatin1Char('(')
-                + parts.join(n.kind == Predicate::Kind::And ? QStringLiteral(" AND ")
-                                                            : QStringLiteral(" OR "))
-                + QLatin1Char(')');
+            const bool isAnd = (n.kind == Predicate::Kind::And) != negated;
+            QList<Sql> parts;
+            collectOperands(n, negated, isAnd, parts);
+            qsizetype deepest = 0;
+            for (qsizetype i = 1; i < parts.size(); ++i)
+                if (parts[i].depth > parts[deepest].depth)
+                    deepest = i;
+            parts.move(deepest, 0);
+            QStringList texts;
+            QVariantList values;
+            int depth = 0;
+            for (qsizetype i = 0; i < parts.size(); ++i) {
+                texts.append(parts[i].text);
+                values.append(parts[i].bindings);
+                // A later operand sits on the stack behind "x AND".
+                depth = std::max(depth, parts[i].depth + (i == 0 ? 0 : 2));
+            }
+            return {QLatin1Char('(')
+                        + texts.join(isAnd ? QStringLiteral(" AND ") : QStringLiteral(" OR "))
+                        + QLatin1Char(')'),
+                    depth + 1, values};
         }
         case Predicate::Kind::Comparison:
             break;
         }
+        const qsizetype mark = bindings.size();
+        const QString test = comparisonNode(n);
+        const QVariantList values = bindings.mid(mark);
+        bindings.resize(mark);
+        if (negated)
+            return {QStringLiteral("(NOT %1)").arg(test), bracketDepth(test) + 2, values};
+        return {test, bracketDepth(test), values};
+    }
+
+    // The operands of a compound, taking the operands of nested compounds of the same
+    // effective kind (NOT included) as its own.
+    void collectOperands(const Node &n, bool negated, bool isAnd, QList<Sql> &parts)
+    {
+        for (const auto &child : n.children) {
+            const Node *c = child.get();
+            bool childNegated = negated;
+            while (c->kind == Predicate::Kind::Not) {
+                c = c->children.first().get();
+                childNegated = !childNegated;
+            }
+            const bool compound =
+                c->kind == Predicate::Kind::And || c->kind == Predicate::Kind::Or;
+            if (compound && ((c->kind == Predicate::Kind::And) != childNegated) == isAnd)
+                collectOperands(*c, childNegated, isAnd, parts);
+            else
+                parts.append(node(*c, childNegated));
+        }
+    }
+
+    static int bracketDepth(const QString &sql)
+    {
+        int depth = 0, deepest = 0;
+        for (QChar c : sql) {
+            if (c == QLatin1Char('('))
+                deepest = std::max(deepest, ++depth);
+            else if (c == QLatin1Char(')'))
+                --depth;
+        }
+        return deepest;
+    }
+
+    QString comparisonNode(const Node &n)
+    {
         const BoundPath &path = n.path;
         Row row{path.rootEntity, QStringLiteral("t0"), QString()};
         Scope scope;
@@ -250,8 +325,9 @@ Result<std::shared_ptr<const CompiledPredicate>> CompiledPredicate::compile(
     auto compiled = std::make_shared<CompiledPredicate>();
     compiled->m_root = root.value();
     SqlWriter writer;
-    compiled->m_sql = writer.node(*compiled->m_root);
-    compiled->m_bindings = writer.bindings;
+    const SqlWriter::Sql condition = writer.node(*compiled->m_root);
+    compiled->m_sql = condition.text;
+    compiled->m_bindings = condition.bindings;
     collectRelationshipPaths(*compiled->m_root, compiled->m_relationshipPaths);
     return std::shared_ptr<const CompiledPredicate>(compiled);
 }

@@ -106,6 +106,17 @@ RelativeDate RelativeDate::archived() const
     return RelativeDate(double(float(m_offset)), m_units);
 }
 
+bool RelativeDate::isValidOffset(double seconds)
+{
+    return std::isfinite(seconds)
+        && std::abs(seconds) <= double(std::numeric_limits<float>::max());
+}
+
+bool RelativeDate::isValidUnits(double units)
+{
+    return std::trunc(units) == units && std::abs(units) <= std::numeric_limits<int>::max();
+}
+
 size_t qHash(const RelativeDate &date, size_t seed)
 {
     const double offset = date.timeIntervalSinceNow();

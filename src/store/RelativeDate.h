@@ -48,6 +48,11 @@ public:
 
     // The value as it comes back from the archive: the offset narrowed to 32-bit float.
     RelativeDate archived() const;
+    // The ranges a relative date keeps through the archive, which holds the offset as a
+    // 32-bit float and the units as a 32-bit integer; the parser and the archive refuse
+    // anything else, so that a saved filter always reads back.
+    static bool isValidOffset(double seconds);
+    static bool isValidUnits(double units);
 
     bool operator==(const RelativeDate &other) const
     {
