@@ -1,0 +1,261 @@
+#include "import/LogFileReader.h"
+
+#include "base/TextCodec.h"
+#include "import/LogFields.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace tessivar::LogFileReader {
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("LogFileReader", text);
+}
+
+bool isLineEnd(char16_t c)
+{
+    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+// Bytes without a multi-byte UTF-8 character that the end of the file cut off.
+qsizetype withoutCutCharacter(const QByteArray &bytes)
+{
+    const qsizetype size = bytes.size();
+    for (qsizetype back = 1; back <= 3 && back <= size; ++back) {
+        const auto c = uchar(bytes.at(size - back));
+        if ((c & 0xC0) == 0x80)
+            continue;  // a continuation byte: look further back
+        const int length = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3
+                                                    : (c & 0xF8) == 0xF0 ? 4 : 1;
+        return length > back ? size - back : size;
+    }
+    return size;
+}
+
+// Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
+bool isUtf8(QByteArrayView bytes)
+{
+    const auto *p = reinterpret_cast<const uchar *>(bytes.data());
+    const qsizetype size = bytes.size();
+    qsizetype i = 0;
+    while (i < size) {
+        const uchar c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int length = 0;
+        uchar low = 0x80;
+        uchar high = 0xBF;  // allowed range of the second byte
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            low = c == 0xE0 ? 0xA0 : 0x80;
+            high = c == 0xED ? 0x9F : 0xBF;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            low = c == 0xF0 ? 0x90 : 0x80;
+            high = c == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (i + length > size || p[i + 1] < low || p[i + 1] > high)
+            return false;
+        for (int k = 2; k < length; ++k)
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+        i += length;
+    }
+    return true;
+}
+
+std::optional<QString> asUtf8(const QByteArray &bytes)
+{
+    QByteArrayView view = QByteArrayView(bytes).first(withoutCutCharacter(bytes));
+    if (view.startsWith("\xEF\xBB\xBF"))
+        view = view.sliced(3);
+    if (!isUtf8(view))
+        return std::nullopt;
+    return QString::fromUtf8(view);
+}
+
+// The two-digit year of a log date as the date parser widens it: within the hundred years
+// from 80 years ago.
+int widenedYear(int twoDigits)
+{
+    const int now = QDate::currentDate().year();
+    int year = (now / 100) * 100 + twoDigits;
+    if (year >= now + 20)
+        year -= 100;
+    else if (year < now - 80)
+        year += 100;
+    return year;
+}
+
+} // namespace
+
+QString alertTitle(const Error &error)
+{
+    switch (error.code) {
+    case Empty: return tr("Logfile empty");
+    case Defect: return tr("Defect Logfile");
+    default: return {};
+    }
+}
+
+QString logFilePathForChosenItem(const QString &chosen)
+{
+    const QFileInfo info(chosen);
+    if (info.fileName().toUpper().startsWith(QLatin1String("LOGFILE")))
+        return chosen;
+    return QDir(chosen).filePath(LogFileName);
+}
+
+Result<QString> decode(const QByteArray &bytes, const QString &path)
+{
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return TextCodec::decode(bytes, TextEncoding::Utf16, path);
+    if (bytes.contains('\0'))
+        return Error(tr("The file “%1” is not a text file: it holds binary data.").arg(path),
+                     Unreadable);
+    if (auto text = asUtf8(bytes))
+        return *text;
+    auto text = TextCodec::decode(bytes, TextEncoding::MacRoman, path);
+    if (!text)
+        return Error(text.errorMessage(), Unreadable);
+    return text;
+}
+
+LogLines splitLines(const QString &text)
+{
+    LogLines result;
+    const char16_t *data = reinterpret_cast<const char16_t *>(text.utf16());
+    const qsizetype size = text.size();
+    qsizetype start = 0;
+    int lineNumber = 1;
+    for (qsizetype i = 0; i <= size; ++i) {
+        if (i < size && !isLineEnd(data[i]))
+            continue;
+        if (i - start >= 2) {
+            result.lines.append(text.mid(start, i - start));
+            result.numbers.append(lineNumber);
+        }
+        // CR LF is one line end.
+        if (i + 1 < size && data[i] == u'\r' && data[i + 1] == u'\n')
+            ++i;
+        ++lineNumber;
+        start = i + 1;
+    }
+    return result;
+}
+
+Result<LogFileContents> read(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Error(tr("The log file “%1” could not be read: %2.").arg(path, file.errorString()),
+                     Unreadable);
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return Error(tr("The log file “%1” could not be read: %2.").arg(path, file.errorString()),
+                     Unreadable);
+    auto text = decode(bytes, path);
+    if (!text)
+        return text.error();
+    LogFileContents contents;
+    contents.path = path;
+    contents.sourcePath = QFileInfo(path).absolutePath();
+    contents.lines = splitLines(*text);
+    if (contents.lines.lines.isEmpty())
+        return Error(tr("Logfile.txt seems to be empty. No lines were read."), Empty);
+    return contents;
+}
+
+QString sessionFolderName(const SessionImportRecord &session)
+{
+    const QDate date = LogFields::parseDate(session.startdate);
+    if (!date.isValid())
+        return {};
+    const QStringList time = session.starttime.split(u':');
+    const int hour = LogFields::intValue(time.value(0));
+    const int minute = LogFields::intValue(time.value(1));
+    return QStringLiteral("%1%2%3-%4%5")
+        .arg(widenedYear(date.year() - 2000))
+        .arg(date.month(), 2, 10, QLatin1Char('0'))
+        .arg(date.day(), 2, 10, QLatin1Char('0'))
+        .arg(hour, 2, 10, QLatin1Char('0'))
+        .arg(minute, 2, 10, QLatin1Char('0'));
+}
+
+int checkRecordingFiles(QList<SessionImportRecord> &sessions, const QString &sourcePath,
+                        float logVersion)
+{
+    const double v = logVersion;
+    const QDir source(sourcePath);
+    int missing = 0;
+    for (SessionImportRecord &session : sessions) {
+        if (session.recordings.isEmpty())
+            continue;
+        const int m = session.recmode;
+        const bool inSubfolder = m >= 3 && m <= 11;
+        bool found = false;
+        if (v < 3.05 || !inSubfolder) {
+            found = QFileInfo::exists(source.filePath(session.recordings.first().filename));
+        } else if (v > 3.05) {
+            const QString folder = sessionFolderName(session);
+            const QDir dir(source.filePath(folder));
+            found = !folder.isEmpty()
+                    && (QFileInfo::exists(dir.filePath(session.recordings.at(0).filename))
+                        || (session.recordings.size() >= 2
+                            && QFileInfo::exists(
+                                dir.filePath(session.recordings.at(1).filename))));
+        } else {
+            found = true;  // a version of exactly 3.05 cannot come from a 32-bit float
+        }
+        if (!found) {
+            session.recordings.clear();
+            ++missing;
+        }
+    }
+    return missing;
+}
+
+Result<LogAnalysis> analyse(const QString &path, const Options &options)
+{
+    auto contents = read(path);
+    if (!contents)
+        return contents.error();
+    LogAnalysis analysis;
+    analysis.file = std::move(contents.value());
+    const QString &firstLine = analysis.file.lines.lines.first();
+    const auto software = LogVersion::evSWVersionFloat(firstLine);
+    if (!software)
+        return Error(tr("The Logfile seems to be a wrong logfile or has a massive defect. "
+                        "Cancelling session import."),
+                     Defect);
+    analysis.evVersion = *software;
+    analysis.logVersion = LogVersion::logFileVersionFloat(firstLine);
+    analysis.logfileVersion = LogVersion::logfileVersion(firstLine);
+    analysis.generation = LogVersion::generationForVersion(analysis.logVersion);
+    analysis.parsed = LogParser::parse(analysis.generation, analysis.file.lines, options.zone);
+    if (options.checkFiles)
+        analysis.sessionsWithoutFiles = checkRecordingFiles(
+            analysis.parsed.sessions, analysis.file.sourcePath, analysis.logVersion);
+    return analysis;
+}
+
+QString recordingFilesMissingText(int sessions)
+{
+    return tr("For %1 sessions no recording files were found. These sessions were set to zero "
+              "recordings in the displayed table.")
+        .arg(sessions);
+}
+
+} // namespace tessivar::LogFileReader
