@@ -21,7 +21,8 @@ using namespace tessivar;
 // Loading recordings into the sound container and converting raw files to WAV, each beside
 // the floor: a plain read() of the same files into a fresh buffer. The files are made once
 // in /tmp/tessivar-bench-sound and stay in the page cache between runs, so the figures
-// measure our work, not the disk.
+// measure our work, not the disk; the conversion also writes, so it is measured in wall
+// time beside a plain copy of the same bytes with and without fsync().
 
 namespace {
 
@@ -109,7 +110,7 @@ static void BM_PlainRead10MBRaw(benchmark::State &state)
         benchmark::DoNotOptimize(plainRead(rawPath(0)));
     state.SetBytesProcessed(state.iterations() * kRecordingBytes);
 }
-BENCHMARK(BM_PlainRead10MBRaw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainRead10MBRaw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_Load10MBRaw(benchmark::State &state)
 {
@@ -122,7 +123,7 @@ static void BM_Load10MBRaw(benchmark::State &state)
     }
     state.SetBytesProcessed(state.iterations() * kRecordingBytes);
 }
-BENCHMARK(BM_Load10MBRaw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load10MBRaw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_PlainRead10MBWav(benchmark::State &state)
 {
@@ -132,7 +133,7 @@ static void BM_PlainRead10MBWav(benchmark::State &state)
         benchmark::DoNotOptimize(plainRead(wavPath()));
     state.SetBytesProcessed(state.iterations() * size);
 }
-BENCHMARK(BM_PlainRead10MBWav)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainRead10MBWav)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_Load10MBWav(benchmark::State &state)
 {
@@ -146,7 +147,7 @@ static void BM_Load10MBWav(benchmark::State &state)
     }
     state.SetBytesProcessed(state.iterations() * size);
 }
-BENCHMARK(BM_Load10MBWav)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load10MBWav)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_PlainRead100MBRawFiles(benchmark::State &state)
 {
@@ -157,7 +158,34 @@ static void BM_PlainRead100MBRawFiles(benchmark::State &state)
     }
     state.SetBytesProcessed(state.iterations() * kRecordingBytes * kConversionFiles);
 }
-BENCHMARK(BM_PlainRead100MBRawFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainRead100MBRawFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor of a conversion that writes: read() each file and write() its bytes to a new
+// file in another folder; with argument 1 also fsync() it before closing, as a file that
+// must survive a crash is written (the converter writes through QSaveFile, which does).
+static void BM_PlainCopy100MBRawFiles(benchmark::State &state)
+{
+    ensureFiles();
+    const QString target = benchFolder() + QStringLiteral("/copy");
+    QDir().mkpath(target);
+    std::unique_ptr<char[]> buffer(new char[std::size_t(kRecordingBytes)]);
+    for (auto _ : state) {
+        for (int i = 0; i < kConversionFiles; ++i) {
+            const int in = ::open(QFile::encodeName(rawPath(i)).constData(), O_RDONLY);
+            const ssize_t got = ::read(in, buffer.get(), std::size_t(kRecordingBytes));
+            ::close(in);
+            const QString copy = target + QStringLiteral("/%1.wav").arg(i);
+            const int out = ::open(QFile::encodeName(copy).constData(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            benchmark::DoNotOptimize(::write(out, buffer.get(), std::size_t(got)));
+            if (state.range(0) == 1)
+                ::fsync(out);
+            ::close(out);
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * kRecordingBytes * kConversionFiles);
+}
+BENCHMARK(BM_PlainCopy100MBRawFiles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Ten 10 MB raw files to WAV files in another folder, one converter each, as the WAV
 // export does.
@@ -178,4 +206,4 @@ static void BM_Raw2Wav100MB(benchmark::State &state)
     }
     state.SetBytesProcessed(state.iterations() * kRecordingBytes * kConversionFiles);
 }
-BENCHMARK(BM_Raw2Wav100MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Raw2Wav100MB)->Unit(benchmark::kMillisecond)->UseRealTime();

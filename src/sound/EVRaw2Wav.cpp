@@ -64,8 +64,11 @@ Status EVRaw2Wav::writeRawSamplesToWav()
     const QFileInfo sourceInfo(m_source);
     if (!source.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         m_writer.reset();
-        return Error(tr("The file %1 could not be accessed for reading: %2")
-                         .arg(m_source, source.errorString()));
+        const SoundAlert alert{tr("Error accessing file"),
+                               tr("The file %1 could not be accessed for reading.").arg(m_source)};
+        if (m_alerts)
+            m_alerts->postAlert(alert);
+        return Error(alert.text);
     }
     const QDateTime modified = sourceInfo.lastModified();
     const std::int64_t total = source.size() / 2;

@@ -35,7 +35,7 @@ AudioStreamDescription startFormat()
     return f;
 }
 
-constexpr std::int64_t kRawBlockBytes = 1 << 20;
+constexpr std::int64_t kRawBlockBytes = 64 * 1024;
 constexpr sf_count_t kReadBlockFrames = 16384;
 
 } // namespace
@@ -162,33 +162,38 @@ Status EVSoundContainerLight::loadWithLibrary(const QString &path, bool isWav)
     const std::int64_t fileBytes = QFileInfo(path).size();
     // A damaged header must not make us reserve more than a generous multiple of the file.
     const sf_count_t reserve = std::min<sf_count_t>(announced, fileBytes * 16 / channels + 1);
-    std::vector<std::vector<float>> planes(static_cast<std::size_t>(channels));
+    std::vector<SampleBuffer> planes(static_cast<std::size_t>(channels));
     for (auto &plane : planes)
         plane.reserve(std::size_t(reserve + kReadBlockFrames));
 
-    std::vector<float> interleaved;
-    if (channels > 1)
-        interleaved.resize(std::size_t(kReadBlockFrames * channels));
+    // 16-bit files come as they are and are scaled here, in vector code; the library's own
+    // float conversion is much slower. Anything else the library converts.
+    const bool pcm16 = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
+    std::vector<std::int16_t> shortBlock(pcm16 ? std::size_t(kReadBlockFrames * channels) : 0);
+    std::vector<float> block(std::size_t(kReadBlockFrames * channels));
     for (;;) {
         sf_count_t got = 0;
-        if (channels == 1) {
-            std::vector<float> &plane = planes[0];
-            const std::size_t at = plane.size();
-            plane.resize(at + std::size_t(kReadBlockFrames));
-            got = sf_readf_float(sound, plane.data() + at, kReadBlockFrames);
-            plane.resize(at + std::size_t(std::max<sf_count_t>(got, 0)));
+        if (pcm16) {
+            got = sf_readf_short(sound, shortBlock.data(), kReadBlockFrames);
+            if (got > 0)
+                RawSamples::decode16(shortBlock.data(), got * channels, block.data());
         } else {
-            got = sf_readf_float(sound, interleaved.data(), kReadBlockFrames);
-            for (int c = 0; c < channels; ++c) {
-                std::vector<float> &plane = planes[std::size_t(c)];
-                const std::size_t at = plane.size();
-                plane.resize(at + std::size_t(std::max<sf_count_t>(got, 0)));
-                for (sf_count_t i = 0; i < got; ++i)
-                    plane[at + std::size_t(i)] = interleaved[std::size_t(i * channels + c)];
-            }
+            got = sf_readf_float(sound, block.data(), kReadBlockFrames);
         }
         if (got <= 0)
             break;
+        for (int c = 0; c < channels; ++c) {
+            SampleBuffer &plane = planes[std::size_t(c)];
+            const std::size_t at = plane.size();
+            plane.resize(at + std::size_t(got));
+            float *target = plane.data() + at;
+            if (channels == 1) {
+                std::memcpy(target, block.data(), std::size_t(got) * sizeof(float));
+            } else {
+                for (sf_count_t i = 0; i < got; ++i)
+                    target[i] = block[std::size_t(i * channels + c)];
+            }
+        }
     }
     if (sf_error(sound) != SF_ERR_NO_ERROR)
         qCWarning(lcSound, "Error: %s (%s)", "Couldn't read samples", sf_strerror(sound));
@@ -312,7 +317,7 @@ void EVSoundContainerLight::setChannelCount(int count)
     }
     // The buffer always holds channels x sampleCount floats: planes are added as silence
     // or dropped from the end.
-    m_samples.resize(std::size_t(count) * std::size_t(m_sampleCount));
+    m_samples.resize(std::size_t(count) * std::size_t(m_sampleCount), 0.0f);
     m_clientFormat.channelsPerFrame = std::uint32_t(count);
     m_clientFormat.bytesPerFrame = 4 * std::uint32_t(count);
     m_clientFormat.bytesPerPacket = m_clientFormat.bytesPerFrame * m_clientFormat.framesPerPacket;
@@ -327,7 +332,7 @@ bool EVSoundContainerLight::littleEndian() const
 void EVSoundContainerLight::setSampleCount(std::int64_t count)
 {
     count = std::max<std::int64_t>(count, 0);
-    m_samples.resize(std::size_t(count) * std::size_t(channelCount()));
+    m_samples.resize(std::size_t(count) * std::size_t(channelCount()), 0.0f);
     m_sampleCount = count;
 }
 

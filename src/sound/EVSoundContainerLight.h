@@ -2,6 +2,7 @@
 
 #include "base/Result.h"
 #include "sound/AudioStreamDescription.h"
+#include "sound/SampleBuffer.h"
 
 #include <QList>
 #include <QObject>
@@ -141,7 +142,7 @@ private:
     const float *activePlane() const;
 
     AudioStreamDescription m_clientFormat;
-    std::vector<float> m_samples;
+    SampleBuffer m_samples;
     std::int64_t m_sampleCount = 0;
     std::vector<QPointF> m_overview;
     bool m_touched = false;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QtEndian>
+
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 
 // The sample formats of headerless recordings and the float scale used in memory: a
@@ -12,14 +15,22 @@ constexpr double DefaultSampleRate = 500000.0;
 constexpr float Scale16 = 1.0f / 32768.0f;
 constexpr float Scale8 = 1.0f / 256.0f;
 
-// `count` little-endian 16-bit samples from `bytes` (2 x count bytes) to floats.
+// `count` little-endian 16-bit samples from `bytes` (2 x count bytes) to floats. Written
+// so that the compiler turns it into vector code.
 inline void decode16LE(const unsigned char *bytes, std::int64_t count, float *out)
 {
     for (std::int64_t i = 0; i < count; ++i) {
-        const auto v = std::int16_t(std::uint16_t(bytes[2 * i]) |
-                                    std::uint16_t(bytes[2 * i + 1]) << 8);
-        out[i] = float(v) * Scale16;
+        std::int16_t v;
+        std::memcpy(&v, bytes + 2 * i, 2);
+        out[i] = float(qFromLittleEndian(v)) * Scale16;
     }
+}
+
+// Native 16-bit samples (as the sound-file library hands them over) to floats.
+inline void decode16(const std::int16_t *samples, std::int64_t count, float *out)
+{
+    for (std::int64_t i = 0; i < count; ++i)
+        out[i] = float(samples[i]) * Scale16;
 }
 
 // The same for big-endian samples.

@@ -117,9 +117,9 @@ Status EVSoundContainerLight::convertSampleRateTo(double newRate, bool highQuali
     const int channels = channelCount();
     const double ratio = newRate / oldRate;
     const auto newCount = std::int64_t(ratio * double(m_sampleCount));
-    std::vector<float> resampled;
+    SampleBuffer resampled;
     try {
-        resampled.resize(std::size_t(newCount) * std::size_t(channels));
+        resampled.resize(std::size_t(newCount) * std::size_t(channels), 0.0f);
     } catch (const std::bad_alloc &) {
         qCWarning(lcSound) << "Converter newSound alloc error";
         return Error(tr("The sound can not be converted to %1 Hz: not enough memory.")
@@ -178,7 +178,7 @@ void EVSoundContainerLight::insertZerosFrom(std::int64_t first, std::int64_t siz
         return;
     const int channels = channelCount();
     const std::int64_t newCount = m_sampleCount + size;
-    std::vector<float> grown;
+    SampleBuffer grown;
     try {
         grown.resize(std::size_t(newCount) * std::size_t(channels));
     } catch (const std::bad_alloc &) {
@@ -189,6 +189,7 @@ void EVSoundContainerLight::insertZerosFrom(std::int64_t first, std::int64_t siz
         const float *plane = m_samples.data() + c * m_sampleCount;
         float *target = grown.data() + c * newCount;
         std::copy(plane, plane + first, target);
+        std::fill(target + first, target + first + size, 0.0f);
         std::copy(plane + first, plane + m_sampleCount, target + first + size);
     }
     m_samples = std::move(grown);

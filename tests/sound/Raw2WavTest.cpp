@@ -103,12 +103,14 @@ TEST_F(Raw2WavTest, ReplacesAnOlderFileOnlyWhenComplete)
     // The source vanishes between preparing and writing: the older file stays.
     writeBytes(file(QStringLiteral("rec.raw")), raw16({1, 2}));
     {
-        EVRaw2Wav converter(file(QStringLiteral("rec.raw")), wavFolder());
+        RecordingSoundDelegate alerts;
+        EVRaw2Wav converter(file(QStringLiteral("rec.raw")), wavFolder(), &alerts);
         ASSERT_TRUE(converter.configureOutputFile().ok());
         QFile::remove(file(QStringLiteral("rec.raw")));
         const Status written = converter.writeRawSamplesToWav();
         EXPECT_FALSE(written.ok());
         EXPECT_TRUE(written.errorMessage().contains(QStringLiteral("rec.raw")));
+        EXPECT_EQ(alerts.alertTitles(), QStringList{QStringLiteral("Error accessing file")});
     }
     EXPECT_EQ(readBytes(wav), QByteArray("older file"));
     EXPECT_EQ(QDir(wavFolder()).entryList(QDir::Files), QStringList{QStringLiteral("rec.wav")})
