@@ -1,0 +1,356 @@
+#include "sound/CallTrack.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace tessivar {
+
+namespace {
+
+// Periods longer than this (in samples) give no track point.
+constexpr double kLongestPeriod = 60.0;
+// Calls shorter than this (in samples) are not measured.
+constexpr qint64 kShortestSegment = 249;
+
+float magnitude(qint16 v)
+{
+    return static_cast<float>(std::abs(int(v)));
+}
+
+float magnitude(float v)
+{
+    return std::fabs(v);
+}
+
+} // namespace
+
+CallTrack::CallTrack(const CallFinderParameters &params) : m_params(params)
+{
+    m_time.reserve(4096);
+    m_freq.reserve(4096);
+}
+
+qint64 CallTrack::searchForCallFrom(const qint16 *samples, qint64 from, qint64 to,
+                                    qint64 zeroThres, CallList &calls)
+{
+    measurePeriods(samples, from, to, zeroThres);
+    buildTrack();
+    return measureSegments(calls);
+}
+
+qint64 CallTrack::searchForCallFrom(const float *samples, qint64 from, qint64 to,
+                                    float zeroThres, CallList &calls)
+{
+    measurePeriods(samples, from, to, zeroThres);
+    buildTrack();
+    return measureSegments(calls);
+}
+
+qint64 CallTrack::measureTrack(const std::vector<float> &times,
+                               const std::vector<double> &freqs, CallList &calls)
+{
+    m_time.assign(1, 0.0f);
+    m_freq.assign(1, 0.0);
+    m_time.insert(m_time.end(), times.begin(), times.end());
+    m_freq.insert(m_freq.end(), freqs.begin(), freqs.end());
+    return measureSegments(calls);
+}
+
+// A period runs from one crossing to the next crossing of the same kind after the opposite
+// level has been passed in between; positions are interpolated to where the signal passes
+// zero between the two samples.
+template <typename Sample, typename Level>
+void CallTrack::measurePeriods(const Sample *samples, qint64 from, qint64 to, Level z)
+{
+    m_periodMid.clear();
+    m_periodLength.clear();
+    bool upSeen = false;
+    bool downSeen = false;
+    float last = 0.0f;
+    for (qint64 i = from; i < to; ++i) {
+        const Sample p = samples[i];
+        const Sample q = samples[i + 1];
+        const bool up = p <= z && q > z;
+        const bool down = p > -z && q <= -z;
+        if (!up && !down)
+            continue;
+        const float ap = magnitude(p);
+        const float f = ap / (ap + magnitude(q));
+        const float pos = static_cast<float>(i) + f;
+        if (!upSeen && !downSeen) {
+            last = pos;
+            (up ? upSeen : downSeen) = true;
+        } else if (upSeen != downSeen) {
+            if (up)
+                upSeen = true;
+            else
+                downSeen = true;
+        } else {
+            const float period = pos - last;
+            m_periodMid.push_back(last + period / 2);
+            m_periodLength.push_back(period);
+            last = pos;
+            if (up)
+                downSeen = false;
+            else
+                upSeen = false;
+        }
+    }
+}
+
+// Slides a window of one regression width over the periods, one period at a time, and
+// turns each well-fitting window into a track point at its centre.
+void CallTrack::buildTrack()
+{
+    m_time.assign(1, 0.0f);
+    m_freq.assign(1, 0.0);
+    const qint64 count = qint64(m_periodMid.size());
+    const qint32 wz = m_params.zcwindowsize;
+    const double centre = double(wz / 2 + 1);
+    const float tc = m_params.timeCorrect;
+    const float *mid = m_periodMid.data();
+    const float *len = m_periodLength.data();
+    qint64 h = 0;  // one past the window's last period
+    for (qint64 g = 0; g < count; ++g) {
+        const float limit = std::trunc(mid[g]) + float(wz);
+        if (g == 0) {
+            while (h < count && mid[h] < limit)
+                ++h;
+        } else {
+            if (h < g)
+                h = g;
+            while (h < count && mid[h] <= limit)
+                ++h;
+        }
+        const qint64 m = h - g;
+        const float origin = mid[g] - 1.0f;
+        float sx = 0, sy = 0, sxy = 0, sxx = 0;
+        for (qint64 j = g; j < h; ++j) {
+            const float x = mid[j] - origin;
+            sx += x;
+            sy += len[j];
+            sxy += x * len[j];
+            sxx += x * x;
+        }
+        const double dm = double(m);
+        const double b = (double(sxy) - double(sx) * double(sy) / dm)
+            / (double(sxx) - double(sx) * double(sx) / dm);
+        const double a = (double(sy) - b * double(sx)) / dm;
+        double residual = 0.0;
+        for (qint64 j = g; j < h; ++j) {
+            const double e = double(len[j]) - (b * double(mid[j] - origin) + a);
+            residual += e * e;
+        }
+        const double mse = residual / dm;
+        if (mse <= double(m_params.zcmse)) {
+            const double v = a + b * centre;
+            if (v > 0.0 && v < kLongestPeriod) {
+                m_time.push_back(static_cast<float>(double(mid[g]) + double(wz) * 0.5));
+                m_freq.push_back(1.0 / (v * double(tc)));
+            }
+        }
+        if (h == count && mid[count - 1] - mid[g] < 0.75f * float(wz))
+            break;
+    }
+}
+
+double CallTrack::regressionFrom(qint64 first, qint64 last, float &a, float &b) const
+{
+    const float origin = m_time[size_t(first)] - 1.0f;
+    const double m = double(last - first + 1);
+    double sx = 0, sy = 0, sxy = 0, sxx = 0;
+    for (qint64 i = first; i <= last; ++i) {
+        const double x = double(m_time[size_t(i)] - origin);
+        const double y = m_freq[size_t(i)];
+        sx += x;
+        sy += y;
+        sxy += x * y;
+        sxx += x * x;
+    }
+    const double slope = (sxy - sx * sy / m) / (sxx - sx * sx / m);
+    const double intercept = (sy - slope * sx) / m;
+    double residual = 0.0;
+    for (qint64 i = first; i <= last; ++i) {
+        const double e = m_freq[size_t(i)]
+            - (slope * double(m_time[size_t(i)] - origin) + intercept);
+        residual += e * e;
+    }
+    a = static_cast<float>(intercept);
+    b = static_cast<float>(slope);
+    return residual / m;
+}
+
+qint64 CallTrack::largestGap(qint64 first, qint64 last) const
+{
+    float gap = 0.0f;
+    for (qint64 i = first; i < last; ++i)
+        gap = std::max(gap, m_time[size_t(i + 1)] - m_time[size_t(i)]);
+    return static_cast<qint64>(gap);
+}
+
+qint64 CallTrack::lastBeforeGap(qint64 first, qint64 last) const
+{
+    for (qint64 i = first; i < last; ++i) {
+        if (static_cast<qint64>(m_time[size_t(i + 1)] - m_time[size_t(i)])
+            > m_params.mincallint)
+            return i;
+    }
+    return last;
+}
+
+void CallTrack::closeSegment(qint64 first, qint64 last, qint64 lengthTo)
+{
+    const float length = m_time[size_t(lengthTo)] - m_time[size_t(first)];
+    m_segments[size_t(m_segmentCount++)] = {first, last, static_cast<qint64>(length)};
+}
+
+// Cuts the track into segments where a line fits a few points closely and no point is far
+// from its neighbour.
+void CallTrack::findSegments()
+{
+    m_segmentCount = 0;
+    const qint64 n = trackSize();
+    const qint64 r = m_params.srahead;
+    if (r < 1 || r > n)
+        return;
+    const float formse = m_params.formse;
+    bool open = false;
+    qint64 start = 0;
+    qint64 s = 1;
+    float a = 0, b = 0;
+    for (; s + r - 1 <= n && m_segmentCount < MaxSegments; ++s) {
+        const qint64 e = s + r - 1;
+        const double mse = regressionFrom(s, e, a, b);
+        if (largestGap(s, e) > m_params.mincallint) {
+            if (open) {
+                const qint64 end = lastBeforeGap(s, e);
+                closeSegment(start, end, end);
+            }
+            open = false;
+        } else if (mse <= double(formse)) {
+            if (!open) {
+                open = true;
+                start = s;
+            }
+        } else if (open) {
+            closeSegment(start, e - 1, e - 1);
+            open = false;
+        }
+    }
+    if (!open)
+        return;
+    if (s < n) {
+        const double mse = regressionFrom(s, n, a, b);
+        if (largestGap(s, n) > m_params.mincallint) {
+            const qint64 end = lastBeforeGap(s - 1, n);
+            closeSegment(start, end, end);
+        } else if (mse <= double(formse)) {
+            closeSegment(start, n, n);
+        } else {
+            // The last window's end, with the length measured to the point before it.
+            const qint64 end = s - 1 + r - 1;
+            closeSegment(start, end, end - 1);
+        }
+    } else if (s == n) {
+        closeSegment(start, n, n);
+    }
+}
+
+qint64 CallTrack::measureSegments(CallList &calls)
+{
+    findSegments();
+    const size_t before = calls.size();
+    for (int i = 0; i < m_segmentCount; ++i) {
+        if (m_segments[size_t(i)].length > kShortestSegment)
+            measureSegment(m_segments[size_t(i)], calls);
+    }
+    if (calls.size() == before)
+        return 0;
+    return calls.back().endSample();
+}
+
+// Start and end of the call, a frequency point every 0.1 ms from local five-point fits of
+// the track, and the call's duration.
+void CallTrack::measureSegment(const Segment &segment, CallList &calls)
+{
+    const qint64 n = trackSize();
+    const qint64 s = segment.first;
+    const qint64 bigE = segment.last;
+    const float ts = m_time[size_t(s)];
+    const float te = m_time[size_t(bigE)];
+    const qint64 sf = m_params.sampleFactor;
+    const qint64 d = sf / 10;
+    const qint64 h = sf / 20;
+    const float tc = m_params.timeCorrect;
+    const qint32 wz = m_params.zcwindowsize;
+
+    CallMeasures call;
+    const float start = ts - float(double(wz) * 0.5);
+    call.startSample = static_cast<qint32>(start);
+    const float startms = tc * start;
+    call.start = startms;
+
+    float a = 0, b = 0;
+    auto lineAt = [&](qint64 first, float t) {
+        return a + b * (t - (m_time[size_t(first)] - 1.0f));
+    };
+
+    qint64 u = s + 1;
+    while (u < n && m_time[size_t(u)] <= ts + float(d))
+        ++u;
+    regressionFrom(s, u, a, b);
+    call.sFreq = lineAt(s, start);
+    for (int k = 1; k <= 2; ++k) {
+        const float t = start + float(k * d);
+        call.track.push_back({lineAt(s, t), tc * t - startms});
+    }
+
+    // The five points nearest the pointer, or the last five of the segment.
+    auto fitAround = [&](qint64 p) {
+        const qint64 first = bigE < p + 4 ? std::max<qint64>(1, bigE - 4) : p;
+        const qint64 last = bigE < p + 4 ? bigE : p + 4;
+        regressionFrom(first, last, a, b);
+        return first;
+    };
+
+    qint64 p = s;
+    qint64 k = 2;
+    float t = static_cast<float>(double(sf) * (double(startms) + 0.2));
+    for (;;) {
+        bool ended = false;
+        while (m_time[size_t(p)] < t) {
+            if (m_time[size_t(p)] >= te || t + float(d) > te + float(h)) {
+                ended = true;
+                break;
+            }
+            ++p;
+        }
+        if (ended)
+            break;
+        ++k;
+        t = static_cast<float>(double(sf) * (double(startms) + double(k) * 0.1));
+        while (p > 1 && m_time[size_t(p)] > t)
+            --p;
+        const qint64 first = fitAround(p);
+        call.track.push_back({lineAt(first, t), tc * t - startms});
+    }
+
+    float tEnd = t + float(d);
+    qint64 first = fitAround(p);
+    float endFreq = lineAt(first, tEnd);
+    call.eFreq = endFreq;
+    call.size = tc * (tEnd - start);
+    call.sizeSample = static_cast<qint32>(tEnd - start);
+    if (tEnd < te + float(wz / 2 - d)) {
+        call.track.push_back({endFreq, tc * tEnd - startms});
+        tEnd += float(d);
+        first = std::max<qint64>(1, bigE - 4);
+        regressionFrom(first, bigE, a, b);
+        call.eFreq = lineAt(first, tEnd);
+        call.size = tc * (tEnd - start);
+        call.sizeSample = static_cast<qint32>(tEnd - start);
+    }
+    calls.push_back(std::move(call));
+}
+
+} // namespace tessivar

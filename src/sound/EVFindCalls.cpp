@@ -1,0 +1,194 @@
+#include "sound/EVFindCalls.h"
+
+#include "sound/CallCleanUp.h"
+#include "sound/CallTrack.h"
+#include "sound/CallWindow.h"
+
+#include <QFile>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+namespace tessivar {
+
+namespace {
+
+constexpr qint64 kWindow = 250;
+constexpr qint64 kOffsetSamples = 500000;
+constexpr qint64 kHysteresisBlock = 1000;
+// Below this rate (samples per ms) the 0.1 ms track steps vanish; nothing is searched.
+constexpr qint64 kSmallestSampleFactor = 10;
+
+} // namespace
+
+Result<std::vector<qint16>> readRawSamples(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Error(QStringLiteral("Cannot read the recording “%1”: %2")
+                         .arg(path, file.errorString()));
+    const qint64 bytes = file.size();
+    std::vector<qint16> samples(size_t(bytes / 2));
+    const qint64 wanted = qint64(samples.size()) * 2;
+    qint64 got = 0;
+    while (got < wanted) {
+        const qint64 n = file.read(reinterpret_cast<char *>(samples.data()) + got, wanted - got);
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    if (got != wanted)
+        return Error(QStringLiteral("Cannot read the recording “%1”: %2")
+                         .arg(path, file.error() != QFileDevice::NoError
+                                        ? file.errorString()
+                                        : QStringLiteral("the file ended early")));
+    if constexpr (QSysInfo::ByteOrder == QSysInfo::BigEndian) {
+        for (qint16 &s : samples)
+            s = qFromLittleEndian(s);
+    }
+    return samples;
+}
+
+EVFindCalls::EVFindCalls(const CallFinderSettings &settings)
+{
+    m_params.convertForRawFinder(settings);
+}
+
+Result<CallList> EVFindCalls::getMeasuresFromFile(const QString &path) const
+{
+    auto samples = readRawSamples(path);
+    if (!samples)
+        return samples.error();
+    return getMeasuresFromSamples(*samples);
+}
+
+Result<std::vector<qint64>> EVFindCalls::getBlocksFromFile(const QString &path) const
+{
+    auto samples = readRawSamples(path);
+    if (!samples)
+        return samples.error();
+    return getBlocksFromSamples(*samples);
+}
+
+CallList EVFindCalls::getMeasuresFromSamples(std::span<qint16> samples) const
+{
+    getIntOffset(samples);
+    const qint64 zeroThres = getHysterese(samples);
+    CallList calls = findCalls(samples, zeroThres);
+    cleanUpTDaten(calls, m_params, m_params.adaptiveInterval);
+    return calls;
+}
+
+qint64 EVFindCalls::getIntOffset(std::span<qint16> samples)
+{
+    const qint64 n = std::min<qint64>(qint64(samples.size()), kOffsetSamples);
+    if (n == 0)
+        return 0;
+    qint64 sum = 0;
+    for (qint64 i = 0; i < n; ++i)
+        sum += samples[size_t(i)];
+    const float mean = static_cast<float>(sum) / static_cast<float>(n);
+    const qint64 offset = static_cast<qint64>(mean);
+    if (offset == 0)
+        return 0;
+    // Saturating: a loud sample must not turn into its opposite.
+    const int off = int(offset);
+    for (qint16 &s : samples)
+        s = static_cast<qint16>(std::clamp(int(s) - off, -32768, 32767));
+    return offset;
+}
+
+qint64 EVFindCalls::getHysterese(std::span<const qint16> samples) const
+{
+    const qint64 n = qint64(samples.size());
+    const qint64 sf = m_params.sampleFactor;
+    qint64 level = 0;
+    if (m_params.useHyst && n - 50 * sf > 500 * sf) {
+        const qint64 limit = n - 50 * sf;
+        const qint64 step = limit / 10;
+        int smallest = 32769;
+        for (qint64 p = 25 * sf; p < limit; p += step) {
+            // The block is cut at the end of the file (which only low rates reach).
+            const qint64 end = std::min(p + kHysteresisBlock, n);
+            int peak = 0;
+            for (qint64 i = p; i < end; ++i)
+                peak = std::max(peak, std::abs(int(samples[size_t(i)])));
+            if (peak >= 1 && peak < smallest)
+                smallest = peak;
+        }
+        level = static_cast<qint64>(static_cast<float>(2 * smallest) * m_params.hystThres);
+    } else {
+        level = static_cast<qint64>(m_params.ampThres * 32768.0f);
+    }
+    if (level == 0 || level == 32769)
+        level = 10;
+    return level;
+}
+
+qint16 EVFindCalls::triggerLevel() const
+{
+    return static_cast<qint16>(static_cast<qint64>(m_params.zfthreshold * 32768.0f));
+}
+
+CallList EVFindCalls::findCalls(std::span<const qint16> samples, qint64 zeroThres) const
+{
+    CallList calls;
+    const qint64 n = qint64(samples.size());
+    const qint64 sf = m_params.sampleFactor;
+    if (n < 252 || sf < kSmallestSampleFactor)
+        return calls;
+    const qint16 level = triggerLevel();
+    const qint16 *data = samples.data();
+    CallTrack track(m_params);
+    qint64 crossings[kWindow + 1];
+    qint64 open = 0;       // start of the open call, 0 = none
+    qint64 quiet = 0;      // quiet windows since the call was opened
+    qint64 lastEnd = 0;    // end of the last measured call, 0 = none
+    for (qint64 w = 0; w < n - 251; w += kWindow) {
+        const WindowKind kind = judgeWindow(data, w, kWindow, level, m_params.smooth,
+                                            m_params.samplehi, crossings);
+        if (kind == WindowKind::Call && open == 0) {
+            const qint64 candidate = std::max<qint64>(w - 30 * sf, 1);
+            open = (lastEnd != 0 && candidate < lastEnd) ? lastEnd + 1 : candidate;
+            quiet = 0;
+        } else if (kind == WindowKind::Quiet && open != 0) {
+            if (quiet < 2) {
+                ++quiet;
+                continue;
+            }
+            qint64 to = w + 30 * sf;
+            if (to >= n)
+                to = n - 1;
+            const qint64 end = track.searchForCallFrom(data, open, to, zeroThres, calls);
+            if (end != 0) {
+                lastEnd = end;
+                w = end;
+            } else {
+                w = to;
+            }
+            open = 0;
+            quiet = 0;
+        }
+    }
+    return calls;
+}
+
+std::vector<qint64> EVFindCalls::getBlocksFromSamples(std::span<qint16> samples) const
+{
+    getIntOffset(samples);
+    std::vector<qint64> blocks;
+    const qint64 n = qint64(samples.size());
+    const qint16 level = triggerLevel();
+    qint64 crossings[kWindow + 1];
+    for (qint64 w = 0; w < n - 251; w += kWindow) {
+        if (judgeWindow(samples.data(), w, kWindow, level, m_params.smooth, m_params.samplehi,
+                        crossings)
+            == WindowKind::Call)
+            blocks.push_back(w);
+    }
+    return blocks;
+}
+
+} // namespace tessivar

@@ -1,0 +1,309 @@
+#include "sound/EVFindCalls.h"
+#include "sound/EVFindCallsCA.h"
+#include "support/SignalGenerator.h"
+#include "support/TempHome.h"
+
+#include <sndfile.h>
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace tessivar;
+using test::GeneratedCall;
+using test::SignalSpec;
+
+namespace {
+
+const CallFinderSettings kStartup = CallFinderSettings::startupDefaults();
+
+// Every number of every call is finite.
+void expectFinite(const CallList &calls)
+{
+    for (const CallMeasures &c : calls) {
+        EXPECT_TRUE(std::isfinite(c.start) && std::isfinite(c.sFreq) && std::isfinite(c.eFreq)
+                    && std::isfinite(c.size));
+        for (const CallTrackPoint &p : c.track)
+            EXPECT_TRUE(std::isfinite(p.freq) && std::isfinite(p.time));
+    }
+}
+
+// The calls found match the generated ones: start within 0.2 ms, duration within 0.3 ms,
+// start and end frequency within 2 kHz of the generated sweep at the measured start and
+// end (the finder reads the end frequency off a line fit about 0.1 ms past the last track
+// point, where a steep sweep has moved on by a kHz or two).
+void expectCallsMatch(const CallList &found, const std::vector<GeneratedCall> &made)
+{
+    expectFinite(found);
+    ASSERT_EQ(found.size(), made.size());
+    for (size_t i = 0; i < found.size(); ++i) {
+        SCOPED_TRACE(i);
+        const GeneratedCall &m = made[i];
+        const double slope = (m.endKHz - m.startKHz) / m.durationMs;  // kHz per ms
+        EXPECT_EQ(found[i].call, int(i + 1));
+        EXPECT_NEAR(found[i].start, m.startMs, 0.2);
+        EXPECT_NEAR(found[i].size, m.durationMs, 0.3);
+        EXPECT_NEAR(found[i].sFreq, m.startKHz + slope * (found[i].start - m.startMs), 2.0);
+        EXPECT_NEAR(found[i].eFreq,
+                    m.startKHz + slope * (found[i].start + found[i].size - m.startMs), 2.0);
+    }
+}
+
+// Ten sweeps of 5 ms, one every 100 ms, 64 dB over the noise.
+SignalSpec fmTrain(qint64 rate = 500000, double startKHz = 80.0, double endKHz = 30.0)
+{
+    SignalSpec spec;
+    spec.sampleRate = rate;
+    spec.durationMs = 1100.0;
+    spec.noiseLevel = 0.0003;
+    spec.calls = test::callTrain(10, 30.0, 100.0,
+                                 GeneratedCall{0, 5.0, startKHz, endKHz, 0.5});
+    return spec;
+}
+
+// Reads a WAV file as floats (channels one after the other), as the sound container does.
+std::vector<float> readWav(const QString &path, int *channels)
+{
+    SF_INFO info{};
+    SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    if (!file)
+        return {};
+    std::vector<float> interleaved(size_t(info.frames * info.channels));
+    sf_readf_float(file, interleaved.data(), info.frames);
+    sf_close(file);
+    std::vector<float> planar(interleaved.size());
+    for (sf_count_t f = 0; f < info.frames; ++f)
+        for (int c = 0; c < info.channels; ++c)
+            planar[size_t(c * info.frames + f)] = interleaved[size_t(f * info.channels + c)];
+    *channels = info.channels;
+    return planar;
+}
+
+TEST(GeneratedRecording, TrainOfTenFmCallsInARawFile)
+{
+    test::TempHome home;
+    const SignalSpec spec = fmTrain();
+    const QString path = home.file(QStringLiteral("train.raw"));
+    ASSERT_TRUE(test::writeRaw(path, test::toRawSamples(test::generateSignal(spec))).ok());
+    auto calls = EVFindCalls(kStartup).getMeasuresFromFile(path);
+    ASSERT_TRUE(calls.ok()) << calls.errorMessage().toStdString();
+    expectCallsMatch(*calls, spec.calls);
+    for (const CallMeasures &c : *calls)
+        EXPECT_FALSE(c.ipi.has_value());
+}
+
+TEST(GeneratedRecording, TrainOfTenFmCallsInAWavFileAtSeveralRates)
+{
+    test::TempHome home;
+    // At least five samples per period at the top of each sweep.
+    const struct {
+        qint64 rate;
+        double startKHz;
+        double endKHz;
+    } rates[] = {{500000, 80.0, 30.0}, {384000, 70.0, 30.0}, {250000, 50.0, 25.0}};
+    for (const auto &r : rates) {
+        const qint64 rate = r.rate;
+        SCOPED_TRACE(rate);
+        const SignalSpec spec = fmTrain(rate, r.startKHz, r.endKHz);
+        const QString path = home.file(QStringLiteral("train.wav"));
+        ASSERT_TRUE(test::writeWav(path, test::generateSignal(spec), rate).ok());
+        int channels = 0;
+        const std::vector<float> samples = readWav(path, &channels);
+        ASSERT_EQ(channels, 1);
+        EVFindCallsCA finder(kStartup);
+        finder.setSamplerate(rate);
+        const CallList calls = finder.getMeasuresFromData(samples, 0, samples.size());
+        expectCallsMatch(calls, spec.calls);
+        ASSERT_EQ(calls.size(), 10u);
+        EXPECT_EQ(calls[0].ipi, 0);
+        for (size_t i = 1; i < calls.size(); ++i)
+            EXPECT_NEAR(*calls[i].ipi, 100, 1);
+    }
+}
+
+TEST(GeneratedRecording, SecondChannelIsMeasuredFromItsOwnStart)
+{
+    const SignalSpec spec = fmTrain();
+    const std::vector<float> channel = test::generateSignal(spec);
+    SignalSpec other = spec;
+    other.calls = test::callTrain(5, 10.0, 200.0, GeneratedCall{0, 3.0, 60.0, 40.0, 0.5});
+    std::vector<float> stereo = test::generateSignal(other);
+    stereo.insert(stereo.end(), channel.begin(), channel.end());
+
+    const EVFindCallsCA finder(kStartup);
+    const CallList mono = finder.getMeasuresFromData(channel, 0, channel.size());
+    const CallList second = finder.getMeasuresFromData(stereo, channel.size(), channel.size());
+    expectCallsMatch(second, spec.calls);
+    ASSERT_EQ(second.size(), mono.size());
+    for (size_t i = 0; i < mono.size(); ++i) {
+        EXPECT_NEAR(second[i].startSample, mono[i].startSample, 1);
+        EXPECT_NEAR(second[i].start, mono[i].start, 0.005);
+        EXPECT_EQ(second[i].ipi, mono[i].ipi);
+    }
+    // A range outside the samples finds nothing.
+    EXPECT_TRUE(finder.getMeasuresFromData(channel, channel.size(), 1).empty());
+    EXPECT_TRUE(finder.getMeasuresFromData(channel, 10, channel.size()).empty());
+}
+
+TEST(GeneratedRecording, TimeExpandedRecordingGivesRealTimeFrequencies)
+{
+    // Recorded at 500 kHz and stored ten times slower: 50 kHz samples, delay factor 10.
+    const SignalSpec spec = fmTrain();
+    const std::vector<float> samples = test::generateSignal(spec);
+    EVFindCallsCA finder(kStartup);
+    finder.setSamplerate(50000);
+    finder.setDelayFactor(10);
+    const CallList calls = finder.getMeasuresFromData(samples, 0, samples.size());
+    expectCallsMatch(calls, spec.calls);
+}
+
+TEST(GeneratedRecording, CloseCallsMergeOrDrop)
+{
+    struct Case {
+        const char *name;
+        double intervalMs;
+        double durationMs;
+        bool adaptive;
+        std::vector<double> keptMs;
+    };
+    // Five calls each.
+    const Case cases[] = {
+        // 15 ms from a call's end to the next start is the least distance kept.
+        {"16 ms apart: every second call dropped", 16.0, 3.0, false, {30, 62, 94}},
+        {"20 ms apart: all kept", 20.0, 3.0, false, {30, 50, 70, 90, 110}},
+        // Adaptive, factor 5: after a 2 ms call 10 ms must pass.
+        {"adaptive, 11 ms apart: every second dropped", 11.0, 2.0, true, {30, 52, 74}},
+        {"adaptive, 14 ms apart: all kept", 14.0, 2.0, true, {30, 44, 58, 72, 86}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SignalSpec spec;
+        spec.durationMs = 200.0;
+        spec.noiseLevel = 0.002;
+        spec.calls = test::callTrain(5, 30.0, c.intervalMs,
+                                     GeneratedCall{0, c.durationMs, 70.0, 35.0, 0.3});
+        std::vector<qint16> samples = test::toRawSamples(test::generateSignal(spec));
+        CallFinderSettings settings = kStartup;
+        settings.adaptiveInterval = c.adaptive;
+        const CallList calls = EVFindCalls(settings).getMeasuresFromSamples(samples);
+        expectFinite(calls);
+        ASSERT_EQ(calls.size(), c.keptMs.size());
+        for (size_t i = 0; i < calls.size(); ++i)
+            EXPECT_NEAR(calls[i].start, c.keptMs[i], 0.2);
+    }
+}
+
+TEST(GeneratedRecording, ConstantToneMeasures40kHz)
+{
+    // Longer than 550 ms, so that the hysteresis follows the noise.
+    SignalSpec spec;
+    spec.durationMs = 600.0;
+    spec.noiseLevel = 0.002;
+    spec.calls = {GeneratedCall{50.0, 20.0, 40.0, 40.0, 0.3}};
+    std::vector<float> floats = test::generateSignal(spec);
+    std::vector<qint16> samples = test::toRawSamples(floats);
+    const CallList raw = EVFindCalls(kStartup).getMeasuresFromSamples(samples);
+    const CallList flt = EVFindCallsCA(kStartup).getMeasuresFromData(floats, 0, floats.size());
+    for (const CallList *calls : {&raw, &flt}) {
+        ASSERT_EQ(calls->size(), 1u);
+        const CallMeasures &c = calls->front();
+        // The track inside the call; its first and last points are line fits that reach
+        // past the ends of the tone.
+        for (const CallTrackPoint &p : c.track) {
+            if (p.time > 0.3f && p.time < c.size - 0.3f)
+                EXPECT_NEAR(p.freq, 40.0, 0.5) << p.time;
+        }
+        EXPECT_NEAR(c.sFreq, 40.0, 1.0);
+        EXPECT_NEAR(c.eFreq, 40.0, 1.0);
+        EXPECT_NEAR(c.start, 50.0, 0.2);
+        EXPECT_NEAR(c.size, 20.0, 0.3);
+    }
+}
+
+TEST(GeneratedRecording, InputsWithoutCalls)
+{
+    struct Case {
+        const char *name;
+        SignalSpec spec;
+    };
+    SignalSpec noise;
+    noise.durationMs = 3000.0;
+    noise.noiseLevel = 0.05;
+    SignalSpec loudNoise = noise;
+    loudNoise.noiseLevel = 0.4;  // clips now and then
+    SignalSpec silence;
+    silence.durationMs = 1000.0;
+    SignalSpec offset = silence;
+    offset.dcOffset = 0.2;
+    SignalSpec shortTone;
+    shortTone.durationMs = 0.4;
+    shortTone.calls = {GeneratedCall{0.0, 0.4, 40.0, 40.0, 0.5}};
+    SignalSpec lowTone;
+    lowTone.durationMs = 500.0;
+    lowTone.calls = test::callTrain(4, 50.0, 100.0, GeneratedCall{0, 10.0, 6.0, 6.0, 0.5});
+    const Case cases[] = {
+        {"noise alone", noise},
+        {"loud noise", loudNoise},
+        {"silence", silence},
+        {"a constant offset", offset},
+        {"shorter than one window", shortTone},
+        {"tones below 8.33 kHz", lowTone},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<float> floats = test::generateSignal(c.spec);
+        std::vector<qint16> samples = test::toRawSamples(floats);
+        EXPECT_TRUE(EVFindCalls(kStartup).getMeasuresFromSamples(samples).empty());
+        EXPECT_TRUE(EVFindCallsCA(kStartup).getMeasuresFromData(floats, 0, floats.size())
+                        .empty());
+    }
+}
+
+TEST(GeneratedRecording, FullScaleClippingStaysFinite)
+{
+    SignalSpec spec = fmTrain();
+    for (GeneratedCall &c : spec.calls)
+        c.amplitude = 4.0;  // clipped into a square wave
+    const std::vector<float> floats = test::generateSignal(spec);
+    std::vector<qint16> samples = test::toRawSamples(floats);
+    const CallList raw = EVFindCalls(kStartup).getMeasuresFromSamples(samples);
+    const CallList flt = EVFindCallsCA(kStartup).getMeasuresFromData(floats, 0, floats.size());
+    expectFinite(raw);
+    expectFinite(flt);
+    // A clipped sweep keeps its crossings, so its calls are still found where they are.
+    ASSERT_EQ(raw.size(), 10u);
+    ASSERT_EQ(flt.size(), 10u);
+    for (size_t i = 0; i < raw.size(); ++i) {
+        EXPECT_NEAR(raw[i].start, spec.calls[i].startMs, 0.2);
+        EXPECT_NEAR(flt[i].start, spec.calls[i].startMs, 0.2);
+    }
+    // Every sample at the negative limit, or at the positive one.
+    for (qint16 level : {qint16(-32768), qint16(32767)}) {
+        std::vector<qint16> flat(600000, level);
+        EXPECT_TRUE(EVFindCalls(kStartup).getMeasuresFromSamples(flat).empty());
+    }
+}
+
+TEST(GeneratedRecording, ParameterSetsAgreeOnAClearTrain)
+{
+    // Without any key stored (wider regression window, looser fits) the finders still find
+    // the train where it is.
+    const SignalSpec spec = fmTrain();
+    const std::vector<float> floats = test::generateSignal(spec);
+    std::vector<qint16> samples = test::toRawSamples(floats);
+    const CallFinderSettings none;
+    const CallList raw = EVFindCalls(none).getMeasuresFromSamples(samples);
+    const CallList flt = EVFindCallsCA(none).getMeasuresFromData(floats, 0, floats.size());
+    for (const CallList *calls : {&raw, &flt}) {
+        expectFinite(*calls);
+        ASSERT_EQ(calls->size(), spec.calls.size());
+        for (size_t i = 0; i < calls->size(); ++i) {
+            EXPECT_NEAR((*calls)[i].start, spec.calls[i].startMs, 0.2);
+            EXPECT_NEAR((*calls)[i].size, spec.calls[i].durationMs, 0.5);
+        }
+    }
+}
+
+} // namespace
