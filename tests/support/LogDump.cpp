@@ -93,12 +93,13 @@ int main(int argc, char **argv)
         sessions.append(toJson(s));
     root.insert(QStringLiteral("sessions"), sessions);
     if (const auto &e = analysis->parsed.error) {
-        root.insert(QStringLiteral("error"),
-                    QJsonObject{{QStringLiteral("domain"), LogParseError::Domain},
-                                {QStringLiteral("code"), LogParseError::Code},
-                                {QStringLiteral("description"), e->description},
-                                {QStringLiteral("recoverySuggestion"), e->recoverySuggestion},
-                                {QStringLiteral("details"), QJsonArray::fromStringList(e->details)}});
+        root.insert(
+            QStringLiteral("error"),
+            QJsonObject{{QStringLiteral("domain"), LogParseError::Domain},
+                        {QStringLiteral("code"), LogParseError::Code},
+                        {QStringLiteral("description"), e->description},
+                        {QStringLiteral("recoverySuggestion"), e->recoverySuggestion},
+                        {QStringLiteral("details"), QJsonArray::fromStringList(e->details)}});
     }
     out << QJsonDocument(root).toJson(QJsonDocument::Indented);
     return 0;
