@@ -321,7 +321,7 @@ TEST_F(SessionImporterTest, DamagedRecordsAreReportedAndNotCreated)
     EXPECT_EQ(m_list.selected, outcome.sessions);
 }
 
-TEST_F(SessionImporterTest, PlaceWithoutCoordinatesMissingFilesAndNoTemperatures)
+TEST_F(SessionImporterTest, ProblemSessionWithoutCoordinatesFilesOrTemperatures)
 {
     Location *place = Location::insert(*m_context);
     place->setLocationName(QStringLiteral("Barn"));
@@ -331,12 +331,14 @@ TEST_F(SessionImporterTest, PlaceWithoutCoordinatesMissingFilesAndNoTemperatures
     SessionImportRecord r = record(QStringLiteral("01.05.19 20:00:00"),
                                    QStringLiteral("02.05.19 06:00:00"));
     r.location = place->objectId();
+    r.recmode = 99;  // a damaged session with complete dates imports all the same
     r.recordings = {{cardFile(QStringLiteral("gone.raw")), QStringLiteral("01.05.19"),
                      QStringLiteral("21:00:00"), {}, {}}};
     const auto outcome = SessionImporter(*m_doc).importSessions({r});
     ASSERT_EQ(outcome.sessions.size(), 1);
     Session *s = session(outcome.sessions.first());
     EXPECT_EQ(s->myLocation(), place);
+    EXPECT_EQ(s->sessionType(), 99);
     EXPECT_FALSE(s->myDetails()->sunset().isValid());
     EXPECT_FALSE(s->myDetails()->sunrise().isValid());
     EXPECT_TRUE(s->myDetails()->temperatureRec().isNull());
