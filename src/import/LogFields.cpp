@@ -126,13 +126,19 @@ std::optional<qint64> TimeReader::seconds(QStringView date, QStringView time)
     const QTime clock = parseTime(time);
     if (!day.isValid() || !clock.isValid())
         return std::nullopt;
-    const qint64 hour = day.toJulianDay() * 24 + clock.hour();
-    if (hour != m_cachedHour) {
-        m_cachedOffset = QDateTime(day, QTime(clock.hour(), 0), m_zone).offsetFromUtc();
-        m_cachedHour = hour;
-    }
     const qint64 wallClock = (day.toJulianDay() - QDate(1970, 1, 1).toJulianDay()) * 86400
                              + clock.msecsSinceStartOfDay() / 1000;
+    const qint64 hour = day.toJulianDay() * 24 + clock.hour();
+    if (hour != m_cachedHour) {
+        // The offset at the instant whose standard-time clock shows the hour: defined even
+        // for the hour that the change to summer time skips.
+        const qint64 top = wallClock - clock.minute() * 60 - clock.second();
+        const int standard =
+            m_zone.standardTimeOffset(QDateTime::fromSecsSinceEpoch(top, QTimeZone::utc()));
+        m_cachedOffset =
+            m_zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(top - standard, QTimeZone::utc()));
+        m_cachedHour = hour;
+    }
     return wallClock - m_cachedOffset;
 }
 

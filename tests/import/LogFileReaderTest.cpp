@@ -52,18 +52,19 @@ INSTANTIATE_TEST_SUITE_P(
                     G::Gen3},
         VersionCase{"Written306IsGen307", "Echovane SW1.60 Logfile 3.06", 3.06f, 3.06f, 1.6f,
                     G::Gen307},
-        VersionCase{"Written399999IsGen307", "Echovane SW1.60 Logfile 3.99999", 3.99999f,
-                    3.99999f, 1.6f, G::Gen307},
+        VersionCase{"Written399999IsGen307", "Echovane SW1.60 Logfile 3.99999", 3.99999f, 3.99999f,
+                    1.6f, G::Gen307},
         VersionCase{"Written500IsOld", "Echovane SW5.00 Logfile 5.00", 5.0f, 5.0f, 5.0f, G::Old},
         VersionCase{"OneWord", "LOGFILE", 1.0f, 1.0f, 1.0f, G::Old},
         VersionCase{"TwoWords", "Echovane Logfile", 1.0f, 1.0f, 1.0f, G::Old},
         VersionCase{"Version108", "Echovane V1.08 Logfile", 1.9999f, 1.99999f, 1.08f, G::Gen3},
-        VersionCase{"NoSoftwareVersion", "Echovane SW2.31 Logfile 1.0", 0.0f, 0.0f,
-                    std::nullopt, G::Old},
+        VersionCase{"NoSoftwareVersion", "Echovane SW2.31 Logfile 1.0", 0.0f, 0.0f, std::nullopt,
+                    G::Old},
         VersionCase{"EightWords", "Echovane GSM Logfile of recorder SW2.10 version 4.00", 4.0f,
                     4.0f, 2.1f, G::Gen400},
-        VersionCase{"EightWordsUpToVersion3", "Echovane GSM Logfile of recorder SW2.10 version 3.0",
-                    3.0f, 3.0f, std::nullopt, G::Gen3}),
+        VersionCase{"EightWordsUpToVersion3",
+                    "Echovane GSM Logfile of recorder SW2.10 version 3.0", 3.0f, 3.0f,
+                    std::nullopt, G::Gen3}),
     [](const auto &info) { return std::string(info.param.name); });
 
 class LogFileReaderTest : public LogFolder {};
@@ -126,8 +127,8 @@ TEST_F(LogFileReaderTest, UnicodeLogsReadByTheirMarksOrAsUtf8)
          {text.toUtf8(), utf8Bom, TextCodec::encode(text, TextEncoding::Utf16), cut}) {
         auto read = LogFileReader::read(writeLog(bytes));
         ASSERT_TRUE(read.ok()) << read.errorMessage().toStdString();
-        EXPECT_EQ(read->lines.lines,
-                  (QStringList{LogText::firstLine(LogGeneration::Gen400), QStringLiteral("Prüfung µ")}));
+        EXPECT_EQ(read->lines.lines, (QStringList{LogText::firstLine(LogGeneration::Gen400),
+                                                  QStringLiteral("Prüfung µ")}));
     }
 }
 

@@ -26,7 +26,8 @@ public:
     void setSelectsInsertedObjects(bool on) override
     {
         selectsInserted = on;
-        calls << (on ? QStringLiteral("selectsInserted on") : QStringLiteral("selectsInserted off"));
+        calls << (on ? QStringLiteral("selectsInserted on")
+                     : QStringLiteral("selectsInserted off"));
     }
     void addSessions(const QList<ObjectId> &s) override
     {
@@ -272,17 +273,19 @@ TEST_F(SessionImporterTest, DamagedRecordsAreReportedAndNotCreated)
 {
     using namespace LogText;
     recordingFile(QStringLiteral("GO_001.raw"), 2000, berlin(2019, 5, 1, 21, 0));
-    const QString log = join(LogGeneration::Gen400, {
-        autoOn(QStringLiteral("01.05.19"), QStringLiteral("20:00:00"), QStringLiteral("GO")),
-        rec(QStringLiteral("01.05.19"), QStringLiteral("21:00:00"), QStringLiteral("GO_001.raw")),
-        autoOff(QStringLiteral("02.05.19"), QStringLiteral("06:00:00")),
-        // A header without its start time.
-        line({QStringLiteral("Auto on"), QStringLiteral("03.05.19")}),
-        rec(QStringLiteral("03.05.19"), QStringLiteral("21:00:00"), QStringLiteral("X_001.raw")),
-        autoOff(QStringLiteral("04.05.19"), QStringLiteral("06:00:00")),
-        // A session without an end whose last recording has a broken date.
-        autoOn(QStringLiteral("05.05.19"), QStringLiteral("20:00:00"), QStringLiteral("BD")),
-        rec(QStringLiteral("xx.05.19"), QStringLiteral("21:00:00"), QStringLiteral("BD_001.raw"))});
+    const QString log = join(
+        LogGeneration::Gen400,
+        {autoOn(QStringLiteral("01.05.19"), QStringLiteral("20:00:00"), QStringLiteral("GO")),
+         rec(QStringLiteral("01.05.19"), QStringLiteral("21:00:00"), QStringLiteral("GO_001.raw")),
+         autoOff(QStringLiteral("02.05.19"), QStringLiteral("06:00:00")),
+         // A header without its start time.
+         line({QStringLiteral("Auto on"), QStringLiteral("03.05.19")}),
+         rec(QStringLiteral("03.05.19"), QStringLiteral("21:00:00"), QStringLiteral("X_001.raw")),
+         autoOff(QStringLiteral("04.05.19"), QStringLiteral("06:00:00")),
+         // A session without an end whose last recording has a broken date.
+         autoOn(QStringLiteral("05.05.19"), QStringLiteral("20:00:00"), QStringLiteral("BD")),
+         rec(QStringLiteral("xx.05.19"), QStringLiteral("21:00:00"),
+             QStringLiteral("BD_001.raw"))});
     const QString logPath = cardFile(QStringLiteral("LOGFILE.TXT"));
     ASSERT_TRUE(writeFile(logPath, log.toUtf8()));
     LogFileReader::Options options;
@@ -318,7 +321,7 @@ TEST_F(SessionImporterTest, DamagedRecordsAreReportedAndNotCreated)
     EXPECT_EQ(m_list.selected, outcome.sessions);
 }
 
-TEST_F(SessionImporterTest, PlaceWithoutCoordinatesMissingFilesAndNoTemperatures)
+TEST_F(SessionImporterTest, ProblemSessionWithoutCoordinatesFilesOrTemperatures)
 {
     Location *place = Location::insert(*m_context);
     place->setLocationName(QStringLiteral("Barn"));
@@ -328,12 +331,14 @@ TEST_F(SessionImporterTest, PlaceWithoutCoordinatesMissingFilesAndNoTemperatures
     SessionImportRecord r = record(QStringLiteral("01.05.19 20:00:00"),
                                    QStringLiteral("02.05.19 06:00:00"));
     r.location = place->objectId();
+    r.recmode = 99;  // a damaged session with complete dates imports all the same
     r.recordings = {{cardFile(QStringLiteral("gone.raw")), QStringLiteral("01.05.19"),
                      QStringLiteral("21:00:00"), {}, {}}};
     const auto outcome = SessionImporter(*m_doc).importSessions({r});
     ASSERT_EQ(outcome.sessions.size(), 1);
     Session *s = session(outcome.sessions.first());
     EXPECT_EQ(s->myLocation(), place);
+    EXPECT_EQ(s->sessionType(), 99);
     EXPECT_FALSE(s->myDetails()->sunset().isValid());
     EXPECT_FALSE(s->myDetails()->sunrise().isValid());
     EXPECT_TRUE(s->myDetails()->temperatureRec().isNull());
@@ -394,8 +399,12 @@ TEST_F(SessionImporterTest, FailedSaveStopsTheImportAndRestoresTheList)
     SessionImportRecord bad = record(QStringLiteral("03.05.19 20:00:00"),
                                      QStringLiteral("04.05.19 06:00:00"));
     bad.filecode = QStringLiteral("BAD");
-    bad.recordings = {{recordingFile(QStringLiteral("poison.raw"), 1000, berlin(2019, 5, 3, 21, 0)),
-                       QStringLiteral("03.05.19"), QStringLiteral("21:00:00"), {}, {}}};
+    const QDateTime poisonTime = berlin(2019, 5, 3, 21, 0);
+    bad.recordings = {{recordingFile(QStringLiteral("poison.raw"), 1000, poisonTime),
+                       QStringLiteral("03.05.19"),
+                       QStringLiteral("21:00:00"),
+                       {},
+                       {}}};
 
     const auto outcome = SessionImporter(*m_doc, &m_list).importSessions({good, bad, good});
     ASSERT_TRUE(outcome.saveError.has_value());

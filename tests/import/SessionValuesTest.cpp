@@ -113,3 +113,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 } // namespace
 } // namespace tessivar::test
+
+namespace tessivar::test {
+namespace {
+
+// Times are instants of the zone: the night the clocks go forward lasts an hour less.
+TEST(InterpolationTest, ReadsTimesInTheZoneAcrossTheChangeToSummerTime)
+{
+    const QTimeZone berlin("Europe/Berlin");
+    ASSERT_TRUE(berlin.isValid());
+    QList<RecordingImportRecord> recordings{at("03:00:00", "31.03.19"),
+                                            at("02:30:00", "31.03.19")};
+    interpolateTemperatures({reading("23:00:00", 10.0f, "30.03.19"),
+                             reading("04:00:00", 20.0f, "31.03.19")},
+                            recordings, berlin);
+    ASSERT_TRUE(recordings.at(0).temperature.has_value());
+    EXPECT_NEAR(*recordings.at(0).temperature, 17.5f, 1e-4);  // 3 of 4 hours
+    // 02:30 does not exist that night; it is read as 01:30 standard time (CET).
+    ASSERT_TRUE(recordings.at(1).temperature.has_value());
+    EXPECT_NEAR(*recordings.at(1).temperature, 16.25f, 1e-4);  // 2.5 of 4 hours
+}
+
+} // namespace
+} // namespace tessivar::test
