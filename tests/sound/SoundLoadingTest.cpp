@@ -36,7 +36,8 @@ struct RawCase {
 TEST_F(SoundLoadingTest, RawFilesAreHeaderless16BitLittleEndianOfAnyExtensionCase)
 {
     const std::vector<RawCase> cases = {
-        {"seven bytes give three samples", "seven.raw", QByteArray("\x01\x00\x02\x00\x03\x00\x7f", 7),
+        {"seven bytes give three samples", "seven.raw",
+         QByteArray("\x01\x00\x02\x00\x03\x00\x7f", 7),
          {1 * kStep, 2 * kStep, 3 * kStep}},
         {"empty file is a sound of no samples", "empty.raw", QByteArray(), {}},
         {"full scale", "scale.raw", raw16({-32768, 32767, 0, -1}),
@@ -190,7 +191,8 @@ TEST_F(SoundLoadingTest, BadInputLoadsCorrectlyOrFailsWithAMessage)
         c.make(path);
         EVSoundContainerLight sound(path, &seen);
         if (c.samples >= 0) {
-            ASSERT_TRUE(sound.loadStatus().ok()) << sound.loadStatus().errorMessage().toStdString();
+            ASSERT_TRUE(sound.loadStatus().ok())
+                << sound.loadStatus().errorMessage().toStdString();
             EXPECT_EQ(sound.sampleCount(), c.samples);
             EXPECT_EQ(sound.channelCount(), c.channels);
             EXPECT_TRUE(seen.alerts.isEmpty());

@@ -96,7 +96,8 @@ TEST_F(SoundWritingTest, WritersMatchTheirGoldenFiles)
         const char *file;
         int channels;
     };
-    for (const Case &c : {Case{"Windows Wave", "stereo.wav", 2}, Case{"AIFF Audio", "stereo.aiff", 2},
+    for (const Case &c : {Case{"Windows Wave", "stereo.wav", 2},
+                          Case{"AIFF Audio", "stereo.aiff", 2},
                           Case{"Echovane Audio", "mono.raw", 1}}) {
         SCOPED_TRACE(c.format);
         auto sound = containerWith(samples, c.channels, 48000);
