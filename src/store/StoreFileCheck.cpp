@@ -231,10 +231,14 @@ Result<FileInfo> inspect(const QString &path, const Schema &schema)
     if (!file.isFile())
         return fileError(Problem::NotAStore,
                          tr("“%1” is not a Tessivar store: it is not a file.").arg(path));
-    if (Status s = probeHeader(path); !s)
-        return s.error();
+    // A save cut short leaves page 1 saying more pages than the file has yet; its journal
+    // restores the file, so an interrupted save is told apart before the header is judged.
+    const Journal journal = journalState(path);
+    if (journal != Journal::Hot)
+        if (Status s = probeHeader(path); !s)
+            return s.error();
     SqlDatabase::Mode mode = SqlDatabase::Mode::ReadOnly;
-    switch (journalState(path)) {
+    switch (journal) {
     case Journal::None:
         break;
     case Journal::Hot:
