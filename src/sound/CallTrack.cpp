@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <cstdlib>
 
 namespace tessivar {
@@ -13,7 +14,7 @@ constexpr double kLongestPeriod = 60.0;
 // Calls shorter than this (in samples) are not measured.
 constexpr qint64 kShortestSegment = 249;
 // Samples per block of the crossing search.
-constexpr qint64 kBlock = 32;
+constexpr qint64 kBlock = 64;
 
 float magnitude(qint16 v)
 {
@@ -71,21 +72,25 @@ void CallTrack::measurePeriods(const Sample *samples, qint64 from, qint64 to, Le
     bool upSeen = false;
     bool downSeen = false;
     float last = 0.0f;
-    auto crossing = [z](Sample p, Sample q) {
-        return ((p <= z) & (q > z)) | ((p > -z) & (q <= -z));
-    };
     qint64 i = from;
     while (i < to) {
-        // Between calls the signal seldom crosses the hysteresis levels: blocks without any
-        // crossing are passed over by a test the compiler vectorises.
+        // Between calls the signal seldom leaves the hysteresis band: 16-bit blocks inside
+        // it are passed over by a test the compiler vectorises. (Float samples cross zero
+        // all the time; they are not tested.)
         const qint64 blockEnd = std::min(i + kBlock, to);
-        if (blockEnd - i == kBlock) {
-            bool any = false;
-            for (qint64 k = 0; k < kBlock; ++k)
-                any |= crossing(samples[i + k], samples[i + k + 1]);
-            if (!any) {
-                i = blockEnd;
-                continue;
+        if constexpr (std::is_integral_v<Sample>) {
+            // A crossing needs its right-hand sample above z or at -z and below.
+            if (blockEnd - i == kBlock) {
+                Sample lo = samples[i + 1];
+                Sample hi = lo;
+                for (qint64 k = 2; k <= kBlock; ++k) {
+                    lo = std::min(lo, samples[i + k]);
+                    hi = std::max(hi, samples[i + k]);
+                }
+                if (int(hi) <= z && int(lo) > -z) {
+                    i = blockEnd;
+                    continue;
+                }
             }
         }
         for (; i < blockEnd; ++i) {

@@ -2,7 +2,9 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace tessivar {
 
@@ -20,8 +22,16 @@ WindowKind judgeWindow(const Sample *samples, qint64 w, qint64 length, Level lev
                        float smooth, qint64 samplehi, qint64 *crossings)
 {
     const Sample *s = samples + w;
-    // Most windows hold no call: count first in a loop the compiler vectorises, and
-    // collect the positions only for windows that can be judged.
+    // Most windows hold no call: a window never above the level has no crossing; others
+    // are counted first in a loop the compiler vectorises, and the positions collected
+    // only for windows that can be judged.
+    if constexpr (std::is_integral_v<Sample>) {
+        Sample hi = s[1];
+        for (qint64 i = 2; i <= length; ++i)
+            hi = std::max(hi, s[i]);
+        if (hi <= level)
+            return WindowKind::Quiet;
+    }
     int count = 0;
     for (qint64 i = 0; i < length; ++i)
         count += (s[i] <= level) & (s[i + 1] > level);
