@@ -1,9 +1,15 @@
 #include "sound/CallTrack.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
-#include <type_traits>
 #include <cstdlib>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace tessivar {
 
@@ -24,6 +30,24 @@ float magnitude(qint16 v)
 float magnitude(float v)
 {
     return std::fabs(v);
+}
+
+// Bit k is set when s[k] > 0 and s[k + 1] > 0 differ, for k = 0 .. 63 (reads s[0..64]).
+std::uint64_t signChanges(const float *s)
+{
+    std::uint64_t positive = 0;
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps();
+    for (int k = 0; k < 64; k += 4) {
+        const int bits = _mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(s + k), zero));
+        positive |= std::uint64_t(bits) << k;
+    }
+#else
+    for (int k = 0; k < 64; ++k)
+        positive |= std::uint64_t(s[k] > 0.0f) << k;
+#endif
+    const std::uint64_t next = (positive >> 1) | (std::uint64_t(s[64] > 0.0f) << 63);
+    return positive ^ next;
 }
 
 } // namespace
@@ -72,11 +96,54 @@ void CallTrack::measurePeriods(const Sample *samples, qint64 from, qint64 to, Le
     bool upSeen = false;
     bool downSeen = false;
     float last = 0.0f;
+    // Handles a possible crossing between samples i and i + 1.
+    auto visit = [&](qint64 i) {
+        const Sample p = samples[i];
+        const Sample q = samples[i + 1];
+        const bool up = p <= z && q > z;
+        const bool down = p > -z && q <= -z;
+        if (!up && !down)
+            return;
+        const float ap = magnitude(p);
+        const float f = ap / (ap + magnitude(q));
+        const float pos = static_cast<float>(i) + f;
+        if (!upSeen && !downSeen) {
+            last = pos;
+            (up ? upSeen : downSeen) = true;
+        } else if (upSeen != downSeen) {
+            if (up)
+                upSeen = true;
+            else
+                downSeen = true;
+        } else {
+            const float period = pos - last;
+            m_periodMid.push_back(last + period / 2);
+            m_periodLength.push_back(period);
+            last = pos;
+            if (up)
+                downSeen = false;
+            else
+                upSeen = false;
+        }
+    };
     qint64 i = from;
+    if constexpr (std::is_floating_point_v<Sample>) {
+        if (z == 0) {
+            // Plain zero crossings: a crossing needs (sample > 0) to change between two
+            // neighbours. The signs of 64 samples become one word, and only the changes
+            // are visited (which also sees every exact crossing).
+            for (; i + kBlock < to; i += kBlock) {
+                std::uint64_t changes = signChanges(samples + i);
+                while (changes) {
+                    visit(i + std::countr_zero(changes));
+                    changes &= changes - 1;
+                }
+            }
+        }
+    }
     while (i < to) {
         // Between calls the signal seldom leaves the hysteresis band: 16-bit blocks inside
-        // it are passed over by a test the compiler vectorises. (Float samples cross zero
-        // all the time; they are not tested.)
+        // it are passed over by a test the compiler vectorises.
         const qint64 blockEnd = std::min(i + kBlock, to);
         if constexpr (std::is_integral_v<Sample>) {
             // A crossing needs its right-hand sample above z or at -z and below.
@@ -93,35 +160,8 @@ void CallTrack::measurePeriods(const Sample *samples, qint64 from, qint64 to, Le
                 }
             }
         }
-        for (; i < blockEnd; ++i) {
-            const Sample p = samples[i];
-            const Sample q = samples[i + 1];
-            const bool up = p <= z && q > z;
-            const bool down = p > -z && q <= -z;
-            if (!up && !down)
-                continue;
-            const float ap = magnitude(p);
-            const float f = ap / (ap + magnitude(q));
-            const float pos = static_cast<float>(i) + f;
-            if (!upSeen && !downSeen) {
-                last = pos;
-                (up ? upSeen : downSeen) = true;
-            } else if (upSeen != downSeen) {
-                if (up)
-                    upSeen = true;
-                else
-                    downSeen = true;
-            } else {
-                const float period = pos - last;
-                m_periodMid.push_back(last + period / 2);
-                m_periodLength.push_back(period);
-                last = pos;
-                if (up)
-                    downSeen = false;
-                else
-                    upSeen = false;
-            }
-        }
+        for (; i < blockEnd; ++i)
+            visit(i);
     }
 }
 
