@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 using namespace tessivar;
@@ -137,15 +138,15 @@ static void BM_FindCallsRaw(benchmark::State &state)
 }
 BENCHMARK(BM_FindCallsRaw)->Arg(0)->Arg(1)->ArgName("noise")->Unit(benchmark::kMillisecond);
 
-// The floor of the float finder: one pass over the decoded samples in memory.
+// The floor of the float finder: reading the decoded samples once (a copy into a buffer).
 static void BM_ReadFloatSamples(benchmark::State &state)
 {
     const std::vector<float> &samples = floatsFor(state);
+    std::vector<float> copy(samples.size());
     for (auto _ : state) {
-        float sum = 0.0f;
-        for (float s : samples)
-            sum += s;
-        benchmark::DoNotOptimize(sum);
+        std::memcpy(copy.data(), samples.data(), samples.size() * sizeof(float));
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
     }
     realTimeCounter(state);
 }

@@ -1,7 +1,15 @@
 #include "sound/CallTrack.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace tessivar {
 
@@ -11,6 +19,8 @@ namespace {
 constexpr double kLongestPeriod = 60.0;
 // Calls shorter than this (in samples) are not measured.
 constexpr qint64 kShortestSegment = 249;
+// Samples per block of the crossing search.
+constexpr qint64 kBlock = 64;
 
 float magnitude(qint16 v)
 {
@@ -20,6 +30,24 @@ float magnitude(qint16 v)
 float magnitude(float v)
 {
     return std::fabs(v);
+}
+
+// Bit k is set when s[k] > 0 and s[k + 1] > 0 differ, for k = 0 .. 63 (reads s[0..64]).
+std::uint64_t signChanges(const float *s)
+{
+    std::uint64_t positive = 0;
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps();
+    for (int k = 0; k < 64; k += 4) {
+        const int bits = _mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(s + k), zero));
+        positive |= std::uint64_t(bits) << k;
+    }
+#else
+    for (int k = 0; k < 64; ++k)
+        positive |= std::uint64_t(s[k] > 0.0f) << k;
+#endif
+    const std::uint64_t next = (positive >> 1) | (std::uint64_t(s[64] > 0.0f) << 63);
+    return positive ^ next;
 }
 
 } // namespace
@@ -33,7 +61,8 @@ CallTrack::CallTrack(const CallFinderParameters &params) : m_params(params)
 qint64 CallTrack::searchForCallFrom(const qint16 *samples, qint64 from, qint64 to,
                                     qint64 zeroThres, CallList &calls)
 {
-    measurePeriods(samples, from, to, zeroThres);
+    // Levels beyond the 16-bit range behave alike; an int keeps the comparisons narrow.
+    measurePeriods(samples, from, to, int(std::clamp<qint64>(zeroThres, -70000, 70000)));
     buildTrack();
     return measureSegments(calls);
 }
@@ -67,13 +96,14 @@ void CallTrack::measurePeriods(const Sample *samples, qint64 from, qint64 to, Le
     bool upSeen = false;
     bool downSeen = false;
     float last = 0.0f;
-    for (qint64 i = from; i < to; ++i) {
+    // Handles a possible crossing between samples i and i + 1.
+    auto visit = [&](qint64 i) {
         const Sample p = samples[i];
         const Sample q = samples[i + 1];
         const bool up = p <= z && q > z;
         const bool down = p > -z && q <= -z;
         if (!up && !down)
-            continue;
+            return;
         const float ap = magnitude(p);
         const float f = ap / (ap + magnitude(q));
         const float pos = static_cast<float>(i) + f;
@@ -95,6 +125,43 @@ void CallTrack::measurePeriods(const Sample *samples, qint64 from, qint64 to, Le
             else
                 upSeen = false;
         }
+    };
+    qint64 i = from;
+    if constexpr (std::is_floating_point_v<Sample>) {
+        if (z == 0) {
+            // Plain zero crossings: a crossing needs (sample > 0) to change between two
+            // neighbours. The signs of 64 samples become one word, and only the changes
+            // are visited (which also sees every exact crossing).
+            for (; i + kBlock < to; i += kBlock) {
+                std::uint64_t changes = signChanges(samples + i);
+                while (changes) {
+                    visit(i + std::countr_zero(changes));
+                    changes &= changes - 1;
+                }
+            }
+        }
+    }
+    while (i < to) {
+        // Between calls the signal seldom leaves the hysteresis band: 16-bit blocks inside
+        // it are passed over by a test the compiler vectorises.
+        const qint64 blockEnd = std::min(i + kBlock, to);
+        if constexpr (std::is_integral_v<Sample>) {
+            // A crossing needs its right-hand sample above z or at -z and below.
+            if (blockEnd - i == kBlock) {
+                Sample lo = samples[i + 1];
+                Sample hi = lo;
+                for (qint64 k = 2; k <= kBlock; ++k) {
+                    lo = std::min(lo, samples[i + k]);
+                    hi = std::max(hi, samples[i + k]);
+                }
+                if (int(hi) <= z && int(lo) > -z) {
+                    i = blockEnd;
+                    continue;
+                }
+            }
+        }
+        for (; i < blockEnd; ++i)
+            visit(i);
     }
 }
 
@@ -106,11 +173,28 @@ void CallTrack::buildTrack()
     m_freq.assign(1, 0.0);
     const qint64 count = qint64(m_periodMid.size());
     const qint32 wz = m_params.zcwindowsize;
-    const double centre = double(wz / 2 + 1);
-    const float tc = m_params.timeCorrect;
     const float *mid = m_periodMid.data();
     const float *len = m_periodLength.data();
     qint64 h = 0;  // one past the window's last period
+    // Sliding sums of the window in double, relative to `base`: they give the window's
+    // least mean squared error at once, so that windows that cannot fit (noise between the
+    // calls) skip the fit below. No line fits better than the least-squares one, so a
+    // window whose least error is clearly above zcmse fails the fit too; the margin covers
+    // rounding. Rebuilt from scratch now and then to keep the rounding small.
+    const double rejectAbove = 1.1 * double(m_params.zcmse) + 0.05;
+    double base = 0.0;
+    double sn = 0, sx = 0, sxx = 0, sy = 0, syy = 0, sxy = 0;
+    qint64 summedFrom = 0, summedTo = 0;  // the sums cover periods [summedFrom, summedTo)
+    auto add = [&](qint64 j, double sign) {
+        const double x = double(mid[j]) - base;
+        const double y = double(len[j]);
+        sn += sign;
+        sx += sign * x;
+        sxx += sign * x * x;
+        sy += sign * y;
+        syy += sign * y * y;
+        sxy += sign * x * y;
+    };
     for (qint64 g = 0; g < count; ++g) {
         const float limit = std::trunc(mid[g]) + float(wz);
         if (g == 0) {
@@ -123,34 +207,66 @@ void CallTrack::buildTrack()
                 ++h;
         }
         const qint64 m = h - g;
-        const float origin = mid[g] - 1.0f;
-        float sx = 0, sy = 0, sxy = 0, sxx = 0;
-        for (qint64 j = g; j < h; ++j) {
-            const float x = mid[j] - origin;
-            sx += x;
-            sy += len[j];
-            sxy += x * len[j];
-            sxx += x * x;
+        if (g % 512 == 0 || summedFrom > g || summedTo > h) {
+            base = double(mid[g]);
+            sn = sx = sxx = sy = syy = sxy = 0.0;
+            summedFrom = summedTo = g;
         }
-        const double dm = double(m);
-        const double b = (double(sxy) - double(sx) * double(sy) / dm)
-            / (double(sxx) - double(sx) * double(sx) / dm);
-        const double a = (double(sy) - b * double(sx)) / dm;
-        double residual = 0.0;
-        for (qint64 j = g; j < h; ++j) {
-            const double e = double(len[j]) - (b * double(mid[j] - origin) + a);
-            residual += e * e;
-        }
-        const double mse = residual / dm;
-        if (mse <= double(m_params.zcmse)) {
-            const double v = a + b * centre;
-            if (v > 0.0 && v < kLongestPeriod) {
-                m_time.push_back(static_cast<float>(double(mid[g]) + double(wz) * 0.5));
-                m_freq.push_back(1.0 / (v * double(tc)));
+        while (summedTo < h)
+            add(summedTo++, 1.0);
+        while (summedFrom < g)
+            add(summedFrom++, -1.0);
+        bool mayFit = true;
+        if (m >= 2) {
+            const double cxx = sxx - sx * sx / sn;
+            if (cxx > 0.0) {
+                const double cxy = sxy - sx * sy / sn;
+                const double least = (syy - sy * sy / sn - cxy * cxy / cxx) / sn;
+                mayFit = !(least > rejectAbove);
             }
         }
+        if (mayFit)
+            fitPeriods(g, h);
         if (h == count && mid[count - 1] - mid[g] < 0.75f * float(wz))
             break;
+    }
+}
+
+// Fits a line to the period lengths of periods [g, h) and, when it fits, appends the track
+// point at the window centre.
+void CallTrack::fitPeriods(qint64 g, qint64 h)
+{
+    const qint32 wz = m_params.zcwindowsize;
+    const double centre = double(wz / 2 + 1);
+    const float tc = m_params.timeCorrect;
+    const float *mid = m_periodMid.data();
+    const float *len = m_periodLength.data();
+    const qint64 m = h - g;
+    const float origin = mid[g] - 1.0f;
+    float sx = 0, sy = 0, sxy = 0, sxx = 0;
+    for (qint64 j = g; j < h; ++j) {
+        const float x = mid[j] - origin;
+        sx += x;
+        sy += len[j];
+        sxy += x * len[j];
+        sxx += x * x;
+    }
+    const double dm = double(m);
+    const double b = (double(sxy) - double(sx) * double(sy) / dm)
+        / (double(sxx) - double(sx) * double(sx) / dm);
+    const double a = (double(sy) - b * double(sx)) / dm;
+    double residual = 0.0;
+    for (qint64 j = g; j < h; ++j) {
+        const double e = double(len[j]) - (b * double(mid[j] - origin) + a);
+        residual += e * e;
+    }
+    const double mse = residual / dm;
+    if (mse <= double(m_params.zcmse)) {
+        const double v = a + b * centre;
+        if (v > 0.0 && v < kLongestPeriod) {
+            m_time.push_back(static_cast<float>(double(mid[g]) + double(wz) * 0.5));
+            m_freq.push_back(1.0 / (v * double(tc)));
+        }
     }
 }
 

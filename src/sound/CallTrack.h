@@ -52,6 +52,7 @@ private:
     template <typename Sample, typename Level>
     void measurePeriods(const Sample *samples, qint64 from, qint64 to, Level zeroThres);
     void buildTrack();
+    void fitPeriods(qint64 g, qint64 h);
     void findSegments();
     qint64 measureSegments(CallList &calls);
     void measureSegment(const Segment &segment, CallList &calls);

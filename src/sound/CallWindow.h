@@ -2,7 +2,9 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace tessivar {
 
@@ -19,14 +21,27 @@ template <typename Sample, typename Level>
 WindowKind judgeWindow(const Sample *samples, qint64 w, qint64 length, Level level,
                        float smooth, qint64 samplehi, qint64 *crossings)
 {
-    qint64 k = 0;
     const Sample *s = samples + w;
+    // Most windows hold no call: a window never above the level has no crossing; others
+    // are counted first in a loop the compiler vectorises, and the positions collected
+    // only for windows that can be judged.
+    if constexpr (std::is_integral_v<Sample>) {
+        Sample hi = s[1];
+        for (qint64 i = 2; i <= length; ++i)
+            hi = std::max(hi, s[i]);
+        if (hi <= level)
+            return WindowKind::Quiet;
+    }
+    int count = 0;
+    for (qint64 i = 0; i < length; ++i)
+        count += (s[i] <= level) & (s[i + 1] > level);
+    if (count < 8)
+        return WindowKind::Quiet;  // at most six intervals
+    qint64 k = 0;
     for (qint64 i = 0; i < length; ++i) {
         crossings[k] = w + i + 1;
         k += (s[i] <= level) & (s[i + 1] > level);
     }
-    if (k < 8)
-        return WindowKind::Quiet;  // at most six intervals
     const qint64 intervals = k - 1;
     // Second differences of the intervals d[0..intervals-1], leaving out the last interval.
     double jitterSum = 0.0;

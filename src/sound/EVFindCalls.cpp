@@ -86,9 +86,16 @@ qint64 EVFindCalls::getIntOffset(std::span<qint16> samples)
     const qint64 n = std::min<qint64>(qint64(samples.size()), kOffsetSamples);
     if (n == 0)
         return 0;
+    // Summed in 32-bit blocks that cannot overflow (32768 x 32768 = 2^30), which the
+    // compiler turns into vector code; the total is exact as before.
     qint64 sum = 0;
-    for (qint64 i = 0; i < n; ++i)
-        sum += samples[size_t(i)];
+    for (qint64 block = 0; block < n; block += 32768) {
+        const qint64 end = std::min(block + 32768, n);
+        qint32 part = 0;
+        for (qint64 i = block; i < end; ++i)
+            part += samples[size_t(i)];
+        sum += part;
+    }
     const float mean = static_cast<float>(sum) / static_cast<float>(n);
     const qint64 offset = static_cast<qint64>(mean);
     if (offset == 0)

@@ -254,8 +254,9 @@ TEST(CallFinderSteps, ScanStartAndEndRules)
             EXPECT_GE(calls[i].startSample, 1);
             EXPECT_NEAR(calls[i].start, c.startsMs[i], 0.2);
             EXPECT_LE(calls[i].endSample(), qint64(samples.size()));
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_GT(calls[i].startSample, calls[i - 1].endSample());
+            }
         }
     }
 }

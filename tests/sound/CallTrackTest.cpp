@@ -63,8 +63,9 @@ TEST(CallTrack, ConstantToneMeasures40kHz)
     EXPECT_NEAR(calls[0].sFreq, 40.0, 1.0);
     EXPECT_NEAR(calls[0].eFreq, 40.0, 1.0);
     for (const CallTrackPoint &p : calls[0].track) {
-        if (p.time > 0.3f && p.time < calls[0].size - 0.3f)
+        if (p.time > 0.3f && p.time < calls[0].size - 0.3f) {
             EXPECT_NEAR(p.freq, 40.0, 0.5);
+        }
     }
     EXPECT_NEAR(calls[0].start, 20.0, 0.2);
     EXPECT_NEAR(calls[0].size, 10.0, 0.3);

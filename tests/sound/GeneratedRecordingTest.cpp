@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <thread>
 
 using namespace tessivar;
 using test::GeneratedCall;
@@ -212,8 +214,9 @@ TEST(GeneratedRecording, ConstantToneMeasures40kHz)
         // The track inside the call; its first and last points are line fits that reach
         // past the ends of the tone.
         for (const CallTrackPoint &p : c.track) {
-            if (p.time > 0.3f && p.time < c.size - 0.3f)
+            if (p.time > 0.3f && p.time < c.size - 0.3f) {
                 EXPECT_NEAR(p.freq, 40.0, 0.5) << p.time;
+            }
         }
         EXPECT_NEAR(c.sFreq, 40.0, 1.0);
         EXPECT_NEAR(c.eFreq, 40.0, 1.0);
@@ -303,6 +306,53 @@ TEST(GeneratedRecording, ParameterSetsAgreeOnAClearTrain)
             EXPECT_NEAR((*calls)[i].start, spec.calls[i].startMs, 0.2);
             EXPECT_NEAR((*calls)[i].size, spec.calls[i].durationMs, 0.5);
         }
+    }
+}
+
+TEST(GeneratedRecording, BrokenFloatSamplesGiveFiniteCalls)
+{
+    // A decoder that lets through infinities and NaNs must not poison the measures.
+    const SignalSpec spec = fmTrain();
+    std::vector<float> floats = test::generateSignal(spec);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (size_t i = 1000; i < floats.size(); i += 7919)
+        floats[i] = (i % 3 == 0) ? inf : (i % 3 == 1) ? -inf : nan;
+    const CallList calls = EVFindCallsCA(kStartup).getMeasuresFromData(floats, 0,
+                                                                      floats.size());
+    expectFinite(calls);
+    EXPECT_GE(calls.size(), 5u);
+}
+
+TEST(GeneratedRecording, OneFinderServesManyThreads)
+{
+    std::vector<std::vector<qint16>> recordings;
+    for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+        SignalSpec spec = fmTrain();
+        spec.seed = seed;
+        for (GeneratedCall &c : spec.calls)
+            c.startMs += seed;
+        recordings.push_back(test::toRawSamples(test::generateSignal(spec)));
+    }
+    const EVFindCalls finder(kStartup);
+    std::vector<CallList> alone;
+    for (std::vector<qint16> samples : recordings)
+        alone.push_back(finder.getMeasuresFromSamples(samples));
+    std::vector<CallList> together(recordings.size());
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < recordings.size(); ++i) {
+        threads.emplace_back([&, i] {
+            std::vector<qint16> samples = recordings[i];
+            together[i] = finder.getMeasuresFromSamples(samples);
+        });
+    }
+    for (std::thread &t : threads)
+        t.join();
+    for (size_t i = 0; i < recordings.size(); ++i) {
+        ASSERT_EQ(together[i].size(), 10u);
+        ASSERT_EQ(together[i].size(), alone[i].size());
+        for (size_t c = 0; c < alone[i].size(); ++c)
+            EXPECT_EQ(together[i][c].toVariantMap(), alone[i][c].toVariantMap());
     }
 }
 
