@@ -321,6 +321,9 @@ QWidget *EVDocumentWindow::buildRecordingPane()
     m_groupFilter->setObjectName(QStringLiteral("groupFilter"));
     m_groupFilter->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_groupFilter->addItem(tr("All taxa"));
+    // Filled already, but choosing a taxon filters nothing until the filter bar exists.
+    m_groupFilter->setEnabled(false);
+    taxonLabel->setEnabled(false);
     taxonLabel->setBuddy(m_groupFilter);
     tools->addWidget(taxonLabel);
     tools->addWidget(m_groupFilter);
