@@ -93,7 +93,10 @@ public:
     SharedMenu *openWithMenu() const { return m_openWithMenu; }
 
     // The recent databases of the start window.
-    RecentDocumentsController *recentDocumentsController() const { return m_recentDocuments; }
+    RecentDocumentsController *recentDocumentsController() const override
+    {
+        return m_recentDocuments;
+    }
 
     static QGeoCoordinate defaultLocation() { return QGeoCoordinate(49.0, 11.0); }
 

@@ -193,7 +193,7 @@ PanelRequest EVDocument::prepareSavePanel(const DocumentSettings &settings,
     request.nameFilters = {tr("Tessivar databases (*.%1)").arg(FileExtension)};
     if (!settings.firstStartDone) {
         request.fileName = tr("Tessivar3");
-        request.title = tr("Your are going to create your first Tessivar 3 database!");
+        request.title = tr("You are going to create your first Tessivar 3 database!");
     }
     const QString folder = settings.documentsFolder;
     if (!folder.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "services/TerminationController.h"
 #include "services/UserInterfaceService.h"
+#include "mainwindow/DocumentWindowSide.h"
 #include "mainwindow/EVDocument.h"
 #include "mainwindow/UserNotifier.h"
 #include "model/BackupManager.h"
@@ -51,7 +52,9 @@ EVDocument *EVDocumentController::addDocument(std::unique_ptr<EVDocument> owned)
             [this, guarded](std::function<void(bool)> reply) {
                 if (!guarded)
                     return reply(true);
-                closeDocument(guarded, std::move(reply));
+                // The same questions as closing the window, asked on that window.
+                closeDocument(guarded, std::move(reply),
+                              dynamic_cast<QObject *>(guarded->windowSide()));
             });
         m_closerIds.insert(document, id);
     }

@@ -1,6 +1,7 @@
 #include "model/Recording.h"
 
 #include "base/Log.h"
+#include "base/Percent.h"
 #include "model/Session.h"
 #include "model/Species.h"
 #include "model/Taxon.h"
@@ -37,9 +38,7 @@ QList<Species *> Recording::mySpecies() const
 
 QString Recording::speciesCacheEntry(const QString &abbrev, float prob)
 {
-    // Single precision on purpose: 0.12f * 100 is 12 as a float but 11.99... as a double.
-    const float percent = prob * 100.0f;
-    return abbrev + QLatin1Char(' ') + QString::number(qint64(percent)) + QLatin1Char('%');
+    return abbrev + QLatin1Char(' ') + QString::number(wholePercent(prob)) + QLatin1Char('%');
 }
 
 void Recording::updateCaches()

@@ -69,8 +69,9 @@ public:
 
     // Rebuilds the summaries after its species changed: `resultsOn` = now, `speciesCount`,
     // `speciesCache` ("Abbr 87%, Abbr2 12%", in the species' order; the percentage is
-    // prob x 100 in single precision, truncated) and `genusCache` (each genus once, in
-    // order of first appearance). Without species both caches are the empty text.
+    // wholePercent(prob)) and `genusCache` (each genus once, in order of first appearance).
+    // Without species both caches are the empty text. Only a change of the species calls
+    // it: stored summaries are kept as they were written, never rebuilt on reading.
     void updateCaches();
     // The same for many recordings of one context (batch jobs): every recording's species
     // are looked up before any recording changes.

@@ -7,9 +7,10 @@
 namespace tessivar {
 
 class Preferences;
+class RecentDocumentsController;
 
 // What windows and subsystems read of the application as a whole: the preferences, the
-// quick-key table and the title of the "Open with" entry. The application delegate on the
+// quick-key table, the title of the "Open with" entry and the recent databases. The application delegate on the
 // top floor provides it, so lower floors never include the delegate. GUI thread only.
 class ApplicationServices : public QObject {
     Q_OBJECT
@@ -21,6 +22,8 @@ public:
     virtual const QHash<QString, QString> &keyMappings() const = 0;
     // "Open with <application>" or "No Open with" when there is none.
     virtual QString openWithMenuTitle() const = 0;
+    // The recently opened databases, for File ▸ Open Recent.
+    virtual RecentDocumentsController *recentDocumentsController() const = 0;
 
     static QString openWithMenuTitleFor(const QString &applicationName);
 

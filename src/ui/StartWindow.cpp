@@ -1,9 +1,13 @@
 #include "ui/StartWindow.h"
 
+#include "ui/ApplicationMenu.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -16,7 +20,8 @@ constexpr int kIconSize = 128;
 StartWindow::StartWindow(QWidget *parent)
     : QWidget(parent), m_icon(new QLabel(this)), m_name(new QLabel(this)),
       m_status(new QLabel(this)), m_newButton(new QPushButton(tr("New Database…"), this)),
-      m_openButton(new QPushButton(tr("Open Database…"), this))
+      m_openButton(new QPushButton(tr("Open Database…"), this)),
+      m_menuBar(new QMenuBar(this)), m_fileMenu(m_menuBar->addMenu(tr("&File")))
 {
     const QString name = QApplication::applicationDisplayName();
     setWindowTitle(name);
@@ -58,6 +63,15 @@ StartWindow::StartWindow(QWidget *parent)
     layout->addLayout(buttons);
     layout->addStretch(1);
 
+    layout->setMenuBar(m_menuBar);
+    // Shortcuts of this window only: each document window has its own.
+    QAction *newAction = m_fileMenu->addAction(tr("&New Database…"), this,
+                                               &StartWindow::newDocumentRequested);
+    newAction->setShortcut(QKeySequence::New);
+    QAction *openAction = m_fileMenu->addAction(tr("&Open…"), this,
+                                                &StartWindow::openDocumentRequested);
+    openAction->setShortcut(QKeySequence::Open);
+
     setMinimumSize(420, 340);
     resize(520, 400);
 }
@@ -70,6 +84,14 @@ QString StartWindow::statusText() const
 void StartWindow::setStatusText(const QString &text)
 {
     m_status->setText(text);
+}
+
+void StartWindow::addApplicationMenu(ApplicationMenu *menu)
+{
+    menu->addOpenRecentMenu(m_fileMenu);
+    m_fileMenu->addSeparator();
+    menu->addQuitAction(m_fileMenu);
+    menu->addHelpMenu(m_menuBar);
 }
 
 void StartWindow::changeEvent(QEvent *event)

@@ -152,29 +152,46 @@ INSTANTIATE_TEST_SUITE_P(
                        "I must have found all calls - nothing to do now"},
         ExpectedNotice{Row::Cleaning, "Call cleaning finished", "All calls are reported clean"}));
 
-TEST_F(DocumentWorkQueuesTest, RowsBelongToTheirQueues)
+// Work queued on one queue, recordings counted and progress reported for its row show on
+// that row alone: a crossed wire would move another row or count another queue's work.
+TEST_F(DocumentWorkQueuesTest, EachQueueDrivesOnlyItsOwnRowAndCount)
 {
-    EXPECT_EQ(queues.queue(Row::CallFinding), queues.analyzeQueue());
-    EXPECT_EQ(queues.queue(Row::Cleaning), queues.cleaningQueue());
-    EXPECT_EQ(queues.queue(Row::Import), queues.importQueue());
-    EXPECT_EQ(queues.row(Row::CallFinding), queues.searchCallsRow());
-    EXPECT_EQ(queues.row(Row::Cleaning), queues.cleanCallsRow());
-    EXPECT_EQ(queues.row(Row::Import), queues.importRow());
-
-    queues.searchCallsRow()->addToCounter(3);
-    queues.cleanCallsRow()->addToCounter(4);
-    queues.importRow()->addToCounter(5);
-    EXPECT_EQ(queues.analyzeCallCount(), 3u);
-    EXPECT_EQ(queues.cleanCallCount(), 4u);
-    EXPECT_EQ(queues.importCount(), 5u);
-
-    // Work of one queue moves no other row.
-    queues.cleaningQueue()->addOperation([&](const CancellationToken &t) { pass(t); });
-    ASSERT_TRUE(waitUntil([&] { return queues.cleanCallsRow()->isWorking(); }));
-    EXPECT_FALSE(queues.searchCallsRow()->isWorking());
-    EXPECT_FALSE(queues.importRow()->isWorking());
-    gate.release();
-    settle();
+    struct Lane {
+        const char *name;
+        Row id;
+        WorkQueue *queue;
+        ProgressRowModel *row;
+        std::function<quint64()> count;
+    };
+    const Lane lanes[] = {
+        {"call finding", Row::CallFinding, queues.analyzeQueue(), queues.searchCallsRow(),
+         [this] { return queues.analyzeCallCount(); }},
+        {"cleaning", Row::Cleaning, queues.cleaningQueue(), queues.cleanCallsRow(),
+         [this] { return queues.cleanCallCount(); }},
+        {"import", Row::Import, queues.importQueue(), queues.importRow(),
+         [this] { return queues.importCount(); }},
+    };
+    for (const Lane &lane : lanes) {
+        SCOPED_TRACE(lane.name);
+        lane.row->addToCounter(3);
+        lane.queue->addOperation([&](const CancellationToken &t) { pass(t); });
+        ASSERT_TRUE(waitUntil([&] { return lane.row->isWorking(); }));
+        queues.advanceProgress(lane.id, 2);
+        ASSERT_TRUE(waitUntil([&] { return lane.row->value() == 2u; }));
+        EXPECT_EQ(lane.count(), 3u);
+        for (const Lane &other : lanes) {
+            if (&other == &lane)
+                continue;
+            EXPECT_FALSE(other.row->isWorking()) << other.name;
+            EXPECT_EQ(other.row->value(), 0u) << other.name;
+            EXPECT_EQ(other.count(), 0u) << other.name;
+        }
+        gate.release();
+        settle();
+        fireDelayed();
+        EXPECT_EQ(lane.row->state(), ProgressRowModel::State::Idle);
+        EXPECT_EQ(lane.count(), 0u);
+    }
 }
 
 TEST_F(DocumentWorkQueuesTest, OperationsOfOneQueueNeverOverlapWhileAnotherQueueRuns)

@@ -301,6 +301,8 @@ TEST_F(DocumentFixture, NewDatabaseGoesThroughTheSavePanelOrNotAtAll)
     EXPECT_EQ(cancelled.error().code, EVDocument::CancelledCode);
     ASSERT_EQ(ui.saveRequests().size(), 1);
     EXPECT_EQ(ui.saveRequests().first().fileName, QStringLiteral("Tessivar3"));
+    EXPECT_EQ(ui.saveRequests().first().title,
+              QStringLiteral("You are going to create your first Tessivar 3 database!"));
     EXPECT_EQ(ui.saveRequests().first().directory, documentsFolder());
     EXPECT_TRUE(folderSnapshot(documentsFolder()).isEmpty());
 

@@ -77,10 +77,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CacheCase{"NoSpecies", {}, "", ""},
         CacheCase{"One", {{"Ppip", "Pipistrellus", 0.87f}}, "Ppip 87%", "Pipistrellus"},
-        // 0.12 x 100 is just below 12 in double precision; the float product is 12.
         CacheCase{"Two",
                   {{"Ppip", "Pipistrellus", 0.87f}, {"Nnoc", "Nyctalus", 0.12f}},
                   "Ppip 87%, Nnoc 12%", "Pipistrellus, Nyctalus"},
+        // Stored a little below the decimal they were written as; shown as written.
+        CacheCase{"BinaryErrorRemoved",
+                  {{"Ppip", "Pipistrellus", 0.53f},
+                   {"Nnoc", "Nyctalus", 0.59f},
+                   {"Pnat", "Pipistrellus", 0.29f}},
+                  "Ppip 53%, Nnoc 59%, Pnat 29%", "Pipistrellus, Nyctalus"},
         CacheCase{"ThreeTruncatedAndGenusOnce",
                   {{"Ppip", "Pipistrellus", 0.289f},
                    {"Nnoc", "Nyctalus", 0.5f},
@@ -92,14 +97,15 @@ INSTANTIATE_TEST_SUITE_P(
         CacheCase{"TaxonWithoutGenus", {{"Spec.", nullptr, 1.0f}}, "Spec. 100%", ""}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(RecordingCacheEntry, PercentIsTheSinglePrecisionProductTruncated)
+TEST(RecordingCacheEntry, PercentIsTheWrittenDecimalTruncated)
 {
-    // 0.12 and 0.58 give 11 and 57 when multiplied in double precision.
+    // A product taken in binary gives 28, 52 and 58 for the first three.
     const struct {
         float prob;
         const char *entry;
-    } cases[] = {{0.12f, "X 12%"}, {0.289f, "X 28%"}, {0.999f, "X 99%"}, {0.5f, "X 50%"},
-                 {0.0f, "X 0%"},   {1.0f, "X 100%"}, {0.07f, "X 7%"},   {0.58f, "X 58%"}};
+    } cases[] = {{0.29f, "X 29%"},  {0.53f, "X 53%"}, {0.59f, "X 59%"}, {0.537f, "X 53%"},
+                 {1.0f, "X 100%"},  {0.0f, "X 0%"},   {0.12f, "X 12%"}, {0.289f, "X 28%"},
+                 {0.999f, "X 99%"}, {0.5f, "X 50%"},  {0.07f, "X 7%"},  {0.58f, "X 58%"}};
     for (const auto &c : cases)
         EXPECT_EQ(Recording::speciesCacheEntry(QStringLiteral("X"), c.prob),
                   QString::fromLatin1(c.entry))
@@ -135,6 +141,46 @@ TEST_F(RecordingResultsTest, BatchUpdateMatchesOneByOne)
     EXPECT_EQ(b->speciesCount(), 0);
     EXPECT_EQ(c->speciesCache(), QStringLiteral("Pnat 99%"));
     EXPECT_EQ(c->resultsOn(), m_now);
+}
+
+// A file written before the percent was taken from the written decimal keeps its summaries
+// until the species of a recording change: reading and other edits never rewrite them.
+TEST_F(RecordingResultsTest, StoredSummariesChangeOnlyWithTheSpecies)
+{
+    Recording *r = recordingWith({{"Ppip", "Pipistrellus", 0.53f}});
+    r->updateCaches();
+    r->setSpeciesCache(QStringLiteral("Ppip 52%"));  // as an older version wrote it
+    save();
+    reopen();
+
+    Recording *back = all<Recording>().value(0);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->speciesCache(), QStringLiteral("Ppip 52%"));
+    back->setComment(QStringLiteral("checked by ear"));
+    back->setMarked(true);
+    save();
+    reopen();
+    back = all<Recording>().value(0);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->speciesCache(), QStringLiteral("Ppip 52%"));
+    EXPECT_EQ(back->resultsOn(), m_now);
+
+    // A second species: now the summary is written afresh, every entry as written.
+    m_now = m_now.addSecs(60);
+    Species *added = Species::insert(*m_context);
+    added->setProb(0.59f);
+    added->setOrderBy(1);
+    added->setMyTaxon(taxon("Nnoc", "Nyctalus"));
+    added->setMyRecording(back);
+    back->updateCaches();
+    save();
+    reopen();
+    back = all<Recording>().value(0);
+    ASSERT_NE(back, nullptr);
+    QStringList entries = back->speciesCache().split(QStringLiteral(", "));
+    entries.sort();
+    EXPECT_EQ(entries, (QStringList{"Nnoc 59%", "Ppip 53%"}));
+    EXPECT_EQ(back->resultsOn(), m_now);
 }
 
 TEST_F(RecordingResultsTest, RemoveResultsKeepsTheAnalysis)

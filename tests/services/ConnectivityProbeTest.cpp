@@ -1,5 +1,6 @@
 #include "services/ConnectivityProbe.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/MessageLog.h"
 
 #include <QSignalSpy>
 
@@ -61,6 +62,40 @@ TEST(ConnectivityProbeTest, SecondStartWhileRunningIsServedByTheFirst)
     ASSERT_TRUE(finished.wait(20000));
     EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(server.requestCount(), 1);
+}
+
+// Offline, the probe repeats every retry interval: the log says so once, and once more when
+// the site answers again, not at every probe.
+TEST(ConnectivityProbeTest, LogsAChangeOfAnswerOnce)
+{
+    test::MessageLog log("tessivar.app");
+    LoopbackHttpServer server(LoopbackHttpServer::Mode::Answer, "HTTP/1.0 503 Unavailable");
+    ConnectivityProbe probe;
+    QSignalSpy finished(&probe, &ConnectivityProbe::finished);
+    const auto ask = [&](const QByteArray &body) {
+        server.setBody(body);
+        const qsizetype before = finished.size();
+        probe.start(server.url());
+        EXPECT_TRUE(finished.wait(20000));
+        return finished.size() > before && finished.last().first().toBool();
+    };
+    const auto count = [&log](const QString &fragment) {
+        return log.messages().filter(fragment).size();
+    };
+
+    EXPECT_FALSE(probe.lastAnswer().has_value());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(ask(""));
+    EXPECT_EQ(count("No data from"), 1) << log.messages().join('|').toStdString();
+    EXPECT_EQ(probe.lastAnswer(), false);
+
+    EXPECT_TRUE(ask("<html>back</html>"));
+    EXPECT_TRUE(ask("<html>back</html>"));
+    EXPECT_EQ(count("answers again"), 1) << log.messages().join('|').toStdString();
+
+    EXPECT_FALSE(ask(""));
+    EXPECT_EQ(count("No data from"), 2);
+    EXPECT_EQ(log.messages().size(), 3);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "platform/CrashHandler.h"
 #include "platform/DefaultApplication.h"
 #include "platform/DesktopNotifier.h"
+#include "ui/ApplicationMenu.h"
 #include "ui/StartWindow.h"
 #include "ui/WidgetUserInterface.h"
 
@@ -25,7 +26,6 @@
 #include <QHash>
 #include <QIcon>
 #include <QSettings>
-#include <QShortcut>
 #include <QUrl>
 
 using namespace tessivar;
@@ -85,6 +85,21 @@ int main(int argc, char **argv)
             settings.leaveVersionsMode = [&delegate] { delegate.setIsInVersionsMode(false); };
             return settings;
         });
+    // Quitting closes every open database as closing its window does: each asks its own
+    // questions, and any of them may refuse, which cancels the quit.
+    TerminationController *termination = delegate.terminationController();
+    QObject::connect(termination, &TerminationController::replyToApplicationShouldTerminate,
+                     &app, [](bool terminate) {
+                         if (terminate)
+                             QCoreApplication::quit();
+                     });
+    const auto requestQuit = [termination] {
+        if (termination->applicationShouldTerminate() == TerminateReply::Now)
+            QCoreApplication::quit();
+    };
+    QApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, requestQuit);
+
     // The services of later parts of the program; each fills its hook when it exists.
     NeighbourServices neighbours;
     QHash<EVDocument *, EVDocumentWindow *> documentWindows;
@@ -96,7 +111,7 @@ int main(int argc, char **argv)
     QObject::connect(
         &documents, &EVDocumentController::documentAdded, &app,
         [&documents, &documentWindows, &ui, &neighbours, &preferences, &delegate,
-         showOpenCount](EVDocument *document) {
+         showOpenCount, requestQuit](EVDocument *document) {
             EVDocumentWindow::Services services;
             services.ui = &ui;
             services.neighbours = &neighbours;
@@ -113,6 +128,12 @@ int main(int argc, char **argv)
                              [&documents, window] { documents.newDocument(window); });
             QObject::connect(window, &EVDocumentWindow::openDocumentRequested, &documents,
                              [&documents, window] { documents.openDocument(window); });
+            QObject::connect(window, &EVDocumentWindow::openRecentRequested, &documents,
+                             [&documents, window](const QString &path) {
+                                 documents.openDocumentAt(path, window);
+                             });
+            QObject::connect(window, &EVDocumentWindow::quitRequested, &documents,
+                             requestQuit);
             window->show();
             showOpenCount();
         });
@@ -139,13 +160,15 @@ int main(int argc, char **argv)
                      [&documents, &startWindow] { documents.newDocument(&startWindow); });
     QObject::connect(&startWindow, &StartWindow::openDocumentRequested, &documents,
                      [&documents, &startWindow] { documents.openDocument(&startWindow); });
-    for (const auto &[keys, action] :
-         {std::pair{QKeySequence::New, &StartWindow::newDocumentRequested},
-          std::pair{QKeySequence::Open, &StartWindow::openDocumentRequested}}) {
-        auto *shortcut = new QShortcut(keys, &startWindow);
-        shortcut->setContext(Qt::ApplicationShortcut);
-        QObject::connect(shortcut, &QShortcut::activated, &startWindow, action);
-    }
+    // The start window's menus; each document window has its own, with its own shortcuts.
+    auto *startMenu =
+        new ApplicationMenu(delegate.recentDocumentsController(), &ui, &startWindow);
+    startWindow.addApplicationMenu(startMenu);
+    QObject::connect(startMenu, &ApplicationMenu::openRecentRequested, &documents,
+                     [&documents, &startWindow](const QString &path) {
+                         documents.openDocumentAt(path, &startWindow);
+                     });
+    QObject::connect(startMenu, &ApplicationMenu::quitRequested, &app, requestQuit);
 
     StartupConfiguration configuration;
     configuration.alertWindow = &startWindow;
@@ -181,23 +204,6 @@ int main(int argc, char **argv)
                      });
     if (!startup.applicationDidFinishLaunching())
         return 1;
-
-    // Quitting asks every open database first; any of them may refuse.
-    TerminationController *termination = delegate.terminationController();
-    QObject::connect(termination, &TerminationController::replyToApplicationShouldTerminate,
-                     &app, [](bool terminate) {
-                         if (terminate)
-                             QCoreApplication::quit();
-                     });
-    const auto requestQuit = [termination] {
-        if (termination->applicationShouldTerminate() == TerminateReply::Now)
-            QCoreApplication::quit();
-    };
-    QApplication::setQuitOnLastWindowClosed(false);
-    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, requestQuit);
-    auto *quitShortcut = new QShortcut(QKeySequence::Quit, &startWindow);
-    quitShortcut->setContext(Qt::ApplicationShortcut);
-    QObject::connect(quitShortcut, &QShortcut::activated, &app, requestQuit);
 
     // Databases named on the command line (the desktop's "Open With") open at once.
     for (const QString &path : QCoreApplication::arguments().mid(1))

@@ -1,5 +1,6 @@
 #include "mainwindow/ui/EVDocumentWindow.h"
 
+#include "services/ApplicationServices.h"
 #include "services/Preferences.h"
 #include "services/UserInterfaceService.h"
 #include "base/Log.h"
@@ -21,6 +22,7 @@
 #include "model/Taxon.h"
 #include "store/ObjectContext.h"
 #include "store/Store.h"
+#include "ui/ApplicationMenu.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -321,6 +323,9 @@ QWidget *EVDocumentWindow::buildRecordingPane()
     m_groupFilter->setObjectName(QStringLiteral("groupFilter"));
     m_groupFilter->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_groupFilter->addItem(tr("All taxa"));
+    // Filled already, but choosing a taxon filters nothing until the filter bar exists.
+    m_groupFilter->setEnabled(false);
+    taxonLabel->setEnabled(false);
     taxonLabel->setBuddy(m_groupFilter);
     tools->addWidget(taxonLabel);
     tools->addWidget(m_groupFilter);
@@ -388,6 +393,14 @@ void EVDocumentWindow::buildMenus()
     QAction *openAction = file->addAction(tr("&Open…"), this,
                                           &EVDocumentWindow::openDocumentRequested);
     openAction->setShortcut(QKeySequence::Open);
+    m_applicationMenu = new ApplicationMenu(
+        m_services.application ? m_services.application->recentDocumentsController() : nullptr,
+        m_services.ui, this);
+    connect(m_applicationMenu, &ApplicationMenu::openRecentRequested, this,
+            &EVDocumentWindow::openRecentRequested);
+    connect(m_applicationMenu, &ApplicationMenu::quitRequested, this,
+            &EVDocumentWindow::quitRequested);
+    m_applicationMenu->addOpenRecentMenu(file);
     file->addSeparator();
     QAction *closeAction = file->addAction(tr("&Close"), this, [this] { close(); });
     closeAction->setShortcut(QKeySequence::Close);
@@ -398,6 +411,8 @@ void EVDocumentWindow::buildMenus()
     file->addSeparator();
     m_backupAction = file->addAction(tr("Create Backup"), this, &EVDocumentWindow::createBackup);
     m_backupAction->setObjectName(QStringLiteral("createBackup"));
+    file->addSeparator();
+    m_applicationMenu->addQuitAction(file);
 
     QMenu *edit = menuBar()->addMenu(tr("&Edit"));
     QUndoStack *stack = m_document->undoManager();
@@ -424,6 +439,7 @@ void EVDocumentWindow::buildMenus()
         connect(action, &QAction::triggered, this, [this, name] { showChildWindow(name); });
         m_childActions.insert(kind.action, action);
     }
+    m_applicationMenu->addHelpMenu(menuBar());
 }
 
 void EVDocumentWindow::restoreSortOrder()

@@ -23,6 +23,7 @@ class QToolButton;
 
 namespace tessivar {
 
+class ApplicationMenu;
 class ChildWindowRegistry;
 class Preferences;
 class ProgressRowWidget;
@@ -80,6 +81,7 @@ public:
     SelectionChain *selectionChain() const { return m_chain; }
     ChildWindowRegistry *childWindows() const { return m_childWindows; }
     QComboBox *groupFilter() const { return m_groupFilter; }
+    ApplicationMenu *applicationMenu() const { return m_applicationMenu; }
     QToolButton *indicateSDAvailable() const { return m_cardButton; }
     ProgressRowWidget *searchCallsRow() const { return m_searchCallsRow; }
     ProgressRowWidget *cleanCallsRow() const { return m_cleanCallsRow; }
@@ -133,6 +135,10 @@ Q_SIGNALS:
     void closeRequested();
     void newDocumentRequested();
     void openDocumentRequested();
+    // File ▸ Open Recent: a database chosen from the recent databases.
+    void openRecentRequested(const QString &path);
+    // File ▸ Quit: the application is asked to close every document and quit.
+    void quitRequested();
     void locationGroupsRebuilt();
 
 protected:
@@ -182,6 +188,7 @@ private:
     QAction *m_saveAction = nullptr;
     QAction *m_revertAction = nullptr;
     QAction *m_backupAction = nullptr;
+    ApplicationMenu *m_applicationMenu = nullptr;
     QMetaObject::Connection m_cardObservation;
 
     QTimer m_locationTimer;

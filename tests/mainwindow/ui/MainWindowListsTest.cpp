@@ -299,6 +299,8 @@ TEST_F(MainWindowListsTest, StoredSortOrderAndTaxonListAreRestored)
     ASSERT_GT(items.size(), separator + 1);
     for (const QString &item : items.mid(separator + 1))
         EXPECT_TRUE(item.startsWith(QStringLiteral("Grp: "))) << qPrintable(item);
+    // Listed, but not offered: choosing a taxon would filter nothing yet.
+    EXPECT_FALSE(m_window->groupFilter()->isEnabled());
 }
 
 TEST_F(MainWindowListsTest, TitleAndProgressRowsFollowTheDocument)

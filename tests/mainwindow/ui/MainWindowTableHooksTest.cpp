@@ -297,7 +297,9 @@ TEST_F(MainWindowTableHooksTest, OpenWithTakesTheDelegateTitleAndTheProgram)
     Preferences preferences(&store, m_home.path());
     TessivarAppDelegate delegate(&preferences, &m_ui);
     delegate.setOpenWithMenuTitle(TessivarAppDelegate::openWithMenuTitleFor(QString()));
-    m_neighbours.identificationProgram = [] { return QStringLiteral("/usr/bin/batident"); };
+    m_neighbours.identificationProgram = [] {
+        return QStringLiteral("/usr/bin/identify-calls");
+    };
     closeWindow();
     m_document = openDocument();
     EVDocumentWindow::Services s = services();
@@ -310,12 +312,13 @@ TEST_F(MainWindowTableHooksTest, OpenWithTakesTheDelegateTitleAndTheProgram)
     EXPECT_EQ(menu->openAction()->text(), QStringLiteral("No Open with"));
     EXPECT_FALSE(menu->openAction()->isEnabled());
     ASSERT_NE(menu->tablesAction(), nullptr);
-    EXPECT_EQ(menu->tablesAction()->text(), QStringLiteral("Open Call Tables With batident"));
+    EXPECT_EQ(menu->tablesAction()->text(),
+              QStringLiteral("Open Call Tables With identify-calls"));
 
     delegate.setOpenWithMenuTitle(TessivarAppDelegate::openWithMenuTitleFor(
-        QStringLiteral("Sonaview")));
+        QStringLiteral("Wave Editor")));
     table->updateOpenWithMenu();
-    EXPECT_EQ(menu->openAction()->text(), QStringLiteral("Open with Sonaview"));
+    EXPECT_EQ(menu->openAction()->text(), QStringLiteral("Open with Wave Editor"));
     closeWindow(); // before the delegate goes
 }
 

@@ -1,6 +1,7 @@
 // Pictures of the session and recordings tables and of the whole document window over the
-// fixture survey, for looking at them. Runs only when TESSIVAR_SCREENSHOT_DIR names the
-// folder to write the PNGs into.
+// fixture survey: each picture must show the widget (its size, and more than a blank
+// fill in every pane). When TESSIVAR_SCREENSHOT_DIR names a folder, the PNGs are written
+// there for looking at them.
 #include "MainWindowTestFixture.h"
 
 #include "mainwindow/RecordingTableModel.h"
@@ -17,6 +18,9 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QImage>
+#include <QMenuBar>
+#include <QSet>
 #include <QSettings>
 
 namespace tessivar::test {
@@ -27,8 +31,6 @@ protected:
     void SetUp() override
     {
         m_out = qEnvironmentVariable("TESSIVAR_SCREENSHOT_DIR");
-        if (m_out.isEmpty())
-            GTEST_SKIP() << "TESSIVAR_SCREENSHOT_DIR is not set";
         DocumentFixture::SetUp();
         auto contents = FixtureDocument::write(docPath(QStringLiteral("Survey.tvr3sql")), m_now);
         ASSERT_TRUE(contents.ok()) << contents.errorMessage().toStdString();
@@ -37,12 +39,44 @@ protected:
         ASSERT_TRUE(m_doc);
     }
 
-    void save(QWidget &widget, const QString &name)
+    // Distinct colours in a part of the image; 1 for a blank fill.
+    static int colourCount(const QImage &image, const QRect &part)
+    {
+        QSet<QRgb> colours;
+        const QRect area = part.intersected(image.rect());
+        for (int y = area.top(); y <= area.bottom() && colours.size() < 64; ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                colours.insert(image.pixel(x, y));
+        return int(colours.size());
+    }
+
+    // Grabs the widget and checks the picture shows it: the widget's size, and drawn
+    // content (text, lines, icons) rather than one colour in each of `parts` (widget
+    // coordinates; the whole widget when none). Writes the PNG when asked to.
+    QImage save(QWidget &widget, const QString &name, const QList<QWidget *> &parts = {})
     {
         widget.show();
         QApplication::processEvents();
-        const QString path = QDir(m_out).filePath(name);
-        EXPECT_TRUE(widget.grab().save(path)) << path.toStdString();
+        const QPixmap pixmap = widget.grab();
+        const QImage image = pixmap.toImage();
+        EXPECT_EQ(image.size(), widget.size() * pixmap.devicePixelRatio())
+            << name.toStdString();
+        const qreal scale = pixmap.devicePixelRatio();
+        const auto scaled = [scale](const QRect &r) {
+            return QRect((QPointF(r.topLeft()) * scale).toPoint(), r.size() * scale);
+        };
+        if (parts.isEmpty())
+            EXPECT_GE(colourCount(image, image.rect()), 3) << name.toStdString();
+        for (QWidget *part : parts) {
+            const QRect rect(part->mapTo(&widget, QPoint(0, 0)), part->size());
+            EXPECT_GE(colourCount(image, scaled(rect)), 3)
+                << name.toStdString() << ": " << part->objectName().toStdString();
+        }
+        if (!m_out.isEmpty()) {
+            const QString path = QDir(m_out).filePath(name);
+            EXPECT_TRUE(image.save(path)) << path.toStdString();
+        }
+        return image;
     }
 
     QString m_out;
@@ -150,7 +184,9 @@ TEST_F(TableScreenshotTest, MainWindow)
     if (window.recordingTable()->model()->rowCount() > 2)
         window.recordingTable()->selectRow(2);
     window.recordingTable()->setFocus();
-    save(window, QStringLiteral("main-window.png"));
+    window.resize(1200, 720);
+    save(window, QStringLiteral("main-window.png"),
+         {window.groupView(), window.sessionTable(), window.recordingTable(), window.menuBar()});
 }
 
 } // namespace

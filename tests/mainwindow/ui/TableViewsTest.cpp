@@ -488,9 +488,9 @@ TEST_F(TableViewsTest, OpenWithHandsCallTablesToTheProgram)
     // The sound files open with the registered application, under its title; without one
     // the entry is off.
     selectRecordings({r1, r3});
-    menu->setOpenEntry(QStringLiteral("Open with Sonaview"), true);
+    menu->setOpenEntry(QStringLiteral("Open with Wave Editor"), true);
     recordingView.updateOpenWithMenu();
-    EXPECT_EQ(menu->openAction()->text(), QStringLiteral("Open with Sonaview"));
+    EXPECT_EQ(menu->openAction()->text(), QStringLiteral("Open with Wave Editor"));
     menu->openAction()->trigger();
     EXPECT_EQ(opened, (QStringList{m_folder + "/a.wav", m_folder + "/c.wav"}));
     menu->setOpenEntry(QStringLiteral("No Open with"), false);
