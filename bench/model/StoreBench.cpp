@@ -50,7 +50,7 @@ Status fillStore(const std::shared_ptr<Store> &store)
     recipe.fillSession = [](Session &session, int s) {
         const QDateTime start = sessionStart(s);
         session.setFilecode(QStringLiteral("S%1").arg(s, 5, 10, QLatin1Char('0')));
-        session.setFilelocation(QStringLiteral("/data/bats/S%1").arg(s));
+        (void)session.setFilelocation(QStringLiteral("/data/bats/S%1").arg(s));
         session.setStarttime(start);
         session.setStoptime(start.addSecs(10 * 3600));
         session.setSampledate(start.addSecs(-8 * 3600));

@@ -55,7 +55,11 @@ QList<ChildWindowCatalog::Kind> makeKinds()
     };
     // The nightly graph appears once the toolkit has finished opening it.
     kinds[2].showDelayMs = 100;
+    kinds[7].afterShowing = ChildWindowCatalog::AfterShowing::ShowPlot;
     kinds[9].refreshOnFront = true;
+    kinds[9].takesSelectedRecordings = true;
+    kinds[9].afterShowing = ChildWindowCatalog::AfterShowing::UpdateGraph;
+    kinds[10].afterShowing = ChildWindowCatalog::AfterShowing::TestLocations;
     return kinds;
 }
 

@@ -27,6 +27,14 @@ public:
         Sheet            // a document-modal sheet on the main window, dropped when it ends
     };
 
+    // The step the document runs once the window is shown.
+    enum class AfterShowing {
+        None,
+        ShowPlot,      // the temperature graph draws its plot
+        UpdateGraph,   // the call-parameter plot draws its source recordings
+        TestLocations  // the activity upload checks the sessions' locations
+    };
+
     struct Kind {
         QString action;      // "showYearlyActivity", ...
         QString layout;      // "EVYearlyGraph", ...
@@ -36,6 +44,9 @@ public:
         int showDelayMs = 0; // the window is shown this much later
         // Given the current recordings again when brought to the front.
         bool refreshOnFront = false;
+        // Handed the document's selected recordings before it is shown.
+        bool takesSelectedRecordings = false;
+        AfterShowing afterShowing = AfterShowing::None;
     };
 
     // Every kind, in menu order.

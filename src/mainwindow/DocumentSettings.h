@@ -35,8 +35,11 @@ struct DocumentSettings {
     std::shared_ptr<BackupManager> backupManager;
     // "FirstStart" is present: the user has made a database before.
     bool firstStartDone = true;
-    // "AutosaveInPlace": a document closing with unsaved changes saves them unasked.
+    // "AutosaveInPlace": the document saves itself in place a few seconds after the last
+    // change, when its window loses activation and when it closes, all unasked.
     bool autosavesInPlace = true;
+    // Delay between the last change and the autosave (ms).
+    int autosaveDelayMs = 5000;
     // Start folder of the save panel ("~/Documents/Tessivar3"), created when missing.
     QString documentsFolder;
     // "CountryMapper", when stored; storeCountryMapper keeps a table built afresh.

@@ -3,6 +3,9 @@
 #include "base/IndexPath.h"
 
 #include <QList>
+#include <QString>
+
+class QObject;
 
 namespace tessivar {
 
@@ -22,11 +25,19 @@ public:
     virtual void redrawSidebar() {}
     // Rebuilds the LOCATIONS subtree of the sidebar.
     virtual void updateLocationsInSidebar() {}
+    // Rebuilds it a little later (coalesced with other requests; dropped at closing).
+    virtual void scheduleLocationsRebuild() {}
     // Closes the session inspector pop-over; true when it was shown (the close then waits
     // for it to go).
     virtual bool closeInspectorPopover() { return false; }
     // Hides the recording-details pane when it exists.
     virtual void hideRecordingDetails() {}
+    // Opens or brings to the front the child window of an action; null when unavailable.
+    virtual QObject *showChildWindow(const QString &action)
+    {
+        Q_UNUSED(action)
+        return nullptr;
+    }
     // Releases observers, delegates and editors of the window; the document is closing.
     virtual void relieveMemory() {}
 };

@@ -3,7 +3,9 @@
 #include "base/Archive.h"
 #include "base/Log.h"
 #include "mainwindow/CountryCodes.h"
+#include "mainwindow/DocumentAutosave.h"
 #include "mainwindow/DocumentFileCheck.h"
+#include "mainwindow/DocumentSelection.h"
 #include "mainwindow/DocumentWindowSide.h"
 #include "mainwindow/DocumentWorkQueues.h"
 #include "mainwindow/InitialTaxa.h"
@@ -56,6 +58,20 @@ EVDocument::EVDocument(std::shared_ptr<Store> store, DocumentSettings settings)
         QMetaObject::invokeMethod(
             this, [this, found] { Q_EMIT damageFound(found); }, Qt::QueuedConnection);
     m_workQueues = new DocumentWorkQueues(m_settings.notifier, this);
+    m_selection = new DocumentSelection(m_context.get(), this);
+    m_autosave = new DocumentAutosave(
+        m_context.get(), [this] { return save(); }, [this] { return mayAutosave(); }, this);
+    m_autosave->setEnabled(m_settings.autosavesInPlace);
+    m_autosave->setDelay(m_settings.autosaveDelayMs);
+    connect(m_autosave, &DocumentAutosave::autosaveFailed, this, &EVDocument::autosaveFailed);
+    ObjectContext *context = m_context.get();
+    // The selections are kept as last seen, whichever code saved.
+    connect(context, &ObjectContext::didSave, this, [this] {
+        writeSelectionMetadata();
+        m_autosave->noteSaved();
+    });
+    connect(context, &ObjectContext::changesMade, this, &EVDocument::updateEditedState);
+    connect(context, &ObjectContext::objectsDidChange, this, &EVDocument::updateEditedState);
     resetState();
 }
 
@@ -65,7 +81,8 @@ EVDocument::~EVDocument()
     delete m_workQueues;
     m_workQueues = nullptr;
     m_lastImport = nullptr;
-    m_sessionSet.clear();
+    delete m_selection;
+    m_selection = nullptr;
     m_context.reset();
 }
 
@@ -216,6 +233,36 @@ QString EVDocument::displayName() const
     return QFileInfo(filePath()).fileName();
 }
 
+QList<ObjectId> EVDocument::sessionSet() const
+{
+    return m_selection->sessionSet();
+}
+
+QList<ObjectId> EVDocument::recordingSet() const
+{
+    return m_selection->recordingSet();
+}
+
+QList<ObjectId> EVDocument::selectedSessions() const
+{
+    return m_selection->selectedSessions();
+}
+
+QList<ObjectId> EVDocument::selectedRecordings() const
+{
+    return m_selection->selectedRecordings();
+}
+
+QList<Recording *> EVDocument::selectedRecordingRecords() const
+{
+    return m_selection->selectedRecordingRecords();
+}
+
+QObject *EVDocument::showChildWindow(const QString &action)
+{
+    return m_windowSide && !m_isClosing ? m_windowSide->showChildWindow(action) : nullptr;
+}
+
 Group *EVDocument::lastImport() const
 {
     return m_lastImport.data();
@@ -298,13 +345,92 @@ Result<QString> EVDocument::storeBackup()
 
 Status EVDocument::save()
 {
+    const bool changes = m_context->hasChanges();
     if (Status s = m_context->save(); !s)
         return Error(tr("The database “%1” could not be saved: %2")
                          .arg(filePath(), s.errorMessage()));
-    writeSelectionMetadata();
+    // A save of the context writes them; an explicit save without changes still does.
+    if (!changes)
+        writeSelectionMetadata();
     m_undoStack.setClean();
+    updateEditedState();
     Q_EMIT didSave();
     return {};
+}
+
+Result<QString> EVDocument::copyTarget(const QString &path) const
+{
+    if (m_workQueues->hasRunningTasks())
+        return Error(tr("The database “%1” cannot be saved elsewhere while tasks are still "
+                        "running in the background.").arg(displayName()));
+    QString target = QFileInfo(path).absoluteFilePath();
+    if (QFileInfo(target).suffix() != FileExtension)
+        target += QLatin1Char('.') + FileExtension;
+    return target;
+}
+
+Status EVDocument::saveAs(const QString &path)
+{
+    auto target = copyTarget(path);
+    if (!target)
+        return target.error();
+    if (*target == filePath())
+        return save();
+    if (Status s = m_store->copyTo(*target); !s)
+        return Error(tr("The database could not be saved as “%1”: %2")
+                         .arg(*target, s.errorMessage()));
+    if (Status s = m_store->setPath(*target); !s) {
+        QFile::remove(*target);
+        return Error(tr("The database could not be saved as “%1”: %2")
+                         .arg(*target, s.errorMessage()));
+    }
+    m_autosave->cancel();
+    m_context->reconnect();
+    Q_EMIT filePathChanged(*target);
+    // The copy has the last saved state; the changes since go into it, never into the
+    // file we came from.
+    Status s = save();
+    if (!s)
+        return s;
+    if (m_windowSide)
+        m_windowSide->scheduleLocationsRebuild();
+    return {};
+}
+
+Status EVDocument::saveTo(const QString &path)
+{
+    auto target = copyTarget(path);
+    if (!target)
+        return target.error();
+    if (m_context->hasChanges())
+        if (Status s = save(); !s)
+            return s;
+    if (Status s = m_store->copyTo(*target); !s)
+        return Error(tr("A copy of the database could not be saved as “%1”: %2")
+                         .arg(*target, s.errorMessage()));
+    if (m_windowSide)
+        m_windowSide->scheduleLocationsRebuild();
+    return {};
+}
+
+Status EVDocument::autosave()
+{
+    return m_autosave->autosaveNow();
+}
+
+bool EVDocument::mayAutosave() const
+{
+    const bool browsingVersions = m_settings.isInVersionsMode && m_settings.isInVersionsMode();
+    return !m_isClosing && !filePath().isEmpty() && !browsingVersions;
+}
+
+void EVDocument::updateEditedState()
+{
+    const bool edited = isDocumentEdited();
+    if (edited == m_edited)
+        return;
+    m_edited = edited;
+    Q_EMIT documentEditedChanged(edited);
 }
 
 void EVDocument::writeSelectionMetadata()
@@ -316,8 +442,12 @@ void EVDocument::writeSelectionMetadata()
     auto sessions = archiveIndexSet(m_windowSide->sessionSelectionIndexes());
     Status s = !outline ? Status(outline.error())
                         : !sessions ? Status(sessions.error()) : Status();
+    QVariantMap metadata = m_store->metadata();
+    // Saves follow each other closely (quick keys, autosave): write only what moved.
+    if (s && metadata.value(OutlineSelectionKey).toByteArray() == outline.value()
+        && metadata.value(SessionSelectionKey).toByteArray() == sessions.value())
+        return;
     if (s) {
-        QVariantMap metadata = m_store->metadata();
         metadata.insert(OutlineSelectionKey, outline.value());
         metadata.insert(SessionSelectionKey, sessions.value());
         s = m_store->setMetadata(metadata);
@@ -328,9 +458,11 @@ void EVDocument::writeSelectionMetadata()
 
 Status EVDocument::revert()
 {
+    m_autosave->cancel();
     m_context->rollback();
     m_undoStack.clear();
     resetState();
+    updateEditedState();
     if (m_settings.leaveVersionsMode)
         m_settings.leaveVersionsMode();
     return {};
@@ -406,6 +538,7 @@ void EVDocument::finishClose(UserInterfaceService &ui, const std::function<void(
         }
         return s.ok();
     };
+    m_autosave->cancel();
     if (isDocumentEdited()) {
         if (m_settings.autosavesInPlace) {
             if (!saveOrTell())

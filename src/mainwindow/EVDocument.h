@@ -3,6 +3,7 @@
 #include "services/UserInterfaceService.h"
 #include "base/IndexPath.h"
 #include "base/Result.h"
+#include "store/ObjectId.h"
 #include "mainwindow/DocumentSettings.h"
 #include "model/BackupManager.h"
 
@@ -19,6 +20,9 @@
 
 namespace tessivar {
 
+class DocumentAutosave;
+class DocumentSelection;
+class Recording;
 class DocumentWindowSide;
 class DocumentWorkQueues;
 class Group;
@@ -92,9 +96,19 @@ public:
     // Set as soon as a close has been decided; derived window updates stop then.
     bool isClosing() const { return m_isClosing; }
 
-    // The sessions the session list shows.
-    const QSet<Session *> &sessionSet() const { return m_sessionSet; }
-    void setSessionSet(const QSet<Session *> &sessions) { m_sessionSet = sessions; }
+    // The document is the hub of its main window's lists: the sessions the session list
+    // shows, the recordings of the selected sessions, and what is selected in both, with
+    // change signals on selection(). Commands and child windows start from these, never
+    // from a window.
+    DocumentSelection *selection() const { return m_selection; }
+    QList<ObjectId> sessionSet() const;
+    QList<ObjectId> recordingSet() const;
+    QList<ObjectId> selectedSessions() const;
+    QList<ObjectId> selectedRecordings() const;
+    QList<Recording *> selectedRecordingRecords() const;
+    // Opens or brings to the front the child window of an action ("showSpeciesTree", ...)
+    // through the main window; null without a window or when the kind is not available.
+    QObject *showChildWindow(const QString &action);
 
     // The "Last Import" group, whose filter the importers replace; null until the tree is
     // set up and after closing.
@@ -110,11 +124,26 @@ public:
     Status initializeTaxa();
     void initializeCountryMapper();
 
-    // Whether the context holds unsaved changes.
+    // Whether the context holds unsaved changes (the undo stack is not consulted: a change
+    // made without undo is unsaved too).
     bool isDocumentEdited() const;
-    // Saves the context, then writes the two selections into the store's metadata (a
-    // failure there is logged and ignored).
+    // Saves the context. Every successful save of the context, whoever made it (this, an
+    // autosave, the quick keys), also writes the two selections into the store's metadata
+    // (a failure there is logged and ignored).
     Status save();
+    // Save As: the database, with its unsaved changes, goes to `path` (the extension is
+    // added when missing) and the document continues there; the file it came from keeps
+    // its last saved state. Refused while background work runs. When the copy cannot be
+    // made the document stays where it was; when only the final save fails it is at the
+    // new file with its changes still unsaved. Blocks.
+    Status saveAs(const QString &path);
+    // Save To: writes a copy of the database to `path` and stays where it is. Unsaved
+    // changes are saved in place first, so the copy holds what the user sees. Blocks.
+    Status saveTo(const QString &path);
+    // Saves in place now when autosaving is on and there are unsaved changes (see
+    // DocumentAutosave); the window calls it when it loses activation.
+    Status autosave();
+    DocumentAutosave *autosaver() const { return m_autosave; }
     // Drops the unsaved changes and the undo history and resets the per-document state.
     Status revert();
     // Makes today's backup of the database file now (the user asked for it), then tells
@@ -153,6 +182,12 @@ Q_SIGNALS:
     // The database file turned out damaged after it opened; `message` names it and the way
     // out. At most once per document.
     void damageFound(const QString &message);
+    // isDocumentEdited() changed; follows the context, not the undo stack.
+    void documentEditedChanged(bool edited);
+    // Save As moved the document to another file.
+    void filePathChanged(const QString &path);
+    // An autosave failed (told once until a save succeeds); the changes are kept.
+    void autosaveFailed(const QString &message);
     // The document decided to close; the window should go.
     void willClose();
 
@@ -163,6 +198,9 @@ private:
                                                          bool refresh);
     void resetState();
     void writeSelectionMetadata();
+    void updateEditedState();
+    Result<QString> copyTarget(const QString &path) const;
+    bool mayAutosave() const;
     void redrawSidebar();
     QDateTime now() const;
     void finishClose(UserInterfaceService &ui, const std::function<void(bool)> &reply,
@@ -174,14 +212,16 @@ private:
     std::unique_ptr<ObjectContext> m_context;
     DocumentWorkQueues *m_workQueues = nullptr;
     DocumentWindowSide *m_windowSide = nullptr;
+    DocumentAutosave *m_autosave = nullptr;
     std::optional<BackupCheck> m_backupCheck;
     QVariantMap m_countryCodesByName;
-    QSet<Session *> m_sessionSet;
+    DocumentSelection *m_selection = nullptr;
     QPointer<Group> m_lastImport;
     bool m_useSmallRowHeight = false;
     bool m_myPasteboard = false;
     bool m_databaseAnalysisMode = false;
     bool m_isClosing = false;
+    bool m_edited = false;
 };
 
 } // namespace tessivar

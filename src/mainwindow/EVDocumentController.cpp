@@ -58,6 +58,10 @@ EVDocument *EVDocumentController::addDocument(std::unique_ptr<EVDocument> owned)
             });
         m_closerIds.insert(document, id);
     }
+    // Told once; the changes stay in memory and the next save may succeed.
+    connect(document, &EVDocument::autosaveFailed, this, [this](const QString &message) {
+        presentError(tr("The database could not be saved"), message, nullptr);
+    });
     Q_EMIT documentAdded(document);
     return document;
 }

@@ -2,6 +2,7 @@
 
 #include "base/Archive.h"
 #include "base/Log.h"
+#include "mainwindow/DocumentSelection.h"
 #include "mainwindow/RecordingTableModel.h"
 #include "mainwindow/SessionTableModel.h"
 #include "mainwindow/SidebarTreeModel.h"
@@ -90,6 +91,8 @@ SelectionChain::SelectionChain(ObjectContext *context, const Models &models, QOb
       m_sessions(models.sessions),
       m_sessionSelection(models.sessionSelection),
       m_recordings(models.recordings),
+      m_recordingSelection(models.recordingSelection),
+      m_published(models.published),
       m_builder(*context)
 {
     Q_ASSERT(context && models.sidebar && models.sidebarSelection && models.sessions
@@ -104,6 +107,66 @@ SelectionChain::SelectionChain(ObjectContext *context, const Models &models, QOb
     m_rebuildTimer.setSingleShot(true);
     connect(&m_rebuildTimer, &QTimer::timeout, this, &SelectionChain::generateSet);
     setUndoStack(context->undoStack());
+
+    if (m_published) {
+        // The lists change by themselves too (records deleted, sorted, merged in): the
+        // document's record follows every change of their rows and selections.
+        for (auto *model : {static_cast<QAbstractItemModel *>(m_sessions.data()),
+                            static_cast<QAbstractItemModel *>(m_recordings.data())}) {
+            const bool sessions = model == m_sessions.data();
+            const auto publish = [this, sessions] {
+                if (sessions) {
+                    publishSessions();
+                    publishSelectedSessions();
+                } else {
+                    publishRecordings();
+                    publishSelectedRecordings();
+                }
+            };
+            connect(model, &QAbstractItemModel::modelReset, this, publish);
+            connect(model, &QAbstractItemModel::rowsInserted, this, publish);
+            connect(model, &QAbstractItemModel::rowsRemoved, this, publish);
+            connect(model, &QAbstractItemModel::layoutChanged, this, publish);
+        }
+        connect(m_sessionSelection, &QItemSelectionModel::selectionChanged, this,
+                &SelectionChain::publishSelectedSessions);
+        if (m_recordingSelection)
+            connect(m_recordingSelection, &QItemSelectionModel::selectionChanged, this,
+                    &SelectionChain::publishSelectedRecordings);
+        publishSessions();
+        publishRecordings();
+    }
+}
+
+void SelectionChain::publishSessions()
+{
+    if (m_published && m_sessions)
+        m_published->setSessionSet(m_sessions->sessionSet(), m_sessions->ids());
+}
+
+void SelectionChain::publishRecordings()
+{
+    if (m_published && m_recordings)
+        m_published->setRecordingSet(m_recordings->sessions().isEmpty()
+                                         ? QList<ObjectId>()
+                                         : m_recordings->ids());
+}
+
+void SelectionChain::publishSelectedSessions()
+{
+    if (m_published)
+        m_published->setSelectedSessions(selectedSessionIds());
+}
+
+void SelectionChain::publishSelectedRecordings()
+{
+    if (!m_published || !m_recordings)
+        return;
+    QList<ObjectId> ids;
+    for (int row : selectedRows(m_recordingSelection))
+        if (const ObjectId id = m_recordings->idAt(row); id.isValid())
+            ids << id;
+    m_published->setSelectedRecordings(ids);
 }
 
 SelectionChain::~SelectionChain() = default;
@@ -285,8 +348,15 @@ void SelectionChain::refreshRecordingSet()
         auto *session = dynamic_cast<Session *>(m_context->objectWithId(sessions.front()));
         const qint64 listed = m_recordings->rowCount();
         if (session && m_recordings->lastError().isEmpty()
-            && session->recordingsCount() != std::optional<qint64>(listed))
+            && session->recordingsCount() != std::optional<qint64>(listed)) {
+            // A repaired cache is no edit of the user's: a document without changes is
+            // saved again at once, so it stays without them.
+            const bool wasSaved = !m_context->hasChanges();
             session->setRecordingsCount(listed);
+            if (wasSaved)
+                if (Status s = m_context->save(); !s)
+                    qCWarning(lcApp).noquote() << s.errorMessage();
+        }
     } else if (sessions.size() > 1 && !m_recordings->lastError().isEmpty()) {
         Q_EMIT recordingFetchFailed(m_recordings->lastError());
     }

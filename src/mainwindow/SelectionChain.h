@@ -16,6 +16,7 @@ class QUndoStack;
 
 namespace tessivar {
 
+class DocumentSelection;
 class Group;
 class RecordingTableModel;
 class SessionTableModel;
@@ -36,6 +37,10 @@ public:
         SessionTableModel *sessions = nullptr;
         QItemSelectionModel *sessionSelection = nullptr;
         RecordingTableModel *recordings = nullptr;
+        // Optional: the recordings list's selection, and the document's record of the
+        // chain's results, kept up to date with the lists and selections.
+        QItemSelectionModel *recordingSelection = nullptr;
+        DocumentSelection *published = nullptr;
     };
 
     // Delays of the deferred work, ms.
@@ -110,6 +115,10 @@ private:
     void selectSessionRows(const QList<int> &rows);
 
     QModelIndex firstSelectedGroupIndex() const;
+    void publishSessions();
+    void publishRecordings();
+    void publishSelectedSessions();
+    void publishSelectedRecordings();
 
     QPointer<ObjectContext> m_context;
     QPointer<SidebarTreeModel> m_sidebar;
@@ -117,6 +126,8 @@ private:
     QPointer<SessionTableModel> m_sessions;
     QPointer<QItemSelectionModel> m_sessionSelection;
     QPointer<RecordingTableModel> m_recordings;
+    QPointer<QItemSelectionModel> m_recordingSelection;
+    QPointer<DocumentSelection> m_published;
     SessionSetBuilder m_builder;
     QPointer<QUndoStack> m_undoStack;
     QList<const QUndoCommand *> m_undoSnapshot;

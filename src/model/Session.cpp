@@ -240,11 +240,17 @@ bool Session::isSameSession(const Session &other) const
         && sameDate(starttime(), other.starttime());
 }
 
-Status Session::validateFilelocation(const QString &value)
+Status Session::validateFilelocation(QString &value)
 {
-    if (value.isNull() || QDir::isAbsolutePath(value))
+    if (value.isEmpty()) {
+        value = QString();
         return {};
-    return Error(QStringLiteral("Not a valid file path"), InvalidFilePathError);
+    }
+    // A session's location is the folder of its recordings: a file there cannot be one.
+    if (!QDir::isAbsolutePath(value) || QFileInfo(value).isFile())
+        return Error(QStringLiteral("Not a valid file path"), InvalidFilePathError);
+    value = QDir::cleanPath(value);
+    return {};
 }
 
 void Session::setSampledate(const QDateTime &v)
@@ -269,6 +275,8 @@ void Session::setAttributeValue(const QString &key, const QVariant &value)
         setSampledate(value.toDateTime());
     else if (key == QLatin1String("projectID"))
         setProjectID(value.isValid() ? value.toString() : QString());
+    else if (key == QLatin1String("filelocation"))
+        (void)setFilelocation(value.isValid() ? value.toString() : QString());
     else
         Record::setAttributeValue(key, value);
 }
@@ -353,9 +361,17 @@ QString Session::filelocation() const
     return stringValue(QStringLiteral("filelocation"));
 }
 
-void Session::setFilelocation(const QString &v)
+Status Session::setFilelocation(const QString &v)
 {
-    setStringValue(QStringLiteral("filelocation"), v);
+    QString value = v;
+    if (Status s = validateFilelocation(value); !s) {
+        qCWarning(lcModel).noquote()
+            << QStringLiteral("Session “%1”: the folder “%2” was refused: %3")
+                   .arg(filecode(), v, s.errorMessage());
+        return s;
+    }
+    setStringValue(QStringLiteral("filelocation"), value);
+    return {};
 }
 
 std::optional<qint64> Session::flagged() const

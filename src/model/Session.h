@@ -46,7 +46,9 @@ public:
     QString filecode() const;
     void setFilecode(const QString &v);
     QString filelocation() const;
-    void setFilelocation(const QString &v);
+    // Every write goes through validateFilelocation: a refused value leaves the stored one
+    // as it was and answers the error (also logged with the session and the value).
+    Status setFilelocation(const QString &v);
     std::optional<qint64> flagged() const;
     void setFlagged(std::optional<qint64> v);
     std::optional<bool> inActivityDB() const;
@@ -87,9 +89,12 @@ public:
     // True when `filecode`, `sampledate` and `starttime` are all equal (absent equals only
     // absent). An equality test, not an order.
     bool isSameSession(const Session &other) const;
-    // A `filelocation` value the session accepts: absent, or an absolute path. Otherwise
-    // an error with code InvalidFilePathError (domain ErrorDomain).
-    static Status validateFilelocation(const QString &value);
+    // A `filelocation` value the session accepts, normalised in place: absent (a null or
+    // empty text, stored as nothing), or an absolute path, cleaned ("/a/b/" is "/a/b"),
+    // naming a folder or nothing yet (a disk not connected). A relative path, or the path
+    // of an existing file, is refused with code InvalidFilePathError (domain ErrorDomain)
+    // and `value` is left as given.
+    static Status validateFilelocation(QString &value);
 
     void setAttributeValue(const QString &key, const QVariant &value) override;
 

@@ -70,6 +70,13 @@ const EntityDescription *ObjectContext::entityNamed(const QString &name) const
     return m_store->schema().entity(name);
 }
 
+void ObjectContext::reconnect()
+{
+    // Statements are finalised before their connection closes.
+    m_statements = std::make_unique<StatementCache>();
+    m_db.reset();
+}
+
 SqlDatabase *ObjectContext::connection(Status *error)
 {
     Q_ASSERT_X(QThread::currentThread() == thread(), "ObjectContext",
@@ -110,6 +117,7 @@ ManagedObject *ObjectContext::insertObject(const QString &entityName)
     m_inserted.insert(object);
     m_insertedOrder.append(object);
     touchEntity(entity);
+    noteEdit();
     recordUndo({UndoStep::Kind::Insert, object, {}, {}, {}});
     object->awakeFromInsert();
     return object;
@@ -218,7 +226,22 @@ void ObjectContext::noteChange(ManagedObject *object, const QString &key, const 
             m_changed.insert(object);
     }
     touchEntity(object->m_entity);
+    noteEdit();
     recordUndo({UndoStep::Kind::SetValue, object, key, old, now});
+}
+
+void ObjectContext::noteEdit()
+{
+    if (m_editNoted)
+        return;
+    m_editNoted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_editNoted = false;
+            Q_EMIT changesMade();
+        },
+        Qt::QueuedConnection);
 }
 
 void ObjectContext::setToOneInternal(ManagedObject *source, const RelationshipDescription &rel,
@@ -449,6 +472,7 @@ void ObjectContext::markDeleted(ManagedObject *object, bool record)
     }
     object->m_deleted = true;
     touchEntity(object->m_entity);
+    noteEdit();
     if (record)
         recordUndo({UndoStep::Kind::Delete, object, {}, {}, {}});
 }
@@ -456,6 +480,7 @@ void ObjectContext::markDeleted(ManagedObject *object, bool record)
 void ObjectContext::reviveDeleted(ManagedObject *object)
 {
     touchEntity(object->m_entity);
+    noteEdit();
     if (m_deleted.remove(object)) {
         object->m_deleted = false;
         if (!object->m_changedKeys.isEmpty())

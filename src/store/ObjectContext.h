@@ -73,6 +73,9 @@ public:
     // Brings loaded objects up to date with another context's saved changes and emits
     // objectsDidChange once.
     void mergeChanges(const ChangeSet &changes);
+    // Drops the connection and its prepared statements; the next use opens the store's
+    // file again (after Store::setPath). Unsaved changes stay.
+    void reconnect();
     // Merge every save of another context of our store, queued to this context's thread.
     void automaticallyMergesChangesFromStore(bool enabled);
 
@@ -98,6 +101,8 @@ public:
     void endUndoGroup();
     // Off: changes are not recorded (derived updates). Does not nest.
     void setUndoRegistrationEnabled(bool enabled) { m_undoEnabled = enabled; }
+    // True while a named group (beginUndoGroup) is open: one edit is under way.
+    bool isInUndoGroup() const { return m_undoDepth > 0 && !m_implicitGroup; }
     bool isUndoRegistrationEnabled() const { return m_undoEnabled; }
     // True while an undo or redo replays recorded changes: hooks that derive or stamp
     // values on edits should leave the replayed values alone.
@@ -108,6 +113,9 @@ Q_SIGNALS:
     void objectsDidChange(const tessivar::ChangeSet &changes);
     // Once per successful save, after the commit.
     void didSave(const tessivar::ChangeSet &changes);
+    // Objects were inserted, changed or deleted here (undo and redo included): emitted
+    // once, when control returns to the event loop, for all changes made until then.
+    void changesMade();
 
 private:
     friend class ManagedObject;
@@ -128,6 +136,8 @@ private:
     // Something about an object of the entity changed: its look-up tables are stale.
     void touchEntity(const EntityDescription *entity) { ++m_generations[entity]; }
     void touchAllEntities();
+    // Schedules changesMade for the end of this turn of the event loop.
+    void noteEdit();
     bool isPending(ManagedObject *object) const;
     // Reads the object's values from a row (columns in slot order from firstColumn),
     // keeping unsaved changes; applyRow then calls awakeFromFetch.
@@ -189,6 +199,7 @@ private:
     bool m_implicitGroup = false;
     bool m_undoEnabled = true;
     bool m_applyingUndo = false;
+    bool m_editNoted = false;
 };
 
 } // namespace tessivar

@@ -10,7 +10,12 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QDir>
 #include <QUuid>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include <sqlite3.h>
 
@@ -209,6 +214,90 @@ Result<std::shared_ptr<Store>> Store::open(const QString &path, const Schema &sc
     return store;
 }
 
+QString Store::path() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_path;
+}
+
+Status Store::setPath(const QString &path)
+{
+    const QString file = QFileInfo(path).absoluteFilePath();
+    // Other processes are kept out of the new file as they were out of the old one.
+    auto held = lockFile(file);
+    if (!held)
+        return held.error();
+    QMutexLocker lock(&m_mutex);
+    m_path = file;
+    m_lock = std::move(held.value());
+    return {};
+}
+
+Status Store::copyTo(const QString &path) const
+{
+    const QString source = this->path();
+    const QFileInfo target(path);
+    const QString finalPath = target.absoluteFilePath();
+    const auto failed = [&finalPath](const QString &why) {
+        return Status(Error(QCoreApplication::translate("tessivar::Store",
+                                "Could not write the copy “%1”: %2").arg(finalPath, why)));
+    };
+    if (finalPath == source)
+        return failed(QCoreApplication::translate("tessivar::Store",
+                          "it is the file being copied."));
+    if (!target.absoluteDir().exists())
+        return failed(QCoreApplication::translate("tessivar::Store",
+                          "its folder does not exist."));
+    // A database another process has open is not replaced under it.
+    std::shared_ptr<StoreFileLock> replaced;
+    if (QFileInfo::exists(finalPath)) {
+        auto held = lockFile(finalPath);
+        if (!held && fileProblem(held.error()) == FileProblem::InUse)
+            return failed(held.errorMessage());
+        if (held)
+            replaced = std::move(held.value());
+    }
+    const QString building = target.absoluteDir().filePath(
+        QStringLiteral(".%1.%2.copy")
+            .arg(target.fileName(), QUuid::createUuid().toString(QUuid::Id128).left(12)));
+    const auto removeBuilding = [&building] {
+        QFile::remove(building);
+        QFile::remove(building + QStringLiteral("-journal"));
+    };
+    {
+        auto from = SqlDatabase::open(source, SqlDatabase::Mode::ReadOnly);
+        if (!from)
+            return failed(from.errorMessage());
+        auto to = SqlDatabase::open(building, SqlDatabase::Mode::Create);
+        if (!to) {
+            removeBuilding();
+            return failed(to.errorMessage());
+        }
+        sqlite3_backup *backup =
+            sqlite3_backup_init((*to)->handle(), "main", (*from)->handle(), "main");
+        int rc = backup ? sqlite3_backup_step(backup, -1) : sqlite3_errcode((*to)->handle());
+        if (backup) {
+            const int finished = sqlite3_backup_finish(backup);
+            if (rc == SQLITE_DONE)
+                rc = finished;
+        }
+        if (rc != SQLITE_OK && rc != SQLITE_DONE) {
+            const QString why = QString::fromUtf8(sqlite3_errstr(rc));
+            to->reset();
+            removeBuilding();
+            return failed(why);
+        }
+    }
+    // rename() replaces a file the user chose to overwrite in one step.
+    if (std::rename(QFile::encodeName(building).constData(),
+                    QFile::encodeName(finalPath).constData()) != 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        removeBuilding();
+        return failed(why);
+    }
+    return {};
+}
+
 QVariantMap Store::metadata() const
 {
     QMutexLocker lock(&m_mutex);
@@ -228,7 +317,7 @@ Status Store::setMetadata(const QVariantMap &metadata)
     if (Status s = stmt->run(); !s)
         return Error(QCoreApplication::translate("tessivar::Store",
                          "Could not write the metadata of “%1”: %2")
-                         .arg(m_path, s.errorMessage()));
+                         .arg(path(), s.errorMessage()));
     QMutexLocker lock(&m_mutex);
     m_metadata = metadata;
     return {};
@@ -252,7 +341,7 @@ ManagedObject *Store::createObject(const QString &entityName) const
 
 Result<std::unique_ptr<SqlDatabase>> Store::openConnection() const
 {
-    auto db = SqlDatabase::open(m_path, SqlDatabase::Mode::ReadWrite);
+    auto db = SqlDatabase::open(path(), SqlDatabase::Mode::ReadWrite);
     if (db)
         (*db)->setDamageHandler([sink = m_damageSink](const Error &error) {
             sink->report(error);
@@ -280,10 +369,10 @@ void Store::reportDamage(const Error &error)
 
 void Store::startBackgroundCheck()
 {
-    m_checker = std::thread([this] {
-        auto db = SqlDatabase::open(m_path, SqlDatabase::Mode::ReadOnly);
+    m_checker = std::thread([this, file = path()] {
+        auto db = SqlDatabase::open(file, SqlDatabase::Mode::ReadOnly);
         if (!db)
-            return reportDamage(Error(StoreFileCheck::damagedMessage(m_path,
+            return reportDamage(Error(StoreFileCheck::damagedMessage(file,
                                                                      db.errorMessage())));
         // Closing the store stops the check within a few thousand SQLite steps.
         sqlite3_progress_handler(
@@ -291,12 +380,12 @@ void Store::startBackgroundCheck()
             [](void *stop) -> int { return static_cast<std::atomic<bool> *>(stop)->load(); },
             &m_stopCheck);
         (*db)->setDamageHandler([this](const Error &error) { reportDamage(error); });
-        const Status s = StoreFileCheck::integrity(**db, m_path,
+        const Status s = StoreFileCheck::integrity(**db, file,
                                                    [this] { return m_stopCheck.load(); });
         if (!s)
             reportDamage(s.error());
         else if (!m_stopCheck)
-            qCInfo(lcStore) << "Checked" << m_path << "after opening: no damage";
+            qCInfo(lcStore) << "Checked" << file << "after opening: no damage";
     });
 }
 

@@ -73,7 +73,18 @@ public:
     // Rebuilds the file's indexes from its tables and checks it again; for IndexesDamaged.
     static Status rebuildIndexes(const QString &path);
 
-    QString path() const { return m_path; }
+    QString path() const;
+    // Writes a complete copy of the file as last saved to `path` (SQLite's online backup,
+    // so a save of another connection cannot tear it). The copy is built beside `path`
+    // and moved there only when complete; on failure nothing is left behind and a file
+    // already at `path` is untouched. Blocks; any thread.
+    Status copyTo(const QString &path) const;
+    // From now on the store is the file at `path`, a copy made by copyTo: connections
+    // opened later open it, and it is locked against other processes instead of the old
+    // one. Fails (and stays) when the file cannot be locked. Contexts drop their open
+    // connections themselves (ObjectContext::reconnect); call only while no other context
+    // works on the store.
+    Status setPath(const QString &path);
     QString uuid() const { return m_uuid; }
     const Schema &schema() const { return m_schema; }
 

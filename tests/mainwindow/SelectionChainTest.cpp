@@ -71,6 +71,26 @@ TEST_F(SelectionChainTest, OneSessionRepairsItsCountWithoutAnUndoStep)
     QCoreApplication::processEvents(); // an implicit undo group would close here
     EXPECT_EQ(window.undoStack.count(), 0);
     EXPECT_TRUE(window.context->isUndoRegistrationEnabled());
+    // Nor does it leave the document with unsaved changes nobody made.
+    EXPECT_FALSE(window.context->hasChanges());
+
+    // With the user's own edits unsaved, the repair waits for their save: it never saves
+    // them behind the user's back.
+    window.context->refresh(session, false);
+    auto *other = dynamic_cast<Session *>(window.context->objectWithId(
+        document.facts().at(WrongCountSession + 1).id));
+    ASSERT_NE(other, nullptr);
+    other->setComment(QStringLiteral("unsaved"));
+    session->setRecordingsCount(99);
+    ASSERT_TRUE(window.context->save().ok());
+    other->setComment(QStringLiteral("still unsaved"));
+    window.selectSessions({});
+    window.selectSessions(sessionIds({WrongCountSession}));
+    EXPECT_EQ(session->recordingsCount(), std::optional<qint64>(WrongCountSession % 4));
+    ObjectContext reader(window.store);
+    auto stored = reader.existingObject(other->objectId());
+    ASSERT_TRUE(stored.ok());
+    EXPECT_EQ(dynamic_cast<Session *>(stored.value())->comment(), QStringLiteral("unsaved"));
 }
 
 TEST_F(SelectionChainTest, UndoAndRedoRebuildTheSessionSetButEditsDoNot)

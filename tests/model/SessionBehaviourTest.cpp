@@ -69,7 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"comment", [](Session *s, auto &) { s->setComment(text); }, true},
         EditCase{"editor", [](Session *s, auto &) { s->setEditor(text); }, true},
         EditCase{"filecode", [](Session *s, auto &) { s->setFilecode(text); }, true},
-        EditCase{"filelocation", [](Session *s, auto &) { s->setFilelocation(text); }, true},
+        EditCase{"filelocation",
+                 [](Session *s, auto &) { (void)s->setFilelocation(QStringLiteral("/x")); },
+                 true},
         EditCase{"flagged", [](Session *s, auto &) { s->setFlagged(2); }, true},
         EditCase{"project", [](Session *s, auto &) { s->setProject(text); }, true},
         EditCase{"recordingsCount", [](Session *s, auto &) { s->setRecordingsCount(4); }, true},
@@ -339,30 +341,58 @@ TEST_F(SessionBehaviourTest, FlagImageNamesFlagsBelowSeven)
 TEST_F(SessionBehaviourTest, FolderIsInvalidWhenAbsentOrMissing)
 {
     EXPECT_TRUE(session->fileLocationInvalid());
-    session->setFilelocation(m_dir.path());
+    ASSERT_TRUE(session->setFilelocation(m_dir.path()).ok());
     EXPECT_FALSE(session->fileLocationInvalid());
-    session->setFilelocation(m_dir.filePath(QStringLiteral("gone")));
+    ASSERT_TRUE(session->setFilelocation(m_dir.filePath(QStringLiteral("gone"))).ok());
     EXPECT_TRUE(session->fileLocationInvalid());
 }
 
-TEST(SessionValidation, FilelocationMustBeAbsentOrAbsolute)
+TEST_F(SessionBehaviourTest, FilelocationIsAbsentOrAnAbsoluteFolderPath)
 {
+    const QString file = m_dir.filePath(QStringLiteral("KOT-01.wav"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
     const struct {
+        const char *name;
         QString value;
         bool accepted;
-    } cases[] = {{QString(), true},
-                 {QStringLiteral("/data/bats/2023"), true},
-                 {QStringLiteral("/"), true},
-                 {QStringLiteral(""), false},
-                 {QStringLiteral("bats/2023"), false},
-                 {QStringLiteral("./bats"), false},
-                 {QStringLiteral("~/bats"), false}};
+        QString stored; // what the session keeps when accepted
+    } cases[] = {
+        {"absent", QString(), true, QString()},
+        {"empty text is absent", QStringLiteral(""), true, QString()},
+        {"absolute", QStringLiteral("/data/bats/2023"), true, QStringLiteral("/data/bats/2023")},
+        {"root", QStringLiteral("/"), true, QStringLiteral("/")},
+        {"cleaned", QStringLiteral("/data//bats/./2023/"), true,
+         QStringLiteral("/data/bats/2023")},
+        {"existing folder", m_dir.path(), true, m_dir.path()},
+        {"relative", QStringLiteral("bats/2023"), false, {}},
+        {"dot relative", QStringLiteral("./bats"), false, {}},
+        {"tilde is relative", QStringLiteral("~/bats"), false, {}},
+        {"a file", file, false, {}},
+    };
+    const QString before = QStringLiteral("/data/before");
     for (const auto &c : cases) {
-        const Status s = Session::validateFilelocation(c.value);
-        EXPECT_EQ(s.ok(), c.accepted) << c.value.toStdString();
+        SCOPED_TRACE(c.name);
+        QString value = c.value;
+        const Status s = Session::validateFilelocation(value);
+        EXPECT_EQ(s.ok(), c.accepted);
         if (!s.ok()) {
             EXPECT_EQ(s.error().code, Session::InvalidFilePathError);
             EXPECT_EQ(s.errorMessage(), QStringLiteral("Not a valid file path"));
+            EXPECT_EQ(value, c.value) << "a refused value is left as given";
+        }
+        // Both ways of writing the attribute go through the same rule.
+        for (const bool generic : {false, true}) {
+            Session *session = Session::insert(*m_context);
+            ASSERT_TRUE(session->setFilelocation(before).ok());
+            if (generic)
+                session->setAttributeValue(QStringLiteral("filelocation"), c.value);
+            else
+                EXPECT_EQ(session->setFilelocation(c.value).ok(), c.accepted);
+            EXPECT_EQ(session->filelocation(), c.accepted ? c.stored : before);
+            EXPECT_EQ(session->filelocation().isNull(), c.accepted && c.stored.isNull());
         }
     }
     EXPECT_EQ(Session::ErrorDomain, QStringLiteral("SessionError"));

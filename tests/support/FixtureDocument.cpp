@@ -237,7 +237,8 @@ Result<FixtureContents> FixtureDocument::write(const QString &path, QDateTime no
         const QString folder = QDir(recordingRoot).filePath(fact.filecode);
         if (row.folderExists)
             QDir().mkpath(folder);
-        session->setFilelocation(folder);
+        if (Status s = session->setFilelocation(folder); !s)
+            return s.error();
         if (row.location >= 0) {
             session->setMyLocation(locations.at(row.location));
             fact.locationName = QString::fromUtf8(Locations[row.location].name);

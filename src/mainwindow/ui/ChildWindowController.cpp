@@ -13,6 +13,14 @@ ChildWindowController::ChildWindowController(EVDocument *document, QWidget *pare
     setAttribute(Qt::WA_DeleteOnClose, true);
 }
 
+void ChildWindowController::broughtToFront()
+{
+    if (!m_document)
+        return;
+    setSourceRecordings(m_document->selectedRecordings());
+    updateGraph(nullptr);
+}
+
 void ChildWindowController::closeEvent(QCloseEvent *event)
 {
     if (!m_closing) {

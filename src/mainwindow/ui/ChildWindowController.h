@@ -24,8 +24,19 @@ public:
     bool controllerIsClosing() const { return m_closing; }
 
     // The document brought this window to the front again instead of making a new one;
-    // windows that show the current selection re-read it here.
-    virtual void broughtToFront() {}
+    // windows that show the current selection re-read it here. By default: the document's
+    // selected recordings become the source recordings, then the graph is redrawn.
+    virtual void broughtToFront();
+
+    // The recordings a plot draws; the document hands it its selected recordings.
+    virtual void setSourceRecordings(const QList<ObjectId> &recordings)
+    {
+        Q_UNUSED(recordings)
+    }
+    // Steps the document runs right after showing windows of some kinds.
+    virtual void showPlot() {}
+    virtual void updateGraph(QObject *sender) { Q_UNUSED(sender) }
+    virtual void testLocations() {}
 
 Q_SIGNALS:
     // The window agreed to close.

@@ -6,6 +6,7 @@
 #include "base/Log.h"
 #include "mainwindow/ChildWindowCatalog.h"
 #include "mainwindow/ChildWindowRegistry.h"
+#include "mainwindow/DocumentSelection.h"
 #include "mainwindow/DocumentWorkQueues.h"
 #include "mainwindow/EVDocument.h"
 #include "mainwindow/NeighbourServices.h"
@@ -116,10 +117,13 @@ EVDocumentWindow::EVDocumentWindow(EVDocument *document, Services services, QWid
     resize(1500, 860);
 
     updateTitle();
-    connect(m_document->undoManager(), &QUndoStack::cleanChanged, this,
-            [this](bool clean) { setWindowModified(!clean); });
-    ObjectContext *context = m_document->managedObjectContext();
-    connect(context, &ObjectContext::didSave, this, &EVDocumentWindow::contextDidSave);
+    connect(m_document, &EVDocument::filePathChanged, this, &EVDocumentWindow::updateTitle);
+    // The mark follows the unsaved changes of the context, made with undo or without.
+    connect(m_document, &EVDocument::documentEditedChanged, this,
+            &QWidget::setWindowModified);
+    // Saves of background work (imports) count as much as our own.
+    connect(m_document->store().get(), &Store::contextDidSave, this,
+            &EVDocumentWindow::contextDidSave);
     m_locationTimer.setSingleShot(true);
     // Never before the delay: a coarse timer may fire a little early.
     m_locationTimer.setTimerType(Qt::PreciseTimer);
@@ -145,6 +149,9 @@ EVDocumentWindow::~EVDocumentWindow()
     // The chain reads the models; let it go first.
     delete m_chain;
     m_chain = nullptr;
+    // Without its window the document has no lists and nothing selected.
+    if (m_document)
+        m_document->selection()->clear();
 }
 
 void EVDocumentWindow::buildModels()
@@ -162,7 +169,7 @@ void EVDocumentWindow::buildModels()
     m_chain = new SelectionChain(
         context,
         SelectionChain::Models{m_groups, m_groupSelection, m_sessions, m_sessionSelection,
-                               m_recordings},
+                               m_recordings, m_recordingSelection, m_document->selection()},
         this);
     m_chain->setUndoStack(m_document->undoManager());
     SessionSetBuilder::Options options;
@@ -288,10 +295,10 @@ QWidget *EVDocumentWindow::buildSessionPane()
     // without a selection the table beeps.
     SessionTableHooks hooks;
     hooks.removeSession = [this] {
-        handOn(&NeighbourServices::removeSession, m_sessionTable->selectedSessionIds());
+        handOn(&NeighbourServices::removeSession, m_document->selectedSessions());
     };
     hooks.toggleSessionDetails = [this] {
-        handOn(&NeighbourServices::toggleSessionDetails, m_sessionTable->selectedSessionIds());
+        handOn(&NeighbourServices::toggleSessionDetails, m_document->selectedSessions());
     };
     hooks.addRecordings = [this](const QStringList &paths, const ObjectId &session) {
         const NeighbourServices *neighbours = m_services.neighbours;
@@ -343,10 +350,10 @@ QWidget *EVDocumentWindow::buildRecordingPane()
     recordings->setSelectionModel(m_recordingSelection);
     RecordingTableHooks hooks;
     hooks.deleteRecordings = [this] {
-        handOn(&NeighbourServices::deleteRecordings, selectedRecordingIds());
+        handOn(&NeighbourServices::deleteRecordings, m_document->selectedRecordings());
     };
     hooks.showRecordingDetails = [this] {
-        handOn(&NeighbourServices::showRecordingDetails, selectedRecordingIds());
+        handOn(&NeighbourServices::showRecordingDetails, m_document->selectedRecordings());
     };
     recordings->setHooks(std::move(hooks));
     recordings->setIdentificationProgram([neighbours = m_services.neighbours] {
@@ -406,6 +413,7 @@ void EVDocumentWindow::buildMenus()
     closeAction->setShortcut(QKeySequence::Close);
     m_saveAction = file->addAction(tr("&Save"), this, &EVDocumentWindow::save);
     m_saveAction->setShortcut(QKeySequence::Save);
+    addFileActions(file);
     m_revertAction = file->addAction(tr("Revert to Saved"), this,
                                      &EVDocumentWindow::revertDocumentToSaved);
     file->addSeparator();
@@ -514,7 +522,7 @@ void EVDocumentWindow::updateTitle()
 {
     setWindowTitle(m_document->displayName() + QStringLiteral("[*]"));
     setWindowFilePath(m_document->filePath());
-    setWindowModified(!m_document->undoManager()->isClean());
+    setWindowModified(m_document->isDocumentEdited());
 }
 
 void EVDocumentWindow::handOn(NeighbourServices::SelectionAction NeighbourServices::*action,
@@ -529,24 +537,12 @@ void EVDocumentWindow::handOn(NeighbourServices::SelectionAction NeighbourServic
 
 QList<ObjectId> EVDocumentWindow::selectedRecordingIds() const
 {
-    QModelIndexList rows = m_recordingSelection->selectedRows();
-    std::sort(rows.begin(), rows.end());
-    QList<ObjectId> ids;
-    for (const QModelIndex &row : rows)
-        if (const ObjectId id = m_recordings->idAt(row.row()); id.isValid())
-            ids << id;
-    return ids;
+    return m_document ? m_document->selectedRecordings() : QList<ObjectId>();
 }
 
 QList<Recording *> EVDocumentWindow::selectedRecordings() const
 {
-    QModelIndexList rows = m_recordingSelection->selectedRows();
-    std::sort(rows.begin(), rows.end());
-    QList<Recording *> recordings;
-    for (const QModelIndex &row : rows)
-        if (Recording *recording = m_recordings->recordingAt(row.row()))
-            recordings << recording;
-    return recordings;
+    return m_document ? m_document->selectedRecordingRecords() : QList<Recording *>();
 }
 
 std::optional<QStringList> EVDocumentWindow::selectedFiles()
@@ -585,9 +581,12 @@ QObject *EVDocumentWindow::showChildWindow(const QString &actionName)
         // The document's windows close with it.
         widget->setParent(this, widget->windowFlags() | Qt::Window);
     }
-    if (auto *child = qobject_cast<ChildWindowController *>(window)) {
+    auto *child = qobject_cast<ChildWindowController *>(window);
+    if (child) {
         connect(child, &ChildWindowController::closing, m_childWindows,
                 [registry = m_childWindows, child] { registry->markClosing(child); });
+        if (kind->takesSelectedRecordings)
+            child->setSourceRecordings(m_document->selectedRecordings());
     }
     const QString layout = kind->layout;
     switch (kind->opening) {
@@ -615,14 +614,36 @@ QObject *EVDocumentWindow::showChildWindow(const QString &actionName)
         break;
     }
     if (widget) {
-        if (kind->showDelayMs > 0)
-            QTimer::singleShot(kind->showDelayMs, widget, [this, widget] {
-                bringToFront(widget);
-            });
-        else
+        const auto show = [this, widget, child, step = kind->afterShowing] {
             bringToFront(widget);
+            if (child)
+                runAfterShowing(*child, step);
+        };
+        if (kind->showDelayMs > 0)
+            QTimer::singleShot(kind->showDelayMs, widget, show);
+        else
+            show();
     }
     return window;
+}
+
+void EVDocumentWindow::runAfterShowing(ChildWindowController &child,
+                                       ChildWindowCatalog::AfterShowing step)
+{
+    using Step = ChildWindowCatalog::AfterShowing;
+    switch (step) {
+    case Step::None:
+        break;
+    case Step::ShowPlot:
+        child.showPlot();
+        break;
+    case Step::UpdateGraph:
+        child.updateGraph(nullptr);
+        break;
+    case Step::TestLocations:
+        child.testLocations();
+        break;
+    }
 }
 
 bool EVDocumentWindow::checkIfWCIsLoadedAndBringToFront(const QString &layout)
@@ -696,12 +717,17 @@ void EVDocumentWindow::updateLocationsInSidebar()
     Q_EMIT locationGroupsRebuilt();
 }
 
+void EVDocumentWindow::scheduleLocationsRebuild()
+{
+    m_locationTimer.start();
+}
+
 void EVDocumentWindow::relieveMemory()
 {
     m_locationTimer.stop();
     disconnect(m_cardObservation);
     if (m_document)
-        disconnect(m_document->managedObjectContext(), nullptr, this, nullptr);
+        disconnect(m_document->store().get(), nullptr, this, nullptr);
     for (QObject *window : m_childWindows->windowControllers())
         if (auto *widget = qobject_cast<QWidget *>(window))
             widget->close();
@@ -714,55 +740,6 @@ void EVDocumentWindow::handleSDCardNotification()
                               : NeighbourServices::CardButton{};
     m_cardButton->setEnabled(state.enabled);
     m_cardButton->setText(state.title);
-}
-
-void EVDocumentWindow::save()
-{
-    if (!m_document)
-        return;
-    if (Status s = m_document->save(); !s) {
-        Alert alert;
-        alert.style = AlertStyle::Critical;
-        alert.title = tr("The database could not be saved");
-        alert.text = EVDocument::willPresentError(s.error()).message;
-        alert.window = this;
-        m_services.ui->alert(alert);
-    }
-}
-
-void EVDocumentWindow::createBackup()
-{
-    if (!m_document)
-        return;
-    if (auto made = m_document->storeBackup(); !made) {
-        Alert alert;
-        alert.style = AlertStyle::Critical;
-        alert.title = tr("Backup failed");
-        alert.text = EVDocument::willPresentError(made.error()).message;
-        alert.window = this;
-        m_services.ui->alert(alert);
-    }
-}
-
-void EVDocumentWindow::revertDocumentToSaved()
-{
-    if (!m_document)
-        return;
-    Alert alert;
-    alert.title = tr("Do you want to revert to the most recently saved version of “%1”?")
-                      .arg(m_document->displayName());
-    alert.text = tr("Your current changes will be lost.");
-    alert.buttons = {tr("Revert"), tr("Cancel")};
-    alert.cancelButton = 1;
-    alert.window = this;
-    if (m_services.ui->alert(alert) != 0)
-        return;
-    if (Status s = m_document->revert(); !s) {
-        qCWarning(lcApp).noquote() << s.errorMessage();
-        return;
-    }
-    m_groups->reload();
-    m_chain->generateSet();
 }
 
 void EVDocumentWindow::closeEvent(QCloseEvent *event)

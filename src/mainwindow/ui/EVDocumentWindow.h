@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mainwindow/ChildWindowCatalog.h"
 #include "mainwindow/DocumentWindowSide.h"
 #include "mainwindow/EVDocument.h"
 #include "mainwindow/NeighbourServices.h"
@@ -24,6 +25,7 @@ class QToolButton;
 namespace tessivar {
 
 class ApplicationMenu;
+class ChildWindowController;
 class ChildWindowRegistry;
 class Preferences;
 class ProgressRowWidget;
@@ -93,6 +95,7 @@ public:
         return m_childActions.value(action);
     }
 
+    // The document's selected recordings (the window keeps none of its own).
     QList<Recording *> selectedRecordings() const;
     QList<ObjectId> selectedRecordingIds() const;
     // The call-measurement files of the selected recordings; nullopt after the alert
@@ -105,7 +108,7 @@ public:
 
     // Opens or brings to the front the child window of an action ("showSpeciesTree", ...);
     // null when its service is not available.
-    QObject *showChildWindow(const QString &action);
+    QObject *showChildWindow(const QString &action) override;
     // Brings an open, not closing window of `layout` to the front; false when the caller
     // must make one.
     bool checkIfWCIsLoadedAndBringToFront(const QString &layout);
@@ -120,12 +123,16 @@ public:
     QList<int> sessionSelectionIndexes() const override;
     void redrawSidebar() override;
     void updateLocationsInSidebar() override;
+    void scheduleLocationsRebuild() override;
     void relieveMemory() override;
 
 public Q_SLOTS:
     // Sets the card button from the card watcher's current state.
     void handleSDCardNotification();
     void save();
+    // Asks for a file and moves the database there (Save As) or writes a copy (Save To).
+    void saveDocumentAs();
+    void saveDocumentTo();
     void revertDocumentToSaved();
     // Makes today's backup of the database file now; a failure is shown.
     void createBackup();
@@ -142,6 +149,7 @@ Q_SIGNALS:
     void locationGroupsRebuilt();
 
 protected:
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -150,6 +158,9 @@ private:
     QWidget *buildSessionPane();
     QWidget *buildRecordingPane();
     void buildMenus();
+    void addFileActions(QMenu *file);
+    QString askForCopyPath(const QString &title) const;
+    void presentSaveError(const Status &status);
     void configureTables();
     void restoreSortOrder();
     void fillGroupFilter();
@@ -157,6 +168,8 @@ private:
     void updateActions();
     void updateTitle();
     void bringToFront(QObject *window);
+    static void runAfterShowing(ChildWindowController &child,
+                                ChildWindowCatalog::AfterShowing step);
     // Runs a table operation of the neighbour services on the selection, when it exists.
     void handOn(NeighbourServices::SelectionAction NeighbourServices::*action,
                 const QList<ObjectId> &selected);

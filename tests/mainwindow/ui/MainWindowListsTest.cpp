@@ -235,11 +235,18 @@ TEST_F(MainWindowListsTest, SavedSidebarPathIntoShrunkenLocationsIsClamped)
 
         Group *gone = m_window->groupsController()->groupAt(c.removeFolder ? folder : last);
         ASSERT_NE(gone, nullptr);
-        ObjectContext *context = m_document->managedObjectContext();
-        ASSERT_TRUE(context->deleteObject(gone).ok());
-        ASSERT_TRUE(context->save().ok());
-
+        const ObjectId goneId = gone->objectId();
+        // Removed without the window, which would keep its new selection at the save.
         closeWindow();
+        {
+            auto document = openDocument();
+            ASSERT_TRUE(document);
+            ObjectContext *context = document->managedObjectContext();
+            auto group = context->existingObject(goneId);
+            ASSERT_TRUE(group.ok());
+            ASSERT_TRUE(context->deleteObject(group.value()).ok());
+            ASSERT_TRUE(context->save().ok());
+        }
         openWindow();
         QList<int> expected = saved.indexes();
         if (c.removeFolder)

@@ -147,7 +147,7 @@ protected:
         Session *s = Session::insert(*m_context);
         s->setFilecode(code);
         if (!folder.isEmpty())
-            s->setFilelocation(folder);
+            EXPECT_TRUE(s->setFilelocation(folder).ok());
         return s;
     }
     Recording *recording(Session *s, const QString &name, int seconds)
