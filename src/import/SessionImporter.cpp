@@ -1,7 +1,9 @@
 #include "import/SessionImporter.h"
 
+
 #include "import/ImportLog.h"
 #include "import/LogFields.h"
+#include "mainwindow/DocumentSelection.h"
 #include "mainwindow/EVDocument.h"
 #include "mainwindow/SessionSetBuilder.h"
 #include "model/EVSunTimes.h"
@@ -159,11 +161,13 @@ SessionImportOutcome SessionImporter::importSessions(const QList<SessionImportRe
         return outcome;
     }
 
-    QSet<Session *> listed = m_document.sessionSet();
-    for (const ObjectId &id : std::as_const(outcome.sessions))
-        if (auto *s = dynamic_cast<Session *>(context.objectWithId(id)))
-            listed.insert(s);
-    m_document.setSessionSet(listed);
+    if (DocumentSelection *selection = m_document.selection()) {
+        QList<ObjectId> listed = selection->sessionSet();
+        for (const ObjectId &id : std::as_const(outcome.sessions))
+            if (!listed.contains(id))
+                listed.append(id);
+        selection->setSessionSet(selection->sessionSetSource(), listed);
+    }
     if (m_list && !outcome.sessions.isEmpty())
         m_list->addSessions(outcome.sessions);
 

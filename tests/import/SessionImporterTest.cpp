@@ -208,7 +208,7 @@ TEST_F(SessionImporterTest, MakesTheSessionWithDetailsTemperaturesSunTimesAndRec
               (QStringList{QStringLiteral("selectsInserted off"), QStringLiteral("add 1"),
                            QStringLiteral("rearrange"), QStringLiteral("select 1"),
                            QStringLiteral("scroll"), QStringLiteral("selectsInserted on")}));
-    EXPECT_TRUE(m_doc->sessionSet().contains(s));
+    EXPECT_TRUE(m_doc->sessionSet().contains(s->objectId()));
     auto filter = unarchivePredicate(m_doc->lastImport()->filterPredicate());
     ASSERT_TRUE(filter.ok()) << filter.errorMessage().toStdString();
     EXPECT_EQ(filter->format(),
