@@ -10,8 +10,9 @@ class Preferences;
 class RecentDocumentsController;
 
 // What windows and subsystems read of the application as a whole: the preferences, the
-// quick-key table, the title of the "Open with" entry and the recent databases. The application delegate on the
-// top floor provides it, so lower floors never include the delegate. GUI thread only.
+// quick-key table, the title of the "Open with" entry and the recent databases. The
+// application delegate on the top floor provides it, so lower floors never include the
+// delegate. GUI thread only.
 class ApplicationServices : public QObject {
     Q_OBJECT
 public:

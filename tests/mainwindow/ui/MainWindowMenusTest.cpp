@@ -6,12 +6,14 @@
 #include "services/Preferences.h"
 #include "services/RecentDocumentsController.h"
 #include "ui/ApplicationMenu.h"
+#include "ui/StartWindow.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTest>
 #include <QUrl>
 
 namespace tessivar::test {
@@ -83,6 +85,34 @@ TEST_F(MainWindowMenusTest, FileAndHelpFollowTheDesktopConventions)
     EXPECT_EQ(m_ui.alerts().last().title, QStringLiteral("About Tessivar"));
     EXPECT_TRUE(m_ui.alerts().last().text.contains(QCoreApplication::applicationVersion()));
     closeWindow();  // before the delegate goes
+}
+
+// The start window and every document window carry the same keys; each window's keys work
+// in that window alone, never ambiguous with another's.
+TEST_F(MainWindowMenusTest, KeysOfTheActiveWindowAreNotAmbiguous)
+{
+    StartWindow start;
+    start.addApplicationMenu(new ApplicationMenu(nullptr, &m_ui, &start));
+    start.show();
+    QSignalSpy startNew(&start, &StartWindow::newDocumentRequested);
+    QSignalSpy startQuit(start.findChild<ApplicationMenu *>(), &ApplicationMenu::quitRequested);
+    QSignalSpy windowNew(m_window.get(), &EVDocumentWindow::newDocumentRequested);
+    QSignalSpy windowQuit(m_window.get(), &EVDocumentWindow::quitRequested);
+
+    m_window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    QTest::keyClick(m_window.get(), Qt::Key_Q, Qt::ControlModifier);
+    QTest::keyClick(m_window.get(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(windowQuit.size(), 1);
+    EXPECT_EQ(windowNew.size(), 1);
+    EXPECT_EQ(startQuit.size(), 0);
+    EXPECT_EQ(startNew.size(), 0);
+
+    start.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&start));
+    QTest::keyClick(&start, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(startQuit.size(), 1);
+    EXPECT_EQ(windowQuit.size(), 1);
 }
 
 } // namespace

@@ -38,28 +38,44 @@ constexpr int Species = RecordingTableModel::SpeciesColumn;
 constexpr int File = RecordingTableModel::FilenameColumn;
 constexpr int Time = RecordingTableModel::RecordingTimeColumn;
 
-// clang-format off
 const CellCase kCells[] = {
-    // name                              state  type   aud    unsafe marked type col  sel    bold   ink            fill
-    {"audited species bold",             true,  false, true,  false, false, 0, Species, false, true,  Ink::Normal,   Fill::None},
-    {"audited file name plain",          true,  false, true,  false, false, 0, File,    false, false, Ink::Normal,   Fill::None},
-    {"marked file name bold",            true,  false, false, false, true,  0, File,    false, true,  Ink::Normal,   Fill::None},
-    {"marked species plain",             true,  false, false, false, true,  0, Species, false, false, Ink::Normal,   Fill::None},
-    {"unsafe species orange",            true,  false, false, true,  false, 0, Species, false, false, Ink::Orange,   Fill::None},
-    {"unsafe file name normal",          true,  false, false, true,  false, 0, File,    false, false, Ink::Normal,   Fill::None},
-    {"unsafe selected keeps highlight",  true,  false, false, true,  false, 0, Species, true,  false, Ink::Normal,   Fill::None},
-    {"state off shows nothing",          false, false, true,  true,  true,  0, Species, false, false, Ink::Normal,   Fill::None},
-    {"state off, file name plain",       false, false, true,  true,  true,  0, File,    false, false, Ink::Normal,   Fill::None},
-    {"plain type greyed over orange",    true,  true,  true,  true,  false, 0, Species, false, true,  Ink::Disabled, Fill::None},
-    {"type 1 greyed in every column",    true,  true,  false, false, false, 1, Time,    false, false, Ink::Disabled, Fill::None},
-    {"feeding buzz light red fifth",     true,  true,  false, false, false, 3, Species, false, false, Ink::Normal,   Fill::FeedingBuzz},
-    {"social call light blue fifth",     true,  true,  false, false, false, 2, Species, false, false, Ink::Normal,   Fill::SocialCall},
-    {"type fill only in the fifth",      true,  true,  false, false, false, 3, File,    false, false, Ink::Normal,   Fill::None},
-    {"unsafe buzz stays orange",         true,  true,  false, true,  false, 3, Species, false, false, Ink::Orange,   Fill::FeedingBuzz},
-    {"types without state: nothing",     false, true,  false, false, false, 3, Species, false, false, Ink::Normal,   Fill::None},
-    {"types without state: not greyed",  false, true,  false, false, false, 0, File,    false, false, Ink::Normal,   Fill::None},
+    // name; state, type shown; audited, unsafe, marked; type; column; selected;
+    // then bold, ink, fill
+    {"audited species bold",
+     true, false, true, false, false, 0, Species, false, true, Ink::Normal, Fill::None},
+    {"audited file name plain",
+     true, false, true, false, false, 0, File, false, false, Ink::Normal, Fill::None},
+    {"marked file name bold",
+     true, false, false, false, true, 0, File, false, true, Ink::Normal, Fill::None},
+    {"marked species plain",
+     true, false, false, false, true, 0, Species, false, false, Ink::Normal, Fill::None},
+    {"unsafe species orange",
+     true, false, false, true, false, 0, Species, false, false, Ink::Orange, Fill::None},
+    {"unsafe file name normal",
+     true, false, false, true, false, 0, File, false, false, Ink::Normal, Fill::None},
+    {"unsafe selected keeps highlight",
+     true, false, false, true, false, 0, Species, true, false, Ink::Normal, Fill::None},
+    {"state off shows nothing",
+     false, false, true, true, true, 0, Species, false, false, Ink::Normal, Fill::None},
+    {"state off, file name plain",
+     false, false, true, true, true, 0, File, false, false, Ink::Normal, Fill::None},
+    {"plain type greyed over orange",
+     true, true, true, true, false, 0, Species, false, true, Ink::Disabled, Fill::None},
+    {"type 1 greyed in every column",
+     true, true, false, false, false, 1, Time, false, false, Ink::Disabled, Fill::None},
+    {"feeding buzz light red fifth",
+     true, true, false, false, false, 3, Species, false, false, Ink::Normal, Fill::FeedingBuzz},
+    {"social call light blue fifth",
+     true, true, false, false, false, 2, Species, false, false, Ink::Normal, Fill::SocialCall},
+    {"type fill only in the fifth",
+     true, true, false, false, false, 3, File, false, false, Ink::Normal, Fill::None},
+    {"unsafe buzz stays orange",
+     true, true, false, true, false, 3, Species, false, false, Ink::Orange, Fill::FeedingBuzz},
+    {"types without state: nothing",
+     false, true, false, false, false, 3, Species, false, false, Ink::Normal, Fill::None},
+    {"types without state: not greyed",
+     false, true, false, false, false, 0, File, false, false, Ink::Normal, Fill::None},
 };
-// clang-format on
 
 class RecordingCellsTest : public DocumentFixture {
 protected:
