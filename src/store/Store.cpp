@@ -254,6 +254,11 @@ Status Store::copyTo(const QString &path) const
         auto held = lockFile(finalPath);
         if (!held && fileProblem(held.error()) == FileProblem::InUse)
             return failed(held.errorMessage());
+        // Shared with a store of this process: a database open here is not replaced
+        // under its own document either.
+        if (held && held->use_count() > 1)
+            return failed(QCoreApplication::translate("tessivar::Store",
+                              "that database is open; close it first."));
         if (held)
             replaced = std::move(held.value());
     }

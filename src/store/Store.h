@@ -77,7 +77,8 @@ public:
     // Writes a complete copy of the file as last saved to `path` (SQLite's online backup,
     // so a save of another connection cannot tear it). The copy is built beside `path`
     // and moved there only when complete; on failure nothing is left behind and a file
-    // already at `path` is untouched. Blocks; any thread.
+    // already at `path` is untouched. A database open at `path` (in this process or
+    // another) is not replaced. Blocks; any thread.
     Status copyTo(const QString &path) const;
     // From now on the store is the file at `path`, a copy made by copyTo: connections
     // opened later open it, and it is locked against other processes instead of the old

@@ -320,8 +320,17 @@ TEST_F(DocumentSafetyTest, SaveToWritesACompleteCopyAndStays)
     ASSERT_TRUE(document->saveTo(copy).ok());
     EXPECT_EQ(document->filePath(), original);
     EXPECT_FALSE(document->isDocumentEdited());
-    // A copy onto the document's own file is refused and harms nothing.
+    // A copy onto the document's own file, or onto another open database, is refused and
+    // harms nothing.
     EXPECT_FALSE(document->saveTo(original).ok());
+    makeDatabase(QStringLiteral("Other.tvr3sql"));
+    {
+        auto other = open(QStringLiteral("Other.tvr3sql"));
+        ASSERT_TRUE(other);
+        EXPECT_FALSE(document->saveAs(other->filePath()).ok());
+        EXPECT_EQ(document->filePath(), original);
+    }
+    EXPECT_EQ(storedComment(QStringLiteral("Other.tvr3sql")), QStringLiteral("before"));
     document.reset();
     EXPECT_EQ(storedComment(QStringLiteral("Copy.tvr3sql")), QStringLiteral("copied"));
     EXPECT_EQ(storedComment(QStringLiteral("Survey.tvr3sql")), QStringLiteral("copied"));

@@ -105,3 +105,19 @@ TEST_F(DocumentControllerTest, QuitClosesEveryDocumentUnlessOneIsBusy)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DocumentControllerTest, AFailedAutosaveIsToldToTheUser)
+{
+    m_ui.queueSavePath(docPath("Bats.tvr3sql"));
+    EVDocument *made = m_controller->newDocument();
+    ASSERT_NE(made, nullptr);
+    const QString message = QStringLiteral("Could not save the store file “Bats.tvr3sql”: "
+                                           "disk full");
+    Q_EMIT made->autosaveFailed(message);
+    ASSERT_EQ(m_ui.alertTitles(), QStringList{QStringLiteral("The database could not be saved")});
+    EXPECT_EQ(m_ui.alerts().first().text, message);
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 
 #include "MainWindowTestFixture.h"
 
+#include "mainwindow/DocumentAutosave.h"
 #include "mainwindow/DocumentSelection.h"
 #include "mainwindow/RecordingTableModel.h"
 #include "mainwindow/ui/ChildWindowController.h"
@@ -218,6 +219,31 @@ TEST_F(MainWindowDocumentHubTest, TheModifiedMarkFollowsTheUnsavedChanges)
     EXPECT_TRUE(waitUntil([this] { return m_window->isWindowModified(); }));
     m_window->save();
     EXPECT_FALSE(m_window->isWindowModified());
+}
+
+} // namespace
+} // namespace tessivar::test
+
+namespace tessivar::test {
+namespace {
+
+TEST_F(MainWindowDocumentHubTest, LeavingTheWindowSavesAtOnce)
+{
+    ObjectContext *context = m_document->managedObjectContext();
+    auto *location = qobject_cast<Location *>(context->objectWithId(m_contents.locations.first()));
+    ASSERT_NE(location, nullptr);
+    location->setHabitat(QStringLiteral("hedge"));
+    QCoreApplication::processEvents(); // the edit's undo step closes
+    ASSERT_TRUE(m_document->isDocumentEdited());
+    // Long before the autosave delay has passed.
+    m_window->activateWindow();
+    ASSERT_TRUE(waitUntil([this] { return m_window->isActiveWindow(); }));
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(waitUntil([this] { return !m_window->isActiveWindow(); }));
+    EXPECT_FALSE(m_document->isDocumentEdited());
+    EXPECT_FALSE(m_document->autosaver()->isScheduled());
 }
 
 } // namespace
