@@ -23,14 +23,14 @@ constexpr qint64 kSmallestSampleFactor = 10;
 
 } // namespace
 
-Result<std::vector<qint16>> readRawSamples(const QString &path)
+Result<RawSampleBuffer> readRawSamples(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Error(QStringLiteral("Cannot read the recording “%1”: %2")
                          .arg(path, file.errorString()));
     const qint64 bytes = file.size();
-    std::vector<qint16> samples(size_t(bytes / 2));
+    RawSampleBuffer samples(size_t(bytes / 2));
     const qint64 wanted = qint64(samples.size()) * 2;
     qint64 got = 0;
     while (got < wanted) {
