@@ -65,5 +65,7 @@ using RawSampleBuffer = std::vector<qint16, DefaultInitAllocator<qint16>>;
 
 // Reads a raw file of 16-bit little-endian samples; an odd last byte is ignored.
 Result<RawSampleBuffer> readRawSamples(const QString &path);
+// The same into `samples`, reusing its memory; empty after a failure.
+Status readRawSamples(const QString &path, RawSampleBuffer &samples);
 
 } // namespace tessivar

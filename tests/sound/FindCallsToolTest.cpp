@@ -10,7 +10,7 @@
 
 using namespace tessivar;
 using test::GeneratedCall;
-using test::SignalSpec;
+using test::SignalPlan;
 
 namespace {
 
@@ -32,11 +32,11 @@ std::vector<QJsonObject> runTool(const QStringList &args, int *exitCode)
 TEST(FindCallsTool, PrintsTheCallsOfRawAndWavFiles)
 {
     test::TempHome home;
-    SignalSpec spec;
-    spec.durationMs = 700.0;
-    spec.noiseLevel = 0.0003;
-    spec.calls = test::callTrain(3, 50.0, 200.0, GeneratedCall{0, 5.0, 80.0, 30.0, 0.5});
-    const std::vector<float> floats = test::generateSignal(spec);
+    SignalPlan plan;
+    plan.durationMs = 700.0;
+    plan.noiseLevel = 0.0003;
+    plan.calls = test::callTrain(3, 50.0, 200.0, GeneratedCall{0, 5.0, 80.0, 30.0, 0.5});
+    const std::vector<float> floats = test::generateSignal(plan);
     const QString raw = home.file(QStringLiteral("three.raw"));
     const QString wav = home.file(QStringLiteral("three.wav"));
     const QString missing = home.file(QStringLiteral("missing.wav"));
