@@ -18,7 +18,7 @@
 
 using namespace tessivar;
 using test::GeneratedCall;
-using test::SignalSpec;
+using test::SignalPlan;
 
 namespace {
 
@@ -27,31 +27,31 @@ constexpr int kDistinctRecordings = 40;
 constexpr int kBatch = 1000;
 
 // Twenty calls of several shapes and levels, one every 120 to 170 ms.
-SignalSpec recordingWithCalls(std::uint32_t seed)
+SignalPlan recordingWithCalls(std::uint32_t seed)
 {
-    SignalSpec spec;
-    spec.durationMs = kSeconds * 1000.0;
-    spec.noiseLevel = 0.001;
-    spec.seed = seed;
+    SignalPlan plan;
+    plan.durationMs = kSeconds * 1000.0;
+    plan.noiseLevel = 0.001;
+    plan.seed = seed;
     double at = 40.0;
     for (int i = 0; i < 20; ++i) {
         const bool constant = i % 5 == 4;
-        spec.calls.push_back(GeneratedCall{at, constant ? 10.0 : 3.0 + (i % 4),
+        plan.calls.push_back(GeneratedCall{at, constant ? 10.0 : 3.0 + (i % 4),
                                            constant ? 40.0 : 90.0 - (i % 3) * 10.0,
                                            constant ? 40.0 : 30.0 + (i % 2) * 10.0,
                                            0.1 + 0.05 * (i % 8)});
         at += 120.0 + ((i * 7 + int(seed)) % 6) * 10.0;
     }
-    return spec;
+    return plan;
 }
 
-SignalSpec noiseOnly(std::uint32_t seed)
+SignalPlan noiseOnly(std::uint32_t seed)
 {
-    SignalSpec spec;
-    spec.durationMs = kSeconds * 1000.0;
-    spec.noiseLevel = 0.01;
-    spec.seed = seed;
-    return spec;
+    SignalPlan plan;
+    plan.durationMs = kSeconds * 1000.0;
+    plan.noiseLevel = 0.01;
+    plan.seed = seed;
+    return plan;
 }
 
 // The generated recordings, written once per process into /tmp.

@@ -20,17 +20,20 @@ constexpr qint64 kOffsetSamples = 500000;
 constexpr qint64 kHysteresisBlock = 1000;
 // Below this rate (samples per ms) the 0.1 ms track steps vanish; nothing is searched.
 constexpr qint64 kSmallestSampleFactor = 10;
+// A thread's sample buffer is kept up to this size (16 s at 500 kHz, 16 MB).
+constexpr qint64 kKeptBufferSamples = 8000000;
 
 } // namespace
 
-Result<std::vector<qint16>> readRawSamples(const QString &path)
+Status readRawSamples(const QString &path, RawSampleBuffer &samples)
 {
+    samples.clear();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Error(QStringLiteral("Cannot read the recording “%1”: %2")
                          .arg(path, file.errorString()));
     const qint64 bytes = file.size();
-    std::vector<qint16> samples(size_t(bytes / 2));
+    samples.resize(size_t(bytes / 2));
     const qint64 wanted = qint64(samples.size()) * 2;
     qint64 got = 0;
     while (got < wanted) {
@@ -39,17 +42,47 @@ Result<std::vector<qint16>> readRawSamples(const QString &path)
             break;
         got += n;
     }
-    if (got != wanted)
+    if (got != wanted) {
+        samples.clear();
         return Error(QStringLiteral("Cannot read the recording “%1”: %2")
                          .arg(path, file.error() != QFileDevice::NoError
                                         ? file.errorString()
                                         : QStringLiteral("the file ended early")));
+    }
     if constexpr (QSysInfo::ByteOrder == QSysInfo::BigEndian) {
         for (qint16 &s : samples)
             s = qFromLittleEndian(s);
     }
+    return {};
+}
+
+Result<RawSampleBuffer> readRawSamples(const QString &path)
+{
+    RawSampleBuffer samples;
+    if (Status read = readRawSamples(path, samples); !read)
+        return read.error();
     return samples;
 }
+
+namespace {
+
+// Each worker thread keeps its sample buffer from recording to recording: a fresh buffer
+// per file costs page faults, and releasing it blocks the other threads' faults.
+template <typename Work>
+auto withThreadBuffer(const QString &path, Work work)
+    -> Result<decltype(work(std::declval<RawSampleBuffer &>()))>
+{
+    thread_local RawSampleBuffer buffer;
+    Status read = readRawSamples(path, buffer);
+    if (!read)
+        return read.error();
+    auto result = work(buffer);
+    if (buffer.capacity() > size_t(kKeptBufferSamples))
+        RawSampleBuffer().swap(buffer);
+    return result;
+}
+
+} // namespace
 
 EVFindCalls::EVFindCalls(const CallFinderSettings &settings)
 {
@@ -58,18 +91,14 @@ EVFindCalls::EVFindCalls(const CallFinderSettings &settings)
 
 Result<CallList> EVFindCalls::getMeasuresFromFile(const QString &path) const
 {
-    auto samples = readRawSamples(path);
-    if (!samples)
-        return samples.error();
-    return getMeasuresFromSamples(*samples);
+    return withThreadBuffer(
+        path, [this](RawSampleBuffer &samples) { return getMeasuresFromSamples(samples); });
 }
 
 Result<std::vector<qint64>> EVFindCalls::getBlocksFromFile(const QString &path) const
 {
-    auto samples = readRawSamples(path);
-    if (!samples)
-        return samples.error();
-    return getBlocksFromSamples(*samples);
+    return withThreadBuffer(
+        path, [this](RawSampleBuffer &samples) { return getBlocksFromSamples(samples); });
 }
 
 CallList EVFindCalls::getMeasuresFromSamples(std::span<qint16> samples) const

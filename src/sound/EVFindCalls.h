@@ -4,6 +4,7 @@
 #include "sound/CallFinderParameters.h"
 #include "sound/CallFinderSettings.h"
 #include "sound/CallMeasures.h"
+#include "sound/SampleBuffer.h"
 
 #include <span>
 #include <vector>
@@ -58,7 +59,13 @@ private:
     CallFinderParameters m_params;
 };
 
+// 16-bit samples of a whole raw file, allocated without zeroing: the file is read over
+// them at once.
+using RawSampleBuffer = std::vector<qint16, DefaultInitAllocator<qint16>>;
+
 // Reads a raw file of 16-bit little-endian samples; an odd last byte is ignored.
-Result<std::vector<qint16>> readRawSamples(const QString &path);
+Result<RawSampleBuffer> readRawSamples(const QString &path);
+// The same into `samples`, reusing its memory; empty after a failure.
+Status readRawSamples(const QString &path, RawSampleBuffer &samples);
 
 } // namespace tessivar

@@ -65,7 +65,7 @@ TEST(CallFinderParameters, ConvertedValuesOfBothFindersAt500kHz)
                      {200, 2.0f, 2.0f, 200, 0.0425f, 25000, 0.75f, 0.1f, 6, 76, 0.5f, true,
                       0.04f},
                      "float finder, no key present");
-    const CallFinderParameters &p = EVFindCalls(none).parameters();
+    const CallFinderParameters p = EVFindCalls(none).parameters();
     EXPECT_EQ(p.sampleFactor, 500);
     EXPECT_FLOAT_EQ(p.timeCorrect, 0.002f);
     EXPECT_EQ(p.srwindowsize, 100);
@@ -128,14 +128,14 @@ TEST(CallFinderParameters, FloatFinderIgnoresStoredLengthAndHysteresis)
     settings.srahead = 12;
     settings.mincallint = 3.0;
     settings.ampThres = 2.0;
-    const CallFinderParameters &p = EVFindCallsCA(settings).parameters();
+    const CallFinderParameters p = EVFindCallsCA(settings).parameters();
     EXPECT_FLOAT_EQ(p.mincalllength, 1.5f);
     EXPECT_FLOAT_EQ(p.hystThres, 0.4f);
     EXPECT_FLOAT_EQ(p.formse, 0.1f);
     EXPECT_EQ(p.srahead, 6);
     EXPECT_EQ(p.mincallint, 76);
     EXPECT_FLOAT_EQ(p.ampThres, 0.04f);
-    const CallFinderParameters &r = EVFindCalls(settings).parameters();
+    const CallFinderParameters r = EVFindCalls(settings).parameters();
     EXPECT_FLOAT_EQ(r.mincalllength, 10.0f);
     EXPECT_EQ(r.mincallint, 1500);
     EXPECT_EQ(r.srahead, 12);
@@ -147,7 +147,7 @@ TEST(CallFinderParameters, IntegerKeysAreTruncated)
     settings.mincalldist = 15.9;
     settings.zcwindowsize = 301.7;
     settings.samplehi = 199.9;
-    const CallFinderParameters &p = EVFindCalls(settings).parameters();
+    const CallFinderParameters p = EVFindCalls(settings).parameters();
     EXPECT_EQ(p.mincalldist, 7500);
     EXPECT_EQ(p.zcwindowsize, 150);
     EXPECT_EQ(p.samplehi, 199);
@@ -165,7 +165,7 @@ TEST(CallFinderParameters, ReadFromThePreferences)
     prefs.setValue(QStringLiteral("AdaptiveInterval"), true);
     const CallFinderSettings settings = CallFinderSettings::fromPreferences(prefs);
     EXPECT_FALSE(settings.backmse.has_value());  // never written at start-up
-    const CallFinderParameters &p = EVFindCalls(settings).parameters();
+    const CallFinderParameters p = EVFindCalls(settings).parameters();
     EXPECT_EQ(p.mincalldist, 10000);
     EXPECT_FLOAT_EQ(p.zfthreshold, 0.044194174f);
     EXPECT_TRUE(p.adaptiveInterval);

@@ -9,7 +9,7 @@
 
 using namespace tessivar;
 using test::GeneratedCall;
-using test::SignalSpec;
+using test::SignalPlan;
 
 namespace {
 
@@ -165,11 +165,11 @@ TEST(CallFinderSteps, WindowJudgement)
 
 std::vector<qint16> toneSamples(double ms, double khz, double amplitude, qint64 rate = 500000)
 {
-    SignalSpec spec;
-    spec.sampleRate = rate;
-    spec.durationMs = ms;
-    spec.calls = {GeneratedCall{0.0, ms, khz, khz, amplitude}};
-    return test::toRawSamples(test::generateSignal(spec));
+    SignalPlan plan;
+    plan.sampleRate = rate;
+    plan.durationMs = ms;
+    plan.calls = {GeneratedCall{0.0, ms, khz, khz, amplitude}};
+    return test::toRawSamples(test::generateSignal(plan));
 }
 
 TEST(CallFinderSteps, ShortestScannedFileIs504Bytes)
@@ -214,10 +214,10 @@ TEST(CallFinderSteps, UnreadableFileIsAnErrorNamingIt)
     EXPECT_FALSE(EVFindCalls(kStartup).getBlocksFromFile(home.path()).ok());
 }
 
-// Samples of `spec` with the DC already removed (the generated signals have none).
-std::vector<qint16> rawOf(const SignalSpec &spec)
+// Samples of `plan` with the DC already removed (the generated signals have none).
+std::vector<qint16> rawOf(const SignalPlan &plan)
 {
-    return test::toRawSamples(test::generateSignal(spec));
+    return test::toRawSamples(test::generateSignal(plan));
 }
 
 TEST(CallFinderSteps, ScanStartAndEndRules)
@@ -240,14 +240,14 @@ TEST(CallFinderSteps, ScanStartAndEndRules)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        SignalSpec spec;
-        spec.durationMs = c.fileMs;
+        SignalPlan plan;
+        plan.durationMs = c.fileMs;
         for (double at : c.startsMs) {
             GeneratedCall call = fm;
             call.startMs = at;
-            spec.calls.push_back(call);
+            plan.calls.push_back(call);
         }
-        const auto samples = rawOf(spec);
+        const auto samples = rawOf(plan);
         const CallList calls = finder.findCalls(samples, 98);
         ASSERT_EQ(calls.size(), c.found);
         for (size_t i = 0; i < calls.size(); ++i) {

@@ -8,7 +8,7 @@
 
 using namespace tessivar;
 using test::GeneratedCall;
-using test::SignalSpec;
+using test::SignalPlan;
 
 namespace {
 
@@ -21,10 +21,10 @@ CallFinderParameters startupParameters()
 
 std::vector<qint16> raw(const std::vector<GeneratedCall> &calls, double ms)
 {
-    SignalSpec spec;
-    spec.durationMs = ms;
-    spec.calls = calls;
-    return test::toRawSamples(test::generateSignal(spec));
+    SignalPlan plan;
+    plan.durationMs = ms;
+    plan.calls = calls;
+    return test::toRawSamples(test::generateSignal(plan));
 }
 
 TEST(CallTrack, RegressionLine)
@@ -126,7 +126,7 @@ TEST(CallTrack, SegmentRules)
     const CallFinderParameters params = startupParameters();  // mincallint 550
     struct Case {
         const char *name;
-        std::vector<std::pair<float, float>> pieces;
+        std::vector<std::pair<float, float>> runs;
         std::vector<qint32> starts;
     };
     const Case cases[] = {
@@ -139,7 +139,7 @@ TEST(CallTrack, SegmentRules)
         SCOPED_TRACE(c.name);
         std::vector<float> times;
         std::vector<double> freqs;
-        for (auto [from, to] : c.pieces)
+        for (auto [from, to] : c.runs)
             appendPoints(times, freqs, from, to);
         CallTrack track(params);
         CallList calls;

@@ -10,7 +10,7 @@
 
 using namespace tessivar;
 using test::GeneratedCall;
-using test::SignalSpec;
+using test::SignalPlan;
 
 namespace {
 
@@ -32,11 +32,11 @@ std::vector<QJsonObject> runTool(const QStringList &args, int *exitCode)
 TEST(FindCallsTool, PrintsTheCallsOfRawAndWavFiles)
 {
     test::TempHome home;
-    SignalSpec spec;
-    spec.durationMs = 700.0;
-    spec.noiseLevel = 0.0003;
-    spec.calls = test::callTrain(3, 50.0, 200.0, GeneratedCall{0, 5.0, 80.0, 30.0, 0.5});
-    const std::vector<float> floats = test::generateSignal(spec);
+    SignalPlan plan;
+    plan.durationMs = 700.0;
+    plan.noiseLevel = 0.0003;
+    plan.calls = test::callTrain(3, 50.0, 200.0, GeneratedCall{0, 5.0, 80.0, 30.0, 0.5});
+    const std::vector<float> floats = test::generateSignal(plan);
     const QString raw = home.file(QStringLiteral("three.raw"));
     const QString wav = home.file(QStringLiteral("three.wav"));
     const QString missing = home.file(QStringLiteral("missing.wav"));
@@ -71,6 +71,36 @@ TEST(FindCallsTool, PrintsTheCallsOfRawAndWavFiles)
     ASSERT_EQ(forced.size(), 1u);
     EXPECT_EQ(forced[0].value("finder").toString(), "float");
     EXPECT_EQ(forced[0].value("calls").toArray().size(), 3);
+}
+
+TEST(FindCallsTool, StereoWavIsAnalysedOnTheSecondChannel)
+{
+    // "ActiveStereoChannel" starts as 1: the second channel.
+    test::TempHome home;
+    SignalPlan calls;
+    calls.durationMs = 700.0;
+    calls.noiseLevel = 0.0003;
+    calls.calls = test::callTrain(3, 50.0, 200.0, GeneratedCall{0, 5.0, 80.0, 30.0, 0.5});
+    SignalPlan other = calls;
+    other.calls = test::callTrain(2, 100.0, 300.0, GeneratedCall{0, 8.0, 45.0, 45.0, 0.5});
+    const std::vector<float> first = test::generateSignal(other);
+    const std::vector<float> second = test::generateSignal(calls);
+    std::vector<float> interleaved;
+    for (size_t i = 0; i < first.size(); ++i) {
+        interleaved.push_back(first[i]);
+        interleaved.push_back(second[i]);
+    }
+    const QString wav = home.file(QStringLiteral("stereo.wav"));
+    ASSERT_TRUE(test::writeWav(wav, interleaved, 500000, 2).ok());
+    int exitCode = -1;
+    const auto lines = runTool({wav}, &exitCode);
+    EXPECT_EQ(exitCode, 0);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].value("channel").toInt(), 1);
+    const QJsonArray found = lines[0].value("calls").toArray();
+    ASSERT_EQ(found.size(), 3);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(found[c].toObject().value("Start").toDouble(), 50.0 + 200.0 * c, 0.2);
 }
 
 } // namespace

@@ -15,7 +15,7 @@
 
 using namespace tessivar;
 using test::GeneratedCall;
-using test::SignalSpec;
+using test::SignalPlan;
 
 namespace {
 
@@ -54,15 +54,15 @@ void expectCallsMatch(const CallList &found, const std::vector<GeneratedCall> &m
 }
 
 // Ten sweeps of 5 ms, one every 100 ms, 64 dB over the noise.
-SignalSpec fmTrain(qint64 rate = 500000, double startKHz = 80.0, double endKHz = 30.0)
+SignalPlan fmTrain(qint64 rate = 500000, double startKHz = 80.0, double endKHz = 30.0)
 {
-    SignalSpec spec;
-    spec.sampleRate = rate;
-    spec.durationMs = 1100.0;
-    spec.noiseLevel = 0.0003;
-    spec.calls = test::callTrain(10, 30.0, 100.0,
+    SignalPlan plan;
+    plan.sampleRate = rate;
+    plan.durationMs = 1100.0;
+    plan.noiseLevel = 0.0003;
+    plan.calls = test::callTrain(10, 30.0, 100.0,
                                  GeneratedCall{0, 5.0, startKHz, endKHz, 0.5});
-    return spec;
+    return plan;
 }
 
 // Reads a WAV file as floats (channels one after the other), as the sound container does.
@@ -86,12 +86,12 @@ std::vector<float> readWav(const QString &path, int *channels)
 TEST(GeneratedRecording, TrainOfTenFmCallsInARawFile)
 {
     test::TempHome home;
-    const SignalSpec spec = fmTrain();
+    const SignalPlan plan = fmTrain();
     const QString path = home.file(QStringLiteral("train.raw"));
-    ASSERT_TRUE(test::writeRaw(path, test::toRawSamples(test::generateSignal(spec))).ok());
+    ASSERT_TRUE(test::writeRaw(path, test::toRawSamples(test::generateSignal(plan))).ok());
     auto calls = EVFindCalls(kStartup).getMeasuresFromFile(path);
     ASSERT_TRUE(calls.ok()) << calls.errorMessage().toStdString();
-    expectCallsMatch(*calls, spec.calls);
+    expectCallsMatch(*calls, plan.calls);
     for (const CallMeasures &c : *calls)
         EXPECT_FALSE(c.ipi.has_value());
 }
@@ -108,16 +108,16 @@ TEST(GeneratedRecording, TrainOfTenFmCallsInAWavFileAtSeveralRates)
     for (const auto &r : rates) {
         const qint64 rate = r.rate;
         SCOPED_TRACE(rate);
-        const SignalSpec spec = fmTrain(rate, r.startKHz, r.endKHz);
+        const SignalPlan plan = fmTrain(rate, r.startKHz, r.endKHz);
         const QString path = home.file(QStringLiteral("train.wav"));
-        ASSERT_TRUE(test::writeWav(path, test::generateSignal(spec), rate).ok());
+        ASSERT_TRUE(test::writeWav(path, test::generateSignal(plan), rate).ok());
         int channels = 0;
         const std::vector<float> samples = readWav(path, &channels);
         ASSERT_EQ(channels, 1);
         EVFindCallsCA finder(kStartup);
         finder.setSamplerate(rate);
         const CallList calls = finder.getMeasuresFromData(samples, 0, samples.size());
-        expectCallsMatch(calls, spec.calls);
+        expectCallsMatch(calls, plan.calls);
         ASSERT_EQ(calls.size(), 10u);
         EXPECT_EQ(calls[0].ipi, 0);
         for (size_t i = 1; i < calls.size(); ++i)
@@ -127,9 +127,9 @@ TEST(GeneratedRecording, TrainOfTenFmCallsInAWavFileAtSeveralRates)
 
 TEST(GeneratedRecording, SecondChannelIsMeasuredFromItsOwnStart)
 {
-    const SignalSpec spec = fmTrain();
-    const std::vector<float> channel = test::generateSignal(spec);
-    SignalSpec other = spec;
+    const SignalPlan plan = fmTrain();
+    const std::vector<float> channel = test::generateSignal(plan);
+    SignalPlan other = plan;
     other.calls = test::callTrain(5, 10.0, 200.0, GeneratedCall{0, 3.0, 60.0, 40.0, 0.5});
     std::vector<float> stereo = test::generateSignal(other);
     stereo.insert(stereo.end(), channel.begin(), channel.end());
@@ -137,7 +137,7 @@ TEST(GeneratedRecording, SecondChannelIsMeasuredFromItsOwnStart)
     const EVFindCallsCA finder(kStartup);
     const CallList mono = finder.getMeasuresFromData(channel, 0, channel.size());
     const CallList second = finder.getMeasuresFromData(stereo, channel.size(), channel.size());
-    expectCallsMatch(second, spec.calls);
+    expectCallsMatch(second, plan.calls);
     ASSERT_EQ(second.size(), mono.size());
     for (size_t i = 0; i < mono.size(); ++i) {
         EXPECT_NEAR(second[i].startSample, mono[i].startSample, 1);
@@ -152,13 +152,13 @@ TEST(GeneratedRecording, SecondChannelIsMeasuredFromItsOwnStart)
 TEST(GeneratedRecording, TimeExpandedRecordingGivesRealTimeFrequencies)
 {
     // Recorded at 500 kHz and stored ten times slower: 50 kHz samples, delay factor 10.
-    const SignalSpec spec = fmTrain();
-    const std::vector<float> samples = test::generateSignal(spec);
+    const SignalPlan plan = fmTrain();
+    const std::vector<float> samples = test::generateSignal(plan);
     EVFindCallsCA finder(kStartup);
     finder.setSamplerate(50000);
     finder.setDelayFactor(10);
     const CallList calls = finder.getMeasuresFromData(samples, 0, samples.size());
-    expectCallsMatch(calls, spec.calls);
+    expectCallsMatch(calls, plan.calls);
 }
 
 TEST(GeneratedRecording, CloseCallsMergeOrDrop)
@@ -181,12 +181,12 @@ TEST(GeneratedRecording, CloseCallsMergeOrDrop)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        SignalSpec spec;
-        spec.durationMs = 200.0;
-        spec.noiseLevel = 0.002;
-        spec.calls = test::callTrain(5, 30.0, c.intervalMs,
+        SignalPlan plan;
+        plan.durationMs = 200.0;
+        plan.noiseLevel = 0.002;
+        plan.calls = test::callTrain(5, 30.0, c.intervalMs,
                                      GeneratedCall{0, c.durationMs, 70.0, 35.0, 0.3});
-        std::vector<qint16> samples = test::toRawSamples(test::generateSignal(spec));
+        std::vector<qint16> samples = test::toRawSamples(test::generateSignal(plan));
         CallFinderSettings settings = kStartup;
         settings.adaptiveInterval = c.adaptive;
         const CallList calls = EVFindCalls(settings).getMeasuresFromSamples(samples);
@@ -200,11 +200,11 @@ TEST(GeneratedRecording, CloseCallsMergeOrDrop)
 TEST(GeneratedRecording, ConstantToneMeasures40kHz)
 {
     // Longer than 550 ms, so that the hysteresis follows the noise.
-    SignalSpec spec;
-    spec.durationMs = 600.0;
-    spec.noiseLevel = 0.002;
-    spec.calls = {GeneratedCall{50.0, 20.0, 40.0, 40.0, 0.3}};
-    std::vector<float> floats = test::generateSignal(spec);
+    SignalPlan plan;
+    plan.durationMs = 600.0;
+    plan.noiseLevel = 0.002;
+    plan.calls = {GeneratedCall{50.0, 20.0, 40.0, 40.0, 0.3}};
+    std::vector<float> floats = test::generateSignal(plan);
     std::vector<qint16> samples = test::toRawSamples(floats);
     const CallList raw = EVFindCalls(kStartup).getMeasuresFromSamples(samples);
     const CallList flt = EVFindCallsCA(kStartup).getMeasuresFromData(floats, 0, floats.size());
@@ -229,21 +229,21 @@ TEST(GeneratedRecording, InputsWithoutCalls)
 {
     struct Case {
         const char *name;
-        SignalSpec spec;
+        SignalPlan plan;
     };
-    SignalSpec noise;
+    SignalPlan noise;
     noise.durationMs = 3000.0;
     noise.noiseLevel = 0.05;
-    SignalSpec loudNoise = noise;
+    SignalPlan loudNoise = noise;
     loudNoise.noiseLevel = 0.4;  // clips now and then
-    SignalSpec silence;
+    SignalPlan silence;
     silence.durationMs = 1000.0;
-    SignalSpec offset = silence;
+    SignalPlan offset = silence;
     offset.dcOffset = 0.2;
-    SignalSpec shortTone;
+    SignalPlan shortTone;
     shortTone.durationMs = 0.4;
     shortTone.calls = {GeneratedCall{0.0, 0.4, 40.0, 40.0, 0.5}};
-    SignalSpec lowTone;
+    SignalPlan lowTone;
     lowTone.durationMs = 500.0;
     lowTone.calls = test::callTrain(4, 50.0, 100.0, GeneratedCall{0, 10.0, 6.0, 6.0, 0.5});
     const Case cases[] = {
@@ -256,7 +256,7 @@ TEST(GeneratedRecording, InputsWithoutCalls)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<float> floats = test::generateSignal(c.spec);
+        const std::vector<float> floats = test::generateSignal(c.plan);
         std::vector<qint16> samples = test::toRawSamples(floats);
         EXPECT_TRUE(EVFindCalls(kStartup).getMeasuresFromSamples(samples).empty());
         EXPECT_TRUE(EVFindCallsCA(kStartup).getMeasuresFromData(floats, 0, floats.size())
@@ -266,10 +266,10 @@ TEST(GeneratedRecording, InputsWithoutCalls)
 
 TEST(GeneratedRecording, FullScaleClippingStaysFinite)
 {
-    SignalSpec spec = fmTrain();
-    for (GeneratedCall &c : spec.calls)
+    SignalPlan plan = fmTrain();
+    for (GeneratedCall &c : plan.calls)
         c.amplitude = 4.0;  // clipped into a square wave
-    const std::vector<float> floats = test::generateSignal(spec);
+    const std::vector<float> floats = test::generateSignal(plan);
     std::vector<qint16> samples = test::toRawSamples(floats);
     const CallList raw = EVFindCalls(kStartup).getMeasuresFromSamples(samples);
     const CallList flt = EVFindCallsCA(kStartup).getMeasuresFromData(floats, 0, floats.size());
@@ -279,8 +279,8 @@ TEST(GeneratedRecording, FullScaleClippingStaysFinite)
     ASSERT_EQ(raw.size(), 10u);
     ASSERT_EQ(flt.size(), 10u);
     for (size_t i = 0; i < raw.size(); ++i) {
-        EXPECT_NEAR(raw[i].start, spec.calls[i].startMs, 0.2);
-        EXPECT_NEAR(flt[i].start, spec.calls[i].startMs, 0.2);
+        EXPECT_NEAR(raw[i].start, plan.calls[i].startMs, 0.2);
+        EXPECT_NEAR(flt[i].start, plan.calls[i].startMs, 0.2);
     }
     // Every sample at the negative limit, or at the positive one.
     for (qint16 level : {qint16(-32768), qint16(32767)}) {
@@ -293,18 +293,18 @@ TEST(GeneratedRecording, ParameterSetsAgreeOnAClearTrain)
 {
     // Without any key stored (wider regression window, looser fits) the finders still find
     // the train where it is.
-    const SignalSpec spec = fmTrain();
-    const std::vector<float> floats = test::generateSignal(spec);
+    const SignalPlan plan = fmTrain();
+    const std::vector<float> floats = test::generateSignal(plan);
     std::vector<qint16> samples = test::toRawSamples(floats);
     const CallFinderSettings none;
     const CallList raw = EVFindCalls(none).getMeasuresFromSamples(samples);
     const CallList flt = EVFindCallsCA(none).getMeasuresFromData(floats, 0, floats.size());
     for (const CallList *calls : {&raw, &flt}) {
         expectFinite(*calls);
-        ASSERT_EQ(calls->size(), spec.calls.size());
+        ASSERT_EQ(calls->size(), plan.calls.size());
         for (size_t i = 0; i < calls->size(); ++i) {
-            EXPECT_NEAR((*calls)[i].start, spec.calls[i].startMs, 0.2);
-            EXPECT_NEAR((*calls)[i].size, spec.calls[i].durationMs, 0.5);
+            EXPECT_NEAR((*calls)[i].start, plan.calls[i].startMs, 0.2);
+            EXPECT_NEAR((*calls)[i].size, plan.calls[i].durationMs, 0.5);
         }
     }
 }
@@ -312,8 +312,8 @@ TEST(GeneratedRecording, ParameterSetsAgreeOnAClearTrain)
 TEST(GeneratedRecording, BrokenFloatSamplesGiveFiniteCalls)
 {
     // A decoder that lets through infinities and NaNs must not poison the measures.
-    const SignalSpec spec = fmTrain();
-    std::vector<float> floats = test::generateSignal(spec);
+    const SignalPlan plan = fmTrain();
+    std::vector<float> floats = test::generateSignal(plan);
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (size_t i = 1000; i < floats.size(); i += 7919)
@@ -328,11 +328,11 @@ TEST(GeneratedRecording, OneFinderServesManyThreads)
 {
     std::vector<std::vector<qint16>> recordings;
     for (std::uint32_t seed = 1; seed <= 8; ++seed) {
-        SignalSpec spec = fmTrain();
-        spec.seed = seed;
-        for (GeneratedCall &c : spec.calls)
+        SignalPlan plan = fmTrain();
+        plan.seed = seed;
+        for (GeneratedCall &c : plan.calls)
             c.startMs += seed;
-        recordings.push_back(test::toRawSamples(test::generateSignal(spec)));
+        recordings.push_back(test::toRawSamples(test::generateSignal(plan)));
     }
     const EVFindCalls finder(kStartup);
     std::vector<CallList> alone;

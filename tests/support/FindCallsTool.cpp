@@ -5,12 +5,13 @@
 //   tessivar_findcalls [--float] FILE...
 //
 // ".raw" files go to the raw-file finder (to the float-sample finder with --float); every
-// other file is decoded to floats and goes to the float-sample finder, on the channel that
-// the default of "ActiveStereoChannel" names when it has two.
+// other file is decoded to floats by the sound container and goes to the float-sample
+// finder, on the channel that the default of "ActiveStereoChannel" names when it has two.
 
 #include "services/PreferenceTable.h"
 #include "sound/EVFindCalls.h"
 #include "sound/EVFindCallsCA.h"
+#include "sound/EVSoundContainerLight.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -20,41 +21,9 @@
 #include <QJsonObject>
 #include <QTextStream>
 
-#include <sndfile.h>
-
 namespace {
 
 using namespace tessivar;
-
-struct Decoded {
-    std::vector<float> samples;  // channels one after the other
-    qint64 frames = 0;
-    qint64 rate = 0;
-    int channels = 0;
-};
-
-Result<Decoded> decode(const QString &path)
-{
-    SF_INFO info{};
-    SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
-    if (!file)
-        return Error(QStringLiteral("Cannot read the recording “%1”: %2")
-                         .arg(path, QString::fromUtf8(sf_strerror(nullptr))));
-    std::vector<float> interleaved(size_t(info.frames) * size_t(info.channels));
-    const sf_count_t got = sf_readf_float(file, interleaved.data(), info.frames);
-    sf_close(file);
-    if (got != info.frames)
-        return Error(QStringLiteral("Cannot read the recording “%1”: it ended early").arg(path));
-    Decoded d;
-    d.frames = info.frames;
-    d.rate = info.samplerate;
-    d.channels = info.channels;
-    d.samples.resize(interleaved.size());
-    for (sf_count_t f = 0; f < info.frames; ++f)
-        for (int c = 0; c < info.channels; ++c)
-            d.samples[size_t(c * info.frames + f)] = interleaved[size_t(f * info.channels + c)];
-    return d;
-}
 
 QJsonArray toJson(const CallList &calls)
 {
@@ -81,34 +50,22 @@ QJsonObject analyse(const QString &path, bool useFloat, const CallFinderSettings
         out.insert(QStringLiteral("calls"), toJson(*calls));
         return out;
     }
-    Decoded decoded;
-    if (raw) {
-        auto samples = readRawSamples(path);
-        if (!samples) {
-            out.insert(QStringLiteral("error"), samples.errorMessage());
-            return out;
-        }
-        decoded.rate = 500000;
-        decoded.channels = 1;
-        decoded.frames = qint64(samples->size());
-        decoded.samples.reserve(samples->size());
-        for (qint16 s : *samples)
-            decoded.samples.push_back(float(s) / 32768.0f);
-    } else {
-        auto d = decode(path);
-        if (!d) {
-            out.insert(QStringLiteral("error"), d.errorMessage());
-            return out;
-        }
-        decoded = std::move(*d);
+    // Decoded as the call analysis decodes it: by the sound container.
+    EVSoundContainerLight sound(path);
+    if (!sound.loadStatus()) {
+        out.insert(QStringLiteral("error"), sound.loadStatus().errorMessage());
+        return out;
     }
-    const int channel = decoded.channels > 1 && activeChannel == 1 ? 1 : 0;
+    const qint64 frames = sound.sampleCount();
+    const int channel = sound.channelCount() > 1 && activeChannel == 1 ? 1 : 0;
     EVFindCallsCA finder(settings);
-    finder.setSamplerate(decoded.rate);
-    const CallList calls = finder.getMeasuresFromData(
-        decoded.samples, quint64(channel * decoded.frames), quint64(decoded.frames));
+    finder.setSamplerate(qint64(sound.sampleRate()));
+    const std::span<const float> samples(sound.rawSoundBytes(),
+                                         size_t(frames) * size_t(sound.channelCount()));
+    const CallList calls =
+        finder.getMeasuresFromData(samples, quint64(channel * frames), quint64(frames));
     out.insert(QStringLiteral("finder"), QStringLiteral("float"));
-    out.insert(QStringLiteral("sampleRate"), decoded.rate);
+    out.insert(QStringLiteral("sampleRate"), sound.sampleRate());
     out.insert(QStringLiteral("channel"), channel);
     out.insert(QStringLiteral("calls"), toJson(calls));
     return out;

@@ -29,18 +29,18 @@ std::vector<GeneratedCall> callTrain(int count, double firstMs, double intervalM
     return calls;
 }
 
-std::vector<float> generateSignal(const SignalSpec &spec)
+std::vector<float> generateSignal(const SignalPlan &plan)
 {
-    const double rate = double(spec.sampleRate);
-    const size_t n = size_t(std::llround(spec.durationMs * rate / 1000.0));
-    std::vector<double> signal(n, spec.dcOffset);
-    if (spec.noiseLevel > 0.0) {
-        std::mt19937 random(spec.seed);
-        std::normal_distribution<double> noise(0.0, spec.noiseLevel);
+    const double rate = double(plan.sampleRate);
+    const size_t n = size_t(std::llround(plan.durationMs * rate / 1000.0));
+    std::vector<double> signal(n, plan.dcOffset);
+    if (plan.noiseLevel > 0.0) {
+        std::mt19937 random(plan.seed);
+        std::normal_distribution<double> noise(0.0, plan.noiseLevel);
         for (double &v : signal)
             v += noise(random);
     }
-    for (const GeneratedCall &c : spec.calls) {
+    for (const GeneratedCall &c : plan.calls) {
         const qint64 first = std::llround(c.startMs * rate / 1000.0);
         const qint64 length = std::llround(c.durationMs * rate / 1000.0);
         const double ramp = kRampMs * rate / 1000.0;

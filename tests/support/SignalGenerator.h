@@ -20,7 +20,7 @@ struct GeneratedCall {
 };
 
 // A synthetic recording: calls over white Gaussian noise and a constant offset.
-struct SignalSpec {
+struct SignalPlan {
     qint64 sampleRate = 500000;
     double durationMs = 1000.0;
     std::vector<GeneratedCall> calls;
@@ -34,7 +34,7 @@ std::vector<GeneratedCall> callTrain(int count, double firstMs, double intervalM
                                      const GeneratedCall &shape);
 
 // The recording as floats (full scale 1.0), clipped to -1..1.
-std::vector<float> generateSignal(const SignalSpec &spec);
+std::vector<float> generateSignal(const SignalPlan &plan);
 // Floats as 16-bit samples (x 32768, rounded, saturating).
 std::vector<qint16> toRawSamples(const std::vector<float> &samples);
 
