@@ -565,3 +565,32 @@ TEST(BackupWhileSaving, EveryCopyIsOneCommittedState)
     // The copies raced real saves, or the test proves little.
     EXPECT_GT(saves.load(), 50);
 }
+
+// A database whose last save was cut short (a hot journal beside it) is not copied as it
+// lies: only a writer may roll the journal back, so the backup is refused and both files stay
+// exactly as they were.
+TEST_F(Backup, InterruptedSaveIsNotCopiedAndStaysForTheStoreToRollBack)
+{
+    const QString interrupted = tmp.filePath(QStringLiteral("Documents/Cut.tvr3sql"));
+    {
+        // Copying the files while a large transaction has spilled into them gives the state a
+        // crash would leave.
+        auto db = SqlDatabase::open(databasePath, SqlDatabase::Mode::ReadWrite);
+        ASSERT_TRUE(db.ok());
+        ASSERT_TRUE((*db)->exec(QStringLiteral(
+            "PRAGMA cache_size=2; BEGIN; WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+            "FROM c WHERE i < 5000) INSERT INTO state SELECT hex(randomblob(100)) FROM c")).ok());
+        ASSERT_TRUE(QFile::copy(databasePath, interrupted));
+        ASSERT_TRUE(QFile::copy(databasePath + QStringLiteral("-journal"),
+                                interrupted + QStringLiteral("-journal")));
+        ASSERT_TRUE((*db)->exec(QStringLiteral("ROLLBACK")).ok());
+    }
+    const Snapshot documents = snapshot(tmp.filePath(QStringLiteral("Documents")));
+    Result<QString> made = manager().storeBackup(interrupted);
+    ASSERT_FALSE(made.ok());
+    EXPECT_TRUE(made.errorMessage().contains(interrupted)) << qPrintable(made.errorMessage());
+    EXPECT_TRUE(made.errorMessage().contains(QStringLiteral("interrupted")));
+    EXPECT_EQ(snapshot(tmp.filePath(QStringLiteral("Documents"))), documents);
+    EXPECT_TRUE(QDir(backups()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                    .isEmpty());
+}
