@@ -1,15 +1,19 @@
 #include "model/BackupManager.h"
 
 #include "base/Log.h"
+#include "store/DatabaseCopy.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace tessivar {
@@ -38,22 +42,11 @@ bool sameFile(const QFileInfo &a, const QString &b)
                         : ca == other.canonicalFilePath();
 }
 
-// Streams the source into the open save file; large databases never sit in memory.
-Status copyContents(QFile &source, QSaveFile &target)
+// Removes a temporary copy and whatever SQLite left beside it.
+void removeTemporary(const QString &path)
 {
-    constexpr qint64 chunk = 1 << 20;
-    QByteArray buffer(chunk, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = source.read(buffer.data(), chunk);
-        if (n < 0)
-            return Error(tr("Could not read \"%1\" for its backup: %2")
-                             .arg(source.fileName(), source.errorString()));
-        if (n == 0)
-            return {};
-        if (target.write(buffer.constData(), n) != n)
-            return Error(tr("Could not write the backup \"%1\": %2")
-                             .arg(target.fileName(), target.errorString()));
-    }
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-journal"));
 }
 
 } // namespace
@@ -120,10 +113,6 @@ Result<QString> BackupManager::storeBackup(const QString &databasePath)
     if (!QDir().mkpath(folder))
         return Error(tr("Could not create the backup folder \"%1\".").arg(folder));
 
-    QFile source(databasePath);
-    if (!source.open(QIODevice::ReadOnly))
-        return Error(tr("Could not back up \"%1\": %2").arg(databasePath, source.errorString()));
-
     const QDateTime moment = now();
     const QString target = QDir(folder).filePath(
         backupFileName(QFileInfo(databasePath).fileName(), moment.toLocalTime().date()));
@@ -136,22 +125,37 @@ Result<QString> BackupManager::storeBackup(const QString &databasePath)
         return Error(tr("Could not write the backup %1").arg(detail));
     };
 
-    // QSaveFile writes beside the target and renames over it only when complete: an earlier
-    // copy of today survives any failure, and no half-written copy ever carries the name.
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return writeFailed(out.errorString());
-    if (Status copied = copyContents(source, out); !copied.ok()) {
-        out.cancelWriting();
+    // The copy is made under a hidden temporary name (listings skip it) and renamed over the
+    // target only when complete: an earlier copy of today survives any failure, and no
+    // half-written copy ever carries the name.
+    const QString temporary = QDir(folder).filePath(
+        QStringLiteral(".%1.%2").arg(QFileInfo(target).fileName())
+            .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
+    {
+        // Made here first, so that a folder we may not write to gets the message of a copy
+        // that could not be written.
+        QFile reserved(temporary);
+        if (!reserved.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return writeFailed(reserved.errorString());
+    }
+    // The database is copied through SQLite, not read as a file: background contexts may
+    // commit while the copy runs, and a plain read would mix their states.
+    if (Status copied = copyDatabase(databasePath, temporary, target); !copied.ok()) {
+        removeTemporary(temporary);
         return copied.error();
     }
-    // Flush first, so that no later write moves the time set here; the rename keeps it.
-    if (!out.flush())
-        return writeFailed(out.errorString());
-    if (!out.setFileTime(moment, QFileDevice::FileModificationTime))
-        qCWarning(lcModel) << "Could not set the modification time of backup" << target;
-    if (!out.commit())
-        return writeFailed(out.errorString());
+    {
+        QFile copy(temporary);
+        if (!copy.open(QIODevice::ReadOnly)
+            || !copy.setFileTime(moment, QFileDevice::FileModificationTime))
+            qCWarning(lcModel) << "Could not set the modification time of backup" << target;
+    }
+    if (std::rename(QFile::encodeName(temporary).constData(),
+                    QFile::encodeName(target).constData()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        removeTemporary(temporary);
+        return writeFailed(reason);
+    }
     return target;
 }
 
@@ -219,23 +223,23 @@ Result<QStringList> BackupManager::pruneBackups(int backupDeleteInterval, const 
 
 Status BackupManager::moveToTrash(const QStringList &paths)
 {
-    QStringList failed;
+    return moveToTrash(paths, [](const QString &path) { return QFile::moveToTrash(path); });
+}
+
+Status BackupManager::moveToTrash(const QStringList &paths,
+                                  const std::function<bool(const QString &)> &trash)
+{
+    // A backup is the user's way back: one the trash will not take is kept, never deleted.
+    QStringList kept;
     for (const QString &path : paths) {
-        if (QFile::moveToTrash(path))
+        if (trash(path) || !QFileInfo::exists(path))
             continue;
-        QFile file(path);
-        if (!file.exists())
-            continue;
-        if (file.remove()) {
-            qCWarning(lcModel) << "No trash could take" << path << "- deleted it instead";
-            continue;
-        }
-        failed.append(QStringLiteral("\"%1\": %2").arg(path, file.errorString()));
+        kept.append(QStringLiteral("\"%1\"").arg(path));
     }
-    if (failed.isEmpty())
+    if (kept.isEmpty())
         return {};
-    return Error(tr("Could neither move to the trash nor delete %1")
-                     .arg(failed.join(QStringLiteral(", "))));
+    return Error(tr("The trash did not take %1; the files stay in the backup folder.")
+                     .arg(kept.join(QStringLiteral(", "))));
 }
 
 QString BackupManager::notificationTitle()

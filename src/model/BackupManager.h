@@ -52,8 +52,9 @@ public:
     std::optional<QDateTime> lastBackupDate(const QString &databasePath) const;
 
     // Makes today's copy, replacing an earlier one of the same day only once the new copy is
-    // complete. The copy's modification time is now, so that its age is the backup's age,
-    // not the database's. The database is only read. Returns the copy's path.
+    // complete. The copy is one committed state of the database, even while other
+    // connections write to it. Its modification time is now, so that its age is the
+    // backup's age, not the database's. The database is only read. Returns the copy's path.
     Result<QString> storeBackup(const QString &databasePath);
 
     // The check run when a database is opened. backupInterval is in days, absent when the
@@ -67,9 +68,12 @@ public:
     // whole months to the recycler, except `keep`. Returns the paths handed over.
     Result<QStringList> pruneBackups(int backupDeleteInterval, const QString &keep = {});
 
-    // Moves each file to the desktop trash; where no trash can take it, deletes it and logs
-    // that. Fails only for files that could neither be trashed nor deleted.
+    // Moves each file to the desktop trash. A file no trash takes stays where it is (a backup
+    // is never deleted outright); the error names those files.
     static Status moveToTrash(const QStringList &paths);
+    // The same with another trash (true when it took the file), for tests.
+    static Status moveToTrash(const QStringList &paths,
+                              const std::function<bool(const QString &)> &trash);
 
     // Texts of the user notification that follows a successful copy.
     static QString notificationTitle();

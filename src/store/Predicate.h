@@ -83,7 +83,9 @@ public:
 
     // Parses a format string. %@ takes the next argument as a constant (QString, number,
     // bool, QDateTime, RelativeDate, QUrl, QVariantList, invalid for nil), %K as a key path,
-    // %d %i %ld %lld %u %lu as an integer, %f %lf as a double.
+    // %d %i %ld %lld %u %lu as an integer, %f %lf as a double. Integers beyond 64 bits,
+    // numbers that are not finite, relative dates the archive cannot hold and text with an
+    // unpaired UTF-16 surrogate are refused, in the format and in the arguments.
     static Result<Predicate> fromFormat(const QString &format, const QVariantList &arguments = {});
 
     // A canonical format string that parses back to an equal predicate.

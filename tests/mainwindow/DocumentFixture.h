@@ -45,6 +45,16 @@ inline QByteArray fileBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A database's bytes without the header counters that a copy through SQLite's online backup
+// sets afresh (change counter, schema cookie, version-valid-for): equal for a true copy.
+inline QByteArray databaseContent(QByteArray bytes)
+{
+    for (int offset : {24, 40, 92})
+        if (bytes.size() >= offset + 4)
+            bytes.replace(offset, 4, QByteArray(4, '\0'));
+    return bytes;
+}
+
 inline bool writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);

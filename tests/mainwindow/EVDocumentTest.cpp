@@ -467,7 +467,8 @@ TEST_F(DocumentFixture, NotADatabaseOrDamagedLeavesFileAndBackupsAlone)
     ASSERT_TRUE(opened);
     ASSERT_TRUE(opened->backupCheck());
     EXPECT_FALSE(opened->backupCheck()->backupPath.isEmpty());
-    EXPECT_EQ(fileBytes(opened->backupCheck()->backupPath), good);
+    EXPECT_EQ(databaseContent(fileBytes(opened->backupCheck()->backupPath)),
+              databaseContent(good));
 }
 
 // ---- Closing ------------------------------------------------------------------------------

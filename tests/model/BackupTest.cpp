@@ -1,13 +1,19 @@
 #include "model/BackupManager.h"
+#include "store/ManagedObject.h"
+#include "store/ObjectContext.h"
+#include "store/SqlDatabase.h"
+#include "store/Store.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <utility>
 
 using namespace tessivar;
@@ -25,6 +31,29 @@ QByteArray contents(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A minimal database holding one line of text, so that a copy shows which state it took.
+void writeDatabase(const QString &path, const QString &state)
+{
+    auto db = SqlDatabase::open(path, SqlDatabase::Mode::Create);
+    ASSERT_TRUE(db.ok()) << db.errorMessage().toStdString();
+    const Status written = (*db)->exec(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS state(line TEXT); DELETE FROM state; "
+                       "INSERT INTO state VALUES('%1')").arg(state));
+    ASSERT_TRUE(written.ok()) << written.errorMessage().toStdString();
+}
+
+QString stateOf(const QString &path)
+{
+    auto db = SqlDatabase::open(path, SqlDatabase::Mode::ReadOnly);
+    if (!db.ok())
+        return db.errorMessage();
+    auto line = (*db)->prepare(QStringLiteral("SELECT line FROM state"));
+    Status status;
+    if (!line.ok() || !line->step(&status))
+        return QStringLiteral("no state");
+    return line->columnText(0);
 }
 
 // Every entry of a folder, hidden ones and subfolders included, with contents and times.
@@ -97,8 +126,14 @@ protected:
     {
         ASSERT_TRUE(tmp.isValid());
         ASSERT_TRUE(QDir(tmp.path()).mkpath(QStringLiteral("Documents")));
-        databasePath = writeFile(tmp.filePath(QStringLiteral("Documents/Survey.tvr3sql")),
-                                 "SQLite format 3 - first state", now.addYears(-2));
+        databasePath = tmp.filePath(QStringLiteral("Documents/Survey.tvr3sql"));
+        setDatabase("first state", now.addYears(-2));
+    }
+
+    void setDatabase(const char *state, const QDateTime &modified)
+    {
+        writeDatabase(databasePath, QString::fromUtf8(state));
+        EXPECT_TRUE(setModified(databasePath, modified));
     }
 
     BackupManager manager()
@@ -147,13 +182,14 @@ protected:
 TEST_F(Backup, CopyIsDatedByTodayAndAgesFromNowWhileTheDatabaseStaysAsItWas)
 {
     const QDateTime databaseTime = QFileInfo(databasePath).lastModified();
+    const QByteArray databaseBytes = contents(databasePath);
     BackupManager m = manager();
     EXPECT_FALSE(m.lastBackupDate(databasePath).has_value());  // no folder yet
 
     Result<QString> made = m.storeBackup(databasePath);
     ASSERT_TRUE(made.ok()) << qPrintable(made.errorMessage());
     EXPECT_EQ(*made, inBackups(QStringLiteral("20160503-Survey.tvr3sql")));
-    EXPECT_EQ(contents(*made), QByteArray("SQLite format 3 - first state"));
+    EXPECT_EQ(stateOf(*made), QStringLiteral("first state"));
     // The copy's own time, not the two-year-old database's.
     EXPECT_EQ(QFileInfo(*made).lastModified(), now);
     EXPECT_EQ(m.lastBackupDate(databasePath), now);
@@ -161,7 +197,7 @@ TEST_F(Backup, CopyIsDatedByTodayAndAgesFromNowWhileTheDatabaseStaysAsItWas)
     EXPECT_EQ(QDir(backups()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("20160503-Survey.tvr3sql")});
 
-    EXPECT_EQ(contents(databasePath), QByteArray("SQLite format 3 - first state"));
+    EXPECT_EQ(contents(databasePath), databaseBytes);
     EXPECT_EQ(QFileInfo(databasePath).lastModified(), databaseTime);
 }
 
@@ -169,13 +205,13 @@ TEST_F(Backup, SameDayCopyReplacesTheEarlierOne)
 {
     BackupManager m = manager();
     ASSERT_TRUE(m.storeBackup(databasePath).ok());
-    writeFile(databasePath, "second state", now);
+    setDatabase("second state", now);
     now = now.addSecs(3600);
     Result<QString> again = m.storeBackup(databasePath);
     ASSERT_TRUE(again.ok()) << qPrintable(again.errorMessage());
     EXPECT_EQ(QDir(backups()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("20160503-Survey.tvr3sql")});
-    EXPECT_EQ(contents(*again), QByteArray("second state"));
+    EXPECT_EQ(stateOf(*again), QStringLiteral("second state"));
 }
 
 TEST_F(Backup, LastBackupDateTakesTheNewestCopyOfThisDatabaseOnly)
@@ -197,7 +233,7 @@ TEST_F(Backup, SecondOpeningOnTheSameDayDoesNothing)
     ASSERT_FALSE(first.backupPath.isEmpty());
     const Snapshot afterFirst = snapshot(backups());
 
-    writeFile(databasePath, "changed later that day", now);
+    setDatabase("changed later that day", now);
     now = now.addSecs(5 * 3600);
     const BackupCheck second = m.evaluateBackupNeed(databasePath, 3, 12);
     EXPECT_TRUE(second.backupPath.isEmpty());
@@ -401,10 +437,160 @@ TEST_F(Backup, UnwritableFolderKeepsTodaysEarlierCopy)
         }
     }
     const Snapshot before = snapshot(backups());
-    writeFile(databasePath, "second state", now);
+    setDatabase("second state", now);
     Result<QString> again = m.storeBackup(databasePath);
     ASSERT_FALSE(again.ok());
     const QString target = inBackups(QStringLiteral("20160503-Survey.tvr3sql"));
     EXPECT_TRUE(again.errorMessage().contains(target)) << qPrintable(again.errorMessage());
     EXPECT_EQ(snapshot(backups()), before);
+}
+
+// Old copies that the trash refuses stay where they are, whole, and the pruning reports the
+// failure as not critical; a copy the trash took is not named.
+TEST_F(Backup, TrashThatRefusesKeepsTheBackups)
+{
+    const QString refused = addBackup("20100101-Survey.tvr3sql", now.addYears(-6));
+    const QString taken = addBackup("20100101-Other.tvr3sql", now.addYears(-6));
+    const QString gone = inBackups(QStringLiteral("20100102-Other.tvr3sql"));  // never there
+    const auto trash = [&](const QString &path) {
+        return path == taken && QFile::remove(path);
+    };
+    const Status status = BackupManager::moveToTrash({refused, taken, gone}, trash);
+    ASSERT_FALSE(status.ok());
+    EXPECT_TRUE(status.errorMessage().contains(refused)) << qPrintable(status.errorMessage());
+    EXPECT_FALSE(status.errorMessage().contains(taken));
+    EXPECT_FALSE(status.errorMessage().contains(gone));
+    EXPECT_EQ(contents(refused), QByteArray("old copy"));
+
+    // Through the opening check, with a trash that takes nothing.
+    BackupManager m(appFolder, [this] { return now; }, [](const QStringList &paths) {
+        return BackupManager::moveToTrash(paths, [](const QString &) { return false; });
+    });
+    const BackupCheck check = m.evaluateBackupNeed(databasePath, 3, 12);
+    EXPECT_FALSE(check.backupPath.isEmpty());
+    ASSERT_TRUE(check.pruneError);
+    EXPECT_EQ(check.pruneError->code, BackupManager::PruneFailedCode);
+    EXPECT_TRUE(check.pruneError->message.startsWith(
+        QStringLiteral("Failed to delete backup files. This is not critical.")));
+    EXPECT_TRUE(check.pruneError->message.contains(refused));
+    EXPECT_EQ(contents(refused), QByteArray("old copy"));
+}
+
+// A background context saves in a loop while backups are made: every copy is one committed
+// state, so it passes SQLite's integrity check and all its rows carry the same save.
+TEST(BackupWhileSaving, EveryCopyIsOneCommittedState)
+{
+    // Shared memory where there is some: the test is about consistency, not the disk.
+    QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
+                          ? QStringLiteral("/dev/shm/tessivar-backup-XXXXXX")
+                          : QDir::temp().filePath(QStringLiteral("tessivar-backup-XXXXXX")));
+    ASSERT_TRUE(dir.isValid());
+    using T = AttributeType;
+    Schema schema;
+    schema.entities = {{QStringLiteral("Item"),
+                        {{QStringLiteral("text"), T::String, false},
+                         {QStringLiteral("serial"), T::Integer, false}},
+                        {}}};
+    auto store = Store::open(dir.filePath(QStringLiteral("Survey.tvr3sql")), schema);
+    ASSERT_TRUE(store.ok()) << store.errorMessage().toStdString();
+    QList<ObjectId> items;
+    {
+        ObjectContext context(*store);
+        QList<ManagedObject *> inserted;
+        for (int i = 0; i < 40; ++i) {
+            inserted.append(context.insertObject(QStringLiteral("Item")));
+            inserted.last()->setValue(QStringLiteral("serial"), 0);
+        }
+        ASSERT_TRUE(context.save().ok());
+        for (const ManagedObject *item : std::as_const(inserted))
+            items.append(item->objectId());
+    }
+
+    // Each save rewrites every row (a few kilobytes each, so many pages) with its number;
+    // the file keeps its size however long the writer runs.
+    std::atomic<bool> stop{false};
+    std::atomic<int> saves{0};
+    Status writerStatus;
+    std::unique_ptr<QThread> writer(QThread::create([&, store = *store] {
+        ObjectContext background(store);
+        for (int n = 1; !stop; ++n) {
+            for (const ObjectId &id : std::as_const(items)) {
+                auto item = background.existingObject(id);
+                if (!item.ok()) {
+                    writerStatus = item.error();
+                    return;
+                }
+                (*item)->setValue(QStringLiteral("text"), QString(3000, QChar(u'a' + n % 26)));
+                (*item)->setValue(QStringLiteral("serial"), n);
+            }
+            if (Status saved = background.save(); !saved.ok()) {
+                writerStatus = saved;
+                return;
+            }
+            saves = n;
+        }
+    }));
+    struct Stop {
+        std::atomic<bool> &flag;
+        QThread &thread;
+        ~Stop()
+        {
+            flag = true;
+            thread.wait();
+        }
+    } stopWriter{stop, *writer};
+    writer->start();
+
+    const QDateTime now(QDate(2016, 5, 3), QTime(12, 0));
+    BackupManager manager(dir.filePath(QStringLiteral("Tessivar3")), [&] { return now; });
+    for (int run = 0; run < 300; ++run) {
+        SCOPED_TRACE(run);
+        Result<QString> made = manager.storeBackup((*store)->path());
+        ASSERT_TRUE(made.ok()) << qPrintable(made.errorMessage());
+        auto copy = SqlDatabase::open(*made, SqlDatabase::Mode::ReadOnly);
+        ASSERT_TRUE(copy.ok()) << qPrintable(copy.errorMessage());
+        auto check = (*copy)->prepare(QStringLiteral("PRAGMA integrity_check"));
+        Status status;
+        ASSERT_TRUE(check.ok() && check->step(&status)) << qPrintable(status.errorMessage());
+        ASSERT_EQ(check->columnText(0).toStdString(), "ok");
+        auto rows = (*copy)->prepare(
+            QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT \"serial\") FROM \"Item\""));
+        ASSERT_TRUE(rows.ok() && rows->step(&status)) << qPrintable(status.errorMessage());
+        EXPECT_EQ(rows->columnInt(0), items.size());
+        ASSERT_EQ(rows->columnInt(1), 1) << "rows of different saves in one copy";
+    }
+    stop = true;
+    ASSERT_TRUE(writer->wait());
+    EXPECT_TRUE(writerStatus.ok()) << qPrintable(writerStatus.errorMessage());
+    // The copies raced real saves, or the test proves little.
+    EXPECT_GT(saves.load(), 50);
+}
+
+// A database whose last save was cut short (a hot journal beside it) is not copied as it
+// lies: only a writer may roll the journal back, so the backup is refused and both files stay
+// exactly as they were.
+TEST_F(Backup, InterruptedSaveIsNotCopiedAndStaysForTheStoreToRollBack)
+{
+    const QString interrupted = tmp.filePath(QStringLiteral("Documents/Cut.tvr3sql"));
+    {
+        // Copying the files while a large transaction has spilled into them gives the state a
+        // crash would leave.
+        auto db = SqlDatabase::open(databasePath, SqlDatabase::Mode::ReadWrite);
+        ASSERT_TRUE(db.ok());
+        ASSERT_TRUE((*db)->exec(QStringLiteral(
+            "PRAGMA cache_size=2; BEGIN; WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+            "FROM c WHERE i < 5000) INSERT INTO state SELECT hex(randomblob(100)) FROM c")).ok());
+        ASSERT_TRUE(QFile::copy(databasePath, interrupted));
+        ASSERT_TRUE(QFile::copy(databasePath + QStringLiteral("-journal"),
+                                interrupted + QStringLiteral("-journal")));
+        ASSERT_TRUE((*db)->exec(QStringLiteral("ROLLBACK")).ok());
+    }
+    const Snapshot documents = snapshot(tmp.filePath(QStringLiteral("Documents")));
+    Result<QString> made = manager().storeBackup(interrupted);
+    ASSERT_FALSE(made.ok());
+    EXPECT_TRUE(made.errorMessage().contains(interrupted)) << qPrintable(made.errorMessage());
+    EXPECT_TRUE(made.errorMessage().contains(QStringLiteral("interrupted")));
+    EXPECT_EQ(snapshot(tmp.filePath(QStringLiteral("Documents"))), documents);
+    EXPECT_TRUE(QDir(backups()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                    .isEmpty());
 }

@@ -279,7 +279,13 @@ TEST_F(MainWindowTableHooksTest, CreateBackupCopiesNowOrReportsTheFailure)
             EXPECT_TRUE(m_ui.alerts().isEmpty());
             QFile made(copy);
             ASSERT_TRUE(made.open(QIODevice::ReadOnly)) << qPrintable(copy);
-            EXPECT_EQ(made.readAll(), before);
+            // A copy through SQLite: the same pages, the header counters set afresh.
+            QByteArray copied = made.readAll(), original = before;
+            for (int offset : {24, 40, 92}) {
+                copied.replace(offset, 4, QByteArray(4, '\0'));
+                original.replace(offset, 4, QByteArray(4, '\0'));
+            }
+            EXPECT_EQ(copied, original);
             EXPECT_EQ(notifier.titles(), QStringList{BackupManager::notificationTitle()});
         }
         QFile after(m_path);
