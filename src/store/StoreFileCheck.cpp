@@ -97,8 +97,8 @@ QString damagedMessage(const QString &path, const QString &detail, bool onlyInde
             + tr("Its records are intact but its indexes no longer match them: rebuilding "
                  "the indexes repairs it without losing anything.");
     return text + QLatin1Char(' ')
-        + tr("Restore the latest backup of it; if only its indexes are damaged, rebuilding "
-             "them repairs it.");
+        + tr("Close it and restore its latest backup; if only its indexes are damaged, "
+             "opening it again offers to rebuild them.");
 }
 
 Journal journalState(const QString &path)
