@@ -401,8 +401,10 @@ void Store::runBackgroundCheck()
 {
     const QString file = path();
     auto db = SqlDatabase::open(file, SqlDatabase::Mode::ReadOnly);
-    if (!db)
-        return reportDamage(Error(StoreFileCheck::damagedMessage(file, db.errorMessage())));
+    if (!db) {
+        qCWarning(lcStore).noquote() << "Could not check" << file << ":" << db.errorMessage();
+        return;
+    }
     (*db)->setDamageHandler([this](const Error &error) { reportDamage(error); });
     // A writer about to commit needs the check's read lock gone: between SQLite's steps the
     // progress handler gives way, inside one long step writing() interrupts it.
@@ -413,9 +415,24 @@ void Store::runBackgroundCheck()
             return self->m_stopCheck.load() || self->m_writers.load() > 0;
         },
         this);
-    auto tables = StoreFileCheck::tables(**db);
-    if (!tables)
-        return reportDamage(tables.error());
+    Result<QStringList> tables = QStringList();
+    for (;;) {
+        if (m_stopCheck)
+            return;
+        if (m_writers.load() > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
+        tables = StoreFileCheck::tables(**db);
+        if (tables || (tables.error().code & 0xff) != SQLITE_INTERRUPT)
+            break;
+    }
+    if (!tables) {
+        // Damage has been reported by the connection itself; anything else is no finding.
+        qCWarning(lcStore).noquote() << "Could not check" << file << ":"
+                                     << tables.errorMessage();
+        return;
+    }
     for (const QString &table : std::as_const(*tables)) {
         for (;;) {
             if (m_stopCheck)
@@ -433,6 +450,12 @@ void Store::runBackgroundCheck()
             {
                 QMutexLocker lock(&m_checkMutex);
                 m_checkHandle = nullptr;
+            }
+            if (!s && fileProblem(s.error()) != FileProblem::Damaged
+                && fileProblem(s.error()) != FileProblem::IndexesDamaged) {
+                qCWarning(lcStore).noquote() << "Could not check" << file << ":"
+                                             << s.errorMessage();
+                return;
             }
             if (!s)
                 return reportDamage(s.error());

@@ -174,13 +174,13 @@ Result<QStringList> tables(SqlDatabase &db)
     auto list = db.prepare(QStringLiteral(
         "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rootpage"));
     if (!list)
-        return fileError(Problem::Damaged, list.errorMessage());
+        return list.error();
     QStringList names;
     Status status;
     while (list->step(&status))
         names << list->columnText(0);
     if (!status)
-        return fileError(Problem::Damaged, status.errorMessage());
+        return status.error();
     return names;
 }
 
@@ -191,8 +191,16 @@ Status integrity(SqlDatabase &db, const QString &path, const QString &table, boo
     auto check = db.prepare(table.isEmpty() ? QStringLiteral("PRAGMA integrity_check")
                                             : QStringLiteral("PRAGMA integrity_check(%1)")
                                                   .arg(sqlQuoted(table)));
+    // SQLite's reports of damage come as the damaged-file message already; anything else
+    // (a lock held too long, say) is no finding about the file.
+    const auto failed = [](const Error &error) {
+        const int code = error.code & 0xff;
+        const bool damage = code == SQLITE_CORRUPT || code == SQLITE_NOTADB
+            || error.code == SQLITE_IOERR_SHORT_READ;
+        return fileError(damage ? Problem::Damaged : Problem::Unreadable, error.message);
+    };
     if (!check)
-        return fileError(Problem::Damaged, check.errorMessage());
+        return failed(check.error());
     QStringList problems;
     bool onlyIndexes = true;
     Status status;
@@ -210,7 +218,7 @@ Status integrity(SqlDatabase &db, const QString &path, const QString &table, boo
                 *interrupted = true;
             return {};
         }
-        return fileError(Problem::Damaged, status.errorMessage());
+        return failed(status.error());
     }
     if (problems.isEmpty())
         return {};

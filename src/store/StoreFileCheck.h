@@ -52,7 +52,7 @@ Result<FileInfo> inspect(const QString &path, const Schema &schema);
 // sqlite3_interrupt or a progress handler answers success with `interrupted` set.
 Status integrity(SqlDatabase &db, const QString &path, const QString &table = {},
                  bool *interrupted = nullptr);
-// The file's tables, in file order.
+// The file's tables, in file order; errors keep SQLite's code.
 Result<QStringList> tables(SqlDatabase &db);
 
 // "The store file … is damaged …" with what the user can do about it; `detail` is SQLite's
