@@ -15,6 +15,7 @@
 #include "support/BenchStore.h"
 
 #include <QFile>
+#include <QThread>
 #include <QTimeZone>
 
 #include <benchmark/benchmark.h>
@@ -198,10 +199,56 @@ void BM_SaveOneChangedRecording(benchmark::State &state)
     }
 }
 
+// One save soon after opening the large store, while the check of the file after opening
+// runs: the check gives way to the save. Floor: BM_SaveOneChangedRecording (no check).
+void BM_SaveWhileCheckingAfterOpening(benchmark::State &state)
+{
+    if (Status s = ensureBenchStore(storePath(), fillStore); !s) {
+        skipWithError(state, s.errorMessage());
+        return;
+    }
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto store = ModelSchema::openStore(storePath(), Store::OpenMode::OpenExisting);
+        if (!store) {
+            skipWithError(state, store.errorMessage());
+            return;
+        }
+        auto context = std::make_unique<ObjectContext>(store.value());
+        FetchRequest request(Recording::EntityName);
+        request.limit = 1;
+        request.offset = 321;
+        auto recordings = context->fetch(request);
+        if (!recordings || recordings->isEmpty()) {
+            state.SkipWithError("no recording to change");
+            return;
+        }
+        // Well inside the check of the recordings table.
+        QThread::msleep(300);
+        state.ResumeTiming();
+        static_cast<Recording *>(recordings->first())
+            ->setComment(QStringLiteral("checked %1").arg(++n));
+        Status s = context->save();
+        state.PauseTiming();
+        if (!s) {
+            skipWithError(state, s.errorMessage());
+            return;
+        }
+        context.reset();
+        store->reset();
+        state.ResumeTiming();
+    }
+}
+
 BENCHMARK(BM_CreateStore)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_OpenAndFetchFirst40Sessions)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FetchRecordingsOf300Sessions)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveOneChangedRecording)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveWhileCheckingAfterOpening)
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 } // namespace tessivar

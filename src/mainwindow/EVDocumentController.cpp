@@ -6,6 +6,7 @@
 #include "mainwindow/EVDocument.h"
 #include "mainwindow/UserNotifier.h"
 #include "model/BackupManager.h"
+#include "store/Store.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -113,6 +114,24 @@ EVDocument *EVDocumentController::openDocumentAt(const QString &path, QObject *w
     if (EVDocument *open = documentForPath(path))
         return open;
     auto opened = EVDocument::open(path, m_settings());
+    if (!opened && Store::fileProblem(opened.error()) == Store::FileProblem::IndexesDamaged) {
+        // The records are intact: rebuilding the indexes is the way out, with consent.
+        Alert ask;
+        ask.style = AlertStyle::Warning;
+        ask.title = tr("The database is damaged");
+        ask.text = opened.errorMessage();
+        ask.buttons = {tr("Rebuild Indexes"), tr("Cancel")};
+        ask.cancelButton = 1;
+        ask.window = window;
+        if (m_ui->alert(ask) != 0)
+            return nullptr;
+        if (Status rebuilt = Store::rebuildIndexes(path); !rebuilt) {
+            presentError(tr("The indexes could not be rebuilt"), rebuilt.errorMessage(),
+                         window);
+            return nullptr;
+        }
+        opened = EVDocument::open(path, m_settings());
+    }
     if (!opened) {
         presentError(tr("The database could not be opened"), opened.errorMessage(), window);
         return nullptr;

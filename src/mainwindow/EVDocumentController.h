@@ -46,7 +46,8 @@ public:
     // Asks for database files and opens them; the documents that opened or were open.
     QList<EVDocument *> openDocument(QObject *window = nullptr);
     // Opens one file, or answers its open document; null when it failed (the user has
-    // been told, the file is untouched).
+    // been told, the file is untouched). A file whose only damage is in its indexes is
+    // repaired first when the user agrees. Damage found after opening is told too.
     EVDocument *openDocumentAt(const QString &path, QObject *window = nullptr);
 
     // Asks the document whether it may close; when it may, removes it. `reply` (optional)

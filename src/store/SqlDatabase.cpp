@@ -256,21 +256,38 @@ SqlTransaction::~SqlTransaction()
         if (!m_db.exec(QStringLiteral("ROLLBACK")).ok())
             qCWarning(lcStore) << "Rollback failed on" << m_db.path();
     }
+    endWrite();
 }
 
 Status SqlTransaction::begin(bool immediate)
 {
+    if (immediate && m_db.m_writeHook && !m_writing) {
+        m_writing = true;
+        m_db.m_writeHook(true);
+    }
     Status s = m_db.exec(immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
     m_open = s.ok();
+    if (!s)
+        endWrite();
     return s;
 }
 
 Status SqlTransaction::commit()
 {
     Status s = m_db.exec(QStringLiteral("COMMIT"));
-    if (s.ok())
+    if (s.ok()) {
         m_open = false;
+        endWrite();
+    }
     return s;
+}
+
+void SqlTransaction::endWrite()
+{
+    if (m_writing) {
+        m_writing = false;
+        m_db.m_writeHook(false);
+    }
 }
 
 } // namespace tessivar

@@ -28,6 +28,8 @@ public:
     enum class Mode { ReadOnly, ReadWrite, Create, ReadOnlyIgnoringJournal };
     // Told of every error that finds the file damaged; called on the connection's thread.
     using DamageHandler = std::function<void(const Error &)>;
+    // Told when a write transaction of this connection begins (true) and ends (false).
+    using WriteHook = std::function<void(bool writing)>;
 
     static Result<std::unique_ptr<SqlDatabase>> open(const QString &path, Mode mode);
     ~SqlDatabase();
@@ -43,17 +45,20 @@ public:
     qint64 lastInsertRowId() const;
     bool inTransaction() const;
     void setDamageHandler(DamageHandler handler) { m_damageHandler = std::move(handler); }
+    void setWriteHook(WriteHook hook) { m_writeHook = std::move(hook); }
     // "<what> “<file>”: <sqlite message>" from the connection's last error.
     // A damaged file gives the damaged-file message instead, with SQLite's code.
     Error error(const QString &what) const;
 
 private:
+    friend class SqlTransaction;
     SqlDatabase(sqlite3 *db, QString path) : m_db(db), m_path(std::move(path)) {}
     // The damaged-file error for SQLite's last error when it says the file is damaged.
     std::optional<Error> damage() const;
     sqlite3 *m_db;
     QString m_path;
     DamageHandler m_damageHandler;
+    WriteHook m_writeHook;
 };
 
 // A prepared statement (RAII). bind() takes 1-based indexes; QVariant types map to SQL
@@ -105,8 +110,10 @@ public:
     Status commit();
 
 private:
+    void endWrite();
     SqlDatabase &m_db;
     bool m_open = false;
+    bool m_writing = false;
 };
 
 } // namespace tessivar

@@ -36,7 +36,7 @@ Result<std::shared_ptr<StoreFileLock>> lockFile(const QString &path)
 
 } // namespace
 
-// Lets connections report damage to their store for as long as it exists.
+// Lets connections report damage and writes to their store for as long as it exists.
 struct Store::DamageSink {
     QMutex mutex;
     Store *store = nullptr;
@@ -46,6 +46,12 @@ struct Store::DamageSink {
         QMutexLocker lock(&mutex);
         if (store)
             store->reportDamage(error);
+    }
+    void writing(bool starting)
+    {
+        QMutexLocker lock(&mutex);
+        if (store)
+            store->writing(starting);
     }
 };
 
@@ -65,6 +71,11 @@ Store::Store(QString path, Schema schema) : m_path(std::move(path)), m_schema(st
 Store::~Store()
 {
     m_stopCheck = true;
+    {
+        QMutexLocker lock(&m_checkMutex);
+        if (m_checkHandle)
+            sqlite3_interrupt(m_checkHandle);
+    }
     if (m_checker.joinable())
         m_checker.join();
     QMutexLocker lock(&m_damageSink->mutex);
@@ -314,12 +325,24 @@ Status Store::setMetadata(const QVariantMap &metadata)
     auto db = openConnection();
     if (!db)
         return db.error();
-    auto stmt = (*db)->prepare(QStringLiteral("UPDATE %1 SET Z_PLIST = ?")
-                                   .arg(QLatin1String(StoreLayout::MetadataTable)));
-    if (!stmt)
-        return stmt.error();
-    stmt->bind(1, StoreFileCheck::archiveMetadata(metadata));
-    if (Status s = stmt->run(); !s)
+    Status s;
+    {
+        // A transaction like every other write, so the check of a large file gives way.
+        SqlTransaction tx(**db);
+        s = tx.begin();
+        auto stmt = (*db)->prepare(QStringLiteral("UPDATE %1 SET Z_PLIST = ?")
+                                       .arg(QLatin1String(StoreLayout::MetadataTable)));
+        if (s && !stmt)
+            s = stmt.error();
+        if (s) {
+            stmt->bind(1, StoreFileCheck::archiveMetadata(metadata));
+            s = stmt->run();
+        }
+        stmt = SqlStatement();
+        if (s)
+            s = tx.commit();
+    }
+    if (!s)
         return Error(QCoreApplication::translate("tessivar::Store",
                          "Could not write the metadata of “%1”: %2")
                          .arg(path(), s.errorMessage()));
@@ -347,10 +370,12 @@ ManagedObject *Store::createObject(const QString &entityName) const
 Result<std::unique_ptr<SqlDatabase>> Store::openConnection() const
 {
     auto db = SqlDatabase::open(path(), SqlDatabase::Mode::ReadWrite);
-    if (db)
+    if (db) {
         (*db)->setDamageHandler([sink = m_damageSink](const Error &error) {
             sink->report(error);
         });
+        (*db)->setWriteHook([sink = m_damageSink](bool starting) { sink->writing(starting); });
+    }
     return db;
 }
 
@@ -374,24 +399,88 @@ void Store::reportDamage(const Error &error)
 
 void Store::startBackgroundCheck()
 {
-    m_checker = std::thread([this, file = path()] {
-        auto db = SqlDatabase::open(file, SqlDatabase::Mode::ReadOnly);
-        if (!db)
-            return reportDamage(Error(StoreFileCheck::damagedMessage(file,
-                                                                     db.errorMessage())));
-        // Closing the store stops the check within a few thousand SQLite steps.
-        sqlite3_progress_handler(
-            (*db)->handle(), 10000,
-            [](void *stop) -> int { return static_cast<std::atomic<bool> *>(stop)->load(); },
-            &m_stopCheck);
-        (*db)->setDamageHandler([this](const Error &error) { reportDamage(error); });
-        const Status s = StoreFileCheck::integrity(**db, file,
-                                                   [this] { return m_stopCheck.load(); });
-        if (!s)
-            reportDamage(s.error());
-        else if (!m_stopCheck)
-            qCInfo(lcStore) << "Checked" << file << "after opening: no damage";
-    });
+    m_checker = std::thread([this] { runBackgroundCheck(); });
+}
+
+void Store::runBackgroundCheck()
+{
+    const QString file = path();
+    auto db = SqlDatabase::open(file, SqlDatabase::Mode::ReadOnly);
+    if (!db) {
+        qCWarning(lcStore).noquote() << "Could not check" << file << ":" << db.errorMessage();
+        return;
+    }
+    (*db)->setDamageHandler([this](const Error &error) { reportDamage(error); });
+    // A writer about to commit needs the check's read lock gone: between SQLite's steps the
+    // progress handler gives way, inside one long step writing() interrupts it.
+    sqlite3_progress_handler(
+        (*db)->handle(), 100,
+        [](void *store) -> int {
+            auto *self = static_cast<Store *>(store);
+            return self->m_stopCheck.load() || self->m_writers.load() > 0;
+        },
+        this);
+    Result<QStringList> tables = QStringList();
+    for (;;) {
+        if (m_stopCheck)
+            return;
+        if (m_writers.load() > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
+        tables = StoreFileCheck::tables(**db);
+        if (tables || (tables.error().code & 0xff) != SQLITE_INTERRUPT)
+            break;
+    }
+    if (!tables) {
+        // Damage has been reported by the connection itself; anything else is no finding.
+        qCWarning(lcStore).noquote() << "Could not check" << file << ":"
+                                     << tables.errorMessage();
+        return;
+    }
+    for (const QString &table : std::as_const(*tables)) {
+        for (;;) {
+            if (m_stopCheck)
+                return;
+            if (m_writers.load() > 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                continue;
+            }
+            {
+                QMutexLocker lock(&m_checkMutex);
+                m_checkHandle = (*db)->handle();
+            }
+            bool interrupted = false;
+            const Status s = StoreFileCheck::integrity(**db, file, table, &interrupted);
+            {
+                QMutexLocker lock(&m_checkMutex);
+                m_checkHandle = nullptr;
+            }
+            if (!s && fileProblem(s.error()) != FileProblem::Damaged
+                && fileProblem(s.error()) != FileProblem::IndexesDamaged) {
+                qCWarning(lcStore).noquote() << "Could not check" << file << ":"
+                                             << s.errorMessage();
+                return;
+            }
+            if (!s)
+                return reportDamage(s.error());
+            if (!interrupted)
+                break;
+        }
+    }
+    qCInfo(lcStore) << "Checked" << file << "after opening: no damage";
+}
+
+void Store::writing(bool starting)
+{
+    if (!starting) {
+        --m_writers;
+        return;
+    }
+    ++m_writers;
+    QMutexLocker lock(&m_checkMutex);
+    if (m_checkHandle)
+        sqlite3_interrupt(m_checkHandle);
 }
 
 const EntityLayout *Store::layout(const EntityDescription &entity) const

@@ -22,6 +22,9 @@ class ManagedObject;
 class ObjectContext;
 class SqlDatabase;
 class StoreFileLock;
+}
+struct sqlite3;
+namespace tessivar {
 
 // One store file (SQLite, rollback journal): opens, creates and migrates it, keeps its
 // metadata dictionary, UUID and schema, makes record objects per entity, and announces
@@ -120,8 +123,11 @@ private:
     Store(QString path, Schema schema);
     void announceSave(const ChangeSet &changes, ObjectContext *source);
     void reportDamage(const Error &error);
-    // Checks a file too large to check before opening, on a thread of its own.
+    // Checks a file too large to check before opening, on a thread of its own, table by
+    // table; it steps aside (and starts the table again) whenever a context writes.
     void startBackgroundCheck();
+    void runBackgroundCheck();
+    void writing(bool starting);
     // The slot layout of one of schema()'s entities (never null for those).
     const EntityLayout *layout(const EntityDescription &entity) const;
 
@@ -137,6 +143,9 @@ private:
     std::atomic<bool> m_damageReported{false};
     QString m_damage;  // guarded by m_mutex
     std::atomic<bool> m_stopCheck{false};
+    std::atomic<int> m_writers{0};
+    QMutex m_checkMutex;
+    sqlite3 *m_checkHandle = nullptr;  // the worker's connection while it checks
     std::thread m_checker;
 };
 

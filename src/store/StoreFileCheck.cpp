@@ -97,8 +97,8 @@ QString damagedMessage(const QString &path, const QString &detail, bool onlyInde
             + tr("Its records are intact but its indexes no longer match them: rebuilding "
                  "the indexes repairs it without losing anything.");
     return text + QLatin1Char(' ')
-        + tr("Restore the latest backup of it; if only its indexes are damaged, rebuilding "
-             "them repairs it.");
+        + tr("Close it and restore its latest backup; if only its indexes are damaged, "
+             "opening it again offers to rebuild them.");
 }
 
 Journal journalState(const QString &path)
@@ -169,48 +169,56 @@ Status recover(const QString &path)
     return {};
 }
 
-Status integrity(SqlDatabase &db, const QString &path, const std::function<bool()> &stop)
+Result<QStringList> tables(SqlDatabase &db)
 {
-    // A check that may be stopped goes table by table and lets writers in between; the
-    // whole-file check also finds pages that belong nowhere.
-    QStringList tables{QString()};
-    if (stop) {
-        tables.clear();
-        auto list = db.prepare(QStringLiteral(
-            "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rootpage"));
-        if (!list)
-            return fileError(Problem::Damaged, list.errorMessage());
-        Status status;
-        while (list->step(&status))
-            tables << list->columnText(0);
-        if (!status)
-            return fileError(Problem::Damaged, status.errorMessage());
-    }
+    auto list = db.prepare(QStringLiteral(
+        "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rootpage"));
+    if (!list)
+        return list.error();
+    QStringList names;
+    Status status;
+    while (list->step(&status))
+        names << list->columnText(0);
+    if (!status)
+        return status.error();
+    return names;
+}
+
+Status integrity(SqlDatabase &db, const QString &path, const QString &table, bool *interrupted)
+{
+    if (interrupted)
+        *interrupted = false;
+    auto check = db.prepare(table.isEmpty() ? QStringLiteral("PRAGMA integrity_check")
+                                            : QStringLiteral("PRAGMA integrity_check(%1)")
+                                                  .arg(sqlQuoted(table)));
+    // SQLite's reports of damage come as the damaged-file message already; anything else
+    // (a lock held too long, say) is no finding about the file.
+    const auto failed = [](const Error &error) {
+        const int code = error.code & 0xff;
+        const bool damage = code == SQLITE_CORRUPT || code == SQLITE_NOTADB
+            || error.code == SQLITE_IOERR_SHORT_READ;
+        return fileError(damage ? Problem::Damaged : Problem::Unreadable, error.message);
+    };
+    if (!check)
+        return failed(check.error());
     QStringList problems;
     bool onlyIndexes = true;
-    for (const QString &table : std::as_const(tables)) {
-        if (stop && stop())
+    Status status;
+    while (check->step(&status)) {
+        const QString line = check->columnText(0);
+        if (line == QLatin1String("ok"))
+            continue;
+        problems << line;
+        onlyIndexes = onlyIndexes && line.contains(QLatin1String(" index "))
+            && !line.contains(QLatin1String("Page "));
+    }
+    if (!status) {
+        if ((status.error().code & 0xff) == SQLITE_INTERRUPT) {
+            if (interrupted)
+                *interrupted = true;
             return {};
-        auto check = db.prepare(table.isEmpty()
-                                    ? QStringLiteral("PRAGMA integrity_check")
-                                    : QStringLiteral("PRAGMA integrity_check(%1)")
-                                          .arg(sqlQuoted(table)));
-        if (!check)
-            return fileError(Problem::Damaged, check.errorMessage());
-        Status status;
-        while (check->step(&status)) {
-            const QString line = check->columnText(0);
-            if (line == QLatin1String("ok"))
-                continue;
-            problems << line;
-            onlyIndexes = onlyIndexes && line.contains(QLatin1String(" index "))
-                && !line.contains(QLatin1String("Page "));
         }
-        if (!status) {
-            if ((status.error().code & 0xff) == SQLITE_INTERRUPT)
-                return {};
-            return fileError(Problem::Damaged, status.errorMessage());
-        }
+        return failed(status.error());
     }
     if (problems.isEmpty())
         return {};

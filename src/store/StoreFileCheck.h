@@ -3,9 +3,8 @@
 #include "base/Result.h"
 #include "store/Schema.h"
 
+#include <QStringList>
 #include <QVariantMap>
-
-#include <functional>
 
 namespace tessivar {
 
@@ -47,10 +46,14 @@ struct FileInfo {
 // version, every table, column and index of `schema`.
 Result<FileInfo> inspect(const QString &path, const Schema &schema);
 
-// SQLite's integrity check over the whole file; an error naming the file when it fails
-// (IndexesDamaged when only the indexes disagree with their tables). With `stop` the check
-// runs table by table, polling it in between; a check that was stopped answers success.
-Status integrity(SqlDatabase &db, const QString &path, const std::function<bool()> &stop = {});
+// SQLite's integrity check of one table with its indexes, or of the whole file (which also
+// finds pages that belong nowhere) when `table` is empty. The error names the file
+// (IndexesDamaged when only indexes disagree with their tables). A check interrupted by
+// sqlite3_interrupt or a progress handler answers success with `interrupted` set.
+Status integrity(SqlDatabase &db, const QString &path, const QString &table = {},
+                 bool *interrupted = nullptr);
+// The file's tables, in file order; errors keep SQLite's code.
+Result<QStringList> tables(SqlDatabase &db);
 
 // "The store file … is damaged …" with what the user can do about it; `detail` is SQLite's
 // account (may be empty).

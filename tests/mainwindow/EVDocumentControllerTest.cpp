@@ -7,6 +7,10 @@
 #include "mainwindow/DocumentWorkQueues.h"
 #include "mainwindow/EVDocumentController.h"
 #include "mainwindow/RecordingUserNotifier.h"
+#include "model/Taxon.h"
+#include "store/ObjectContext.h"
+#include "store/Store.h"
+#include "store/SqlDatabase.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -30,6 +34,26 @@ protected:
         });
     }
     void TearDown() override { m_controller.reset(); }
+
+    void exec(const QString &path, const QString &sql)
+    {
+        auto db = SqlDatabase::open(path, SqlDatabase::Mode::ReadWrite);
+        ASSERT_TRUE(db.ok());
+        ASSERT_TRUE((*db)->exec(sql).ok()) << sql.toStdString();
+    }
+    Result<qint64> scalar(const QString &path, const QString &sql)
+    {
+        auto db = SqlDatabase::open(path, SqlDatabase::Mode::ReadOnly);
+        if (!db)
+            return db.error();
+        auto stmt = (*db)->prepare(sql);
+        if (!stmt)
+            return stmt.error();
+        Status status;
+        if (!stmt->step(&status))
+            return Error(QStringLiteral("no row"));
+        return stmt->columnInt(0);
+    }
 
     ScriptedUserInterface m_ui;
     RecordingUserNotifier m_notifier;
@@ -75,6 +99,69 @@ TEST_F(DocumentControllerTest, FailuresAreToldNamingTheFile)
     ASSERT_EQ(m_ui.alerts().size(), 1);
     EXPECT_TRUE(m_ui.alerts().first().text.contains(path));
     EXPECT_EQ(m_controller->documentCount(), 0);
+}
+
+// A database whose only damage is in its indexes is repaired when the user agrees, and left
+// alone when not; damage met after opening is told instead of showing empty lists.
+TEST_F(DocumentControllerTest, DamageIsToldWithTheWayOut)
+{
+    m_ui.queueSavePath(docPath("Indexes.tvr3sql"));
+    EVDocument *made = m_controller->newDocument();
+    ASSERT_TRUE(made);
+    m_controller->removeDocument(made);
+    QCoreApplication::processEvents();
+    const QString path = docPath("Indexes.tvr3sql");
+    // A taxon row added while the index on its parent was hidden from SQLite.
+    const QString index = QStringLiteral("Taxon_parent_INDEX");
+    auto root = scalar(path, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = '%1'")
+                                 .arg(index));
+    ASSERT_TRUE(root.ok()) << root.errorMessage().toStdString();
+    exec(path, QStringLiteral("PRAGMA writable_schema = ON; DELETE FROM sqlite_master WHERE "
+                              "name = '%1'").arg(index));
+    exec(path, QStringLiteral("INSERT INTO Taxon (Z_PK, abbrev) VALUES (100000, 'Unindexed')"));
+    exec(path, QStringLiteral("PRAGMA writable_schema = ON; INSERT INTO sqlite_master VALUES "
+                              "('index', '%1', 'Taxon', %2, 'CREATE INDEX \"%1\" ON "
+                              "\"Taxon\" (\"parent\")')").arg(index).arg(*root));
+    const QByteArray damaged = fileBytes(path);
+
+    m_ui.queueAlertAnswer(1);  // Cancel
+    EXPECT_EQ(m_controller->openDocumentAt(path), nullptr);
+    ASSERT_EQ(m_ui.alerts().size(), 1);
+    EXPECT_TRUE(m_ui.alerts().first().text.contains(path));
+    EXPECT_EQ(m_ui.alerts().first().buttons.value(0), QStringLiteral("Rebuild Indexes"));
+    EXPECT_EQ(fileBytes(path), damaged);
+
+    m_ui.clear();
+    m_ui.queueAlertAnswer(0);  // Rebuild Indexes
+    EVDocument *repaired = m_controller->openDocumentAt(path);
+    ASSERT_TRUE(repaired);
+    EXPECT_EQ(m_ui.alerts().size(), 1) << m_ui.alertTexts().join('|').toStdString();
+    auto abbrevs = repaired->managedObjectContext()->fetchValues(
+        FetchRequest(Taxon::EntityName), {QStringLiteral("abbrev")});
+    ASSERT_TRUE(abbrevs.ok());
+    EXPECT_TRUE(std::any_of(abbrevs->cbegin(), abbrevs->cend(), [](const QVariantList &row) {
+        return row.value(0).toString() == QLatin1String("Unindexed");
+    }));
+    EXPECT_TRUE(Store::checkFile(path, repaired->store()->schema()).ok());
+
+    // Pages of the taxa overwritten while the database is open.
+    m_ui.clear();
+    auto taxa = scalar(path, QStringLiteral("SELECT rootpage FROM sqlite_master "
+                                            "WHERE name = 'Taxon'"));
+    ASSERT_TRUE(taxa.ok());
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.seek((*taxa - 1) * 4096);
+        file.write(QByteArray(4096, '\xff'));
+    }
+    ObjectContext fresh(repaired->store());
+    EXPECT_FALSE(fresh.fetch(FetchRequest(Taxon::EntityName)).ok());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m_ui.alerts().size(), 1);
+    EXPECT_EQ(m_ui.alerts().first().title, QStringLiteral("The database is damaged"));
+    EXPECT_TRUE(m_ui.alerts().first().text.contains(path));
+    EXPECT_TRUE(m_ui.alerts().first().text.contains(QLatin1String("backup")));
 }
 
 TEST_F(DocumentControllerTest, QuitClosesEveryDocumentUnlessOneIsBusy)

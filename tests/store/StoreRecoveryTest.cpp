@@ -278,6 +278,35 @@ TEST(StoreRecovery, HotJournalsRollBackAndUnrelatedOnesAreSetAside)
     }
 }
 
+// Where the file cannot be changed (read-only media), an interrupted save cannot be rolled
+// back: the refusal says so and what to do, and the file and its journal stay as they are.
+TEST(StoreRecovery, InterruptedSaveOnReadOnlyMediaIsExplained)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "file permissions do not bind the superuser";
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("good.tvr3sql"));
+    makeStore(good, 40);
+    QDir(dir.path()).mkdir(QStringLiteral("media"));
+    const QString hot = dir.filePath(QStringLiteral("media/hot.tvr3sql"));
+    copyMidSave(good, hot);
+    const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner;
+    QFile::setPermissions(hot, QFileDevice::ReadOwner);
+    QFile::setPermissions(hot + u"-journal", QFileDevice::ReadOwner);
+    QFile::setPermissions(dir.filePath(QStringLiteral("media")), readOnly);
+    const QByteArray before = fileDigest(hot);
+    auto refused = Store::open(hot, storeTestSchema());
+    QFile::setPermissions(dir.filePath(QStringLiteral("media")),
+                          readOnly | QFileDevice::WriteOwner);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(Store::fileProblem(refused.error()), Store::FileProblem::Interrupted);
+    EXPECT_TRUE(refused.errorMessage().contains(QLatin1String("cannot be changed where it is")))
+        << refused.errorMessage().toStdString();
+    EXPECT_TRUE(refused.errorMessage().contains(hot + u"-journal"));
+    EXPECT_EQ(fileDigest(hot), before);
+    EXPECT_TRUE(QFileInfo::exists(hot + u"-journal"));
+}
+
 // A second process gets a clear refusal for as long as the first has the file open; the
 // first goes on saving undisturbed and nothing is lost.
 TEST(StoreRecovery, SecondProcessIsRefusedWhileTheFirstWrites)
