@@ -1,10 +1,13 @@
 #include "sound/CallTrack.h"
 
+#include <QLoggingCategory>
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -12,6 +15,8 @@
 #endif
 
 namespace tessivar {
+
+Q_LOGGING_CATEGORY(lcCallFinder, "tessivar.callfinder")
 
 namespace {
 
@@ -62,17 +67,33 @@ qint64 CallTrack::searchForCallFrom(const qint16 *samples, qint64 from, qint64 t
                                     qint64 zeroThres, CallList &calls)
 {
     // Levels beyond the 16-bit range behave alike; an int keeps the comparisons narrow.
-    measurePeriods(samples, from, to, int(std::clamp<qint64>(zeroThres, -70000, 70000)));
-    buildTrack();
-    return measureSegments(calls);
+    return search(samples, from, to, int(std::clamp<qint64>(zeroThres, -70000, 70000)), calls);
 }
 
 qint64 CallTrack::searchForCallFrom(const float *samples, qint64 from, qint64 to,
                                     float zeroThres, CallList &calls)
 {
-    measurePeriods(samples, from, to, zeroThres);
-    buildTrack();
-    return measureSegments(calls);
+    return search(samples, from, to, zeroThres, calls);
+}
+
+// A stretch too long for memory ends its search without adding calls.
+template <typename Sample, typename Level>
+qint64 CallTrack::search(const Sample *samples, qint64 from, qint64 to, Level zeroThres,
+                         CallList &calls)
+{
+    const size_t before = calls.size();
+    try {
+        measurePeriods(samples, from, to, zeroThres);
+        buildTrack();
+        return measureSegments(calls);
+    } catch (const std::bad_alloc &) {
+        qCWarning(lcCallFinder, "Malloc problem for time: samples %lld to %lld",
+                  static_cast<long long>(from), static_cast<long long>(to));
+        calls.resize(before);
+        m_periodMid = {};
+        m_periodLength = {};
+        return 0;
+    }
 }
 
 qint64 CallTrack::measureTrack(const std::vector<float> &times,

@@ -50,6 +50,9 @@ private:
     };
 
     template <typename Sample, typename Level>
+    qint64 search(const Sample *samples, qint64 from, qint64 to, Level zeroThres,
+                  CallList &calls);
+    template <typename Sample, typename Level>
     void measurePeriods(const Sample *samples, qint64 from, qint64 to, Level zeroThres);
     void buildTrack();
     void fitPeriods(qint64 g, qint64 h);

@@ -116,7 +116,7 @@ qint64 EVFindCalls::getIntOffset(std::span<qint16> samples)
     if (n == 0)
         return 0;
     // Summed in 32-bit blocks that cannot overflow (32768 x 32768 = 2^30), which the
-    // compiler turns into vector code; the total is exact as before.
+    // compiler turns into vector code; the total is exact.
     qint64 sum = 0;
     for (qint64 block = 0; block < n; block += 32768) {
         const qint64 end = std::min(block + 32768, n);
