@@ -1,6 +1,7 @@
 #include "sound/EVFindCalls.h"
 
 #include "sound/CallCleanUp.h"
+#include "sound/CallScan.h"
 #include "sound/CallTrack.h"
 #include "sound/CallWindow.h"
 
@@ -179,35 +180,7 @@ CallList EVFindCalls::findCalls(std::span<const qint16> samples, qint64 zeroThre
     const qint16 *data = samples.data();
     CallTrack track(m_params);
     qint64 crossings[kWindow + 1];
-    qint64 open = 0;       // start of the open call, 0 = none
-    qint64 quiet = 0;      // quiet windows since the call was opened
-    qint64 lastEnd = 0;    // end of the last measured call, 0 = none
-    for (qint64 w = 0; w < n - 251; w += kWindow) {
-        const WindowKind kind = judgeWindow(data, w, kWindow, level, m_params.smooth,
-                                            m_params.samplehi, crossings);
-        if (kind == WindowKind::Call && open == 0) {
-            const qint64 candidate = std::max<qint64>(w - 30 * sf, 1);
-            open = (lastEnd != 0 && candidate < lastEnd) ? lastEnd + 1 : candidate;
-            quiet = 0;
-        } else if (kind == WindowKind::Quiet && open != 0) {
-            if (quiet < 2) {
-                ++quiet;
-                continue;
-            }
-            qint64 to = w + 30 * sf;
-            if (to >= n)
-                to = n - 1;
-            const qint64 end = track.searchForCallFrom(data, open, to, zeroThres, calls);
-            if (end != 0) {
-                lastEnd = end;
-                w = end;
-            } else {
-                w = to;
-            }
-            open = 0;
-            quiet = 0;
-        }
-    }
+    scanForCalls(data, 0, n, kWindow, level, zeroThres, m_params, crossings, track, calls);
     return calls;
 }
 

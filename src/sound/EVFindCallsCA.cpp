@@ -1,6 +1,7 @@
 #include "sound/EVFindCallsCA.h"
 
 #include "sound/CallCleanUp.h"
+#include "sound/CallScan.h"
 #include "sound/CallTrack.h"
 #include "sound/CallWindow.h"
 
@@ -70,36 +71,8 @@ CallList EVFindCallsCA::findCalls(std::span<const float> samples, quint64 start,
     const qint64 end = first + qint64(size);  // one past the last sample
     CallTrack track(m_params);
     std::vector<qint64> crossings(size_t(length + 1));
-    qint64 open = 0;
-    qint64 quiet = 0;
-    qint64 lastEnd = 0;
-    for (qint64 w = first; w < end - 1 - length; w += length) {
-        const WindowKind kind = judgeWindow(data, w, length, level, m_params.smooth,
-                                            m_params.samplehi, crossings.data());
-        if (kind == WindowKind::Call && open == 0) {
-            // Never before the channel's own first sample.
-            const qint64 candidate = std::max<qint64>(w - 30 * sf, first + 1);
-            open = (lastEnd != 0 && candidate < lastEnd) ? lastEnd + 1 : candidate;
-            quiet = 0;
-        } else if (kind == WindowKind::Quiet && open != 0) {
-            if (quiet < 2) {
-                ++quiet;
-                continue;
-            }
-            qint64 to = w + 30 * sf;
-            if (to >= end)
-                to = end - 1;
-            const qint64 callEnd = track.searchForCallFrom(data, open, to, zeroThres, calls);
-            if (callEnd != 0) {
-                lastEnd = callEnd;
-                w = callEnd;
-            } else {
-                w = to;
-            }
-            open = 0;
-            quiet = 0;
-        }
-    }
+    scanForCalls(data, first, end, length, level, zeroThres, m_params, crossings.data(), track,
+                 calls);
     return calls;
 }
 
