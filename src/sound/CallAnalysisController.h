@@ -1,0 +1,115 @@
+#pragma once
+
+#include "sound/CallAnalysisSettings.h"
+#include "store/ObjectId.h"
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QThreadPool>
+
+#include <functional>
+#include <memory>
+
+namespace tessivar {
+
+class EVDocument;
+class UserInterfaceService;
+
+// One contiguous stretch of a run's recordings: [start, start + length).
+struct BatchRange {
+    int start = 0;
+    int length = 0;
+    bool moreFollow = false;
+    bool operator==(const BatchRange &) const = default;
+};
+
+// What one call-finding run did, told once when its last batch is done or the rest was
+// cancelled.
+struct CallFindingReport {
+    int queued = 0;       // recordings handed to the run
+    int analysed = 0;     // callCount and analyzedOn stored
+    int withCalls = 0;    // of those, recordings with at least one call
+    int notAnalysed = 0;  // file gone, unreadable or not saved: record unchanged
+    bool cancelled = false;
+    QStringList problems;  // one line per file problem, naming the file
+    QStringList tablePaths;
+};
+
+// The call-analysis commands of one document on its selected recordings: call finding in
+// batches on the document's analysis queue (recordings of a batch in parallel on a bounded
+// pool, each in its own context), and resetting and cleaning of results in batches on its
+// cleaning queue. Checks folders and files first and tells the user through `ui`; reports
+// the problems of a run once at its end. Owned by the document's window wiring (parented
+// to the document); GUI thread only.
+class CallAnalysisController : public QObject {
+    Q_OBJECT
+public:
+    using SettingsSource = std::function<CallAnalysisSettings()>;
+    // Whether a folder can take the companion files.
+    using FolderCheck = std::function<bool(const QString &folder)>;
+
+    // `settings` is read on the GUI thread each time a command starts. Neither `document`
+    // nor `ui` is owned; `ui` must outlive this object.
+    CallAnalysisController(EVDocument *document, UserInterfaceService *ui,
+                           SettingsSource settings);
+    ~CallAnalysisController() override;
+
+    // The batches of n recordings of size b.
+    static QList<BatchRange> batches(int n, int b);
+    // Writable, and not marked read-only by its permission bits (which even an
+    // administrator's account then respects).
+    static bool isWritableFolder(const QString &folder);
+    void setFolderCheck(FolderCheck check) { m_folderCheck = std::move(check); }
+
+    // Call finding on the selected recordings: the write and file checks with their
+    // alerts, "changedate" of the selected sessions, the document saved so that the
+    // workers read what the user sees, then (after a reset when the preferences ask for
+    // one) the batches. Returns the recordings handed on; empty when nothing runs.
+    QList<ObjectId> otherFindCalls();
+    // Queues the batches of call finding for `ids` and returns at once.
+    void findCallsWorker(const QList<ObjectId> &ids);
+    // Drops the waiting batches; the running batch finishes its recordings.
+    void cancelCallAnalysis();
+
+    // Resets the selected recordings (no call finding follows).
+    void resetRecordings();
+    // Queues the reset batches for `ids`; with `findCalls` call finding follows for the
+    // same ids once the last batch is done (the document is saved first).
+    void resetRecordingsInArray(const QList<ObjectId> &ids, bool findCalls);
+    // Removes the identification results of the selected recordings.
+    void cleanResults();
+
+    // Number of pool threads a batch's recordings share.
+    int maxThreadCount() const { return m_pool.maxThreadCount(); }
+    void setMaxThreadCount(int count) { m_pool.setMaxThreadCount(count); }
+
+    static constexpr const char *UndoName = "Cleaning Calls";
+
+Q_SIGNALS:
+    // A run ended; problems, if any, were also shown to the user.
+    void runFinished(const tessivar::CallFindingReport &report);
+    // A reset or clean batch has been applied.
+    void cleaningBatchDone(int length);
+
+private:
+    struct Run;
+    std::optional<QList<ObjectId>> checkSelection();
+    void stampSelectedSessions();
+    void batchDone(const std::shared_ptr<Run> &run, const CallFindingReport &part, bool last);
+    void finishRun(const std::shared_ptr<Run> &run);
+    void finishRunsAfterDrain(int count);
+    void applyCleaning(const QList<ObjectId> &ids, bool reset);
+    void saveDocumentIfEdited();
+
+    EVDocument *m_document;
+    UserInterfaceService *m_ui;
+    SettingsSource m_settings;
+    FolderCheck m_folderCheck;
+    QThreadPool m_pool;
+    QList<std::shared_ptr<Run>> m_runs;
+};
+
+} // namespace tessivar
+
+Q_DECLARE_METATYPE(tessivar::CallFindingReport)
