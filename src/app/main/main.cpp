@@ -16,6 +16,8 @@
 #include "platform/CrashHandler.h"
 #include "platform/DefaultApplication.h"
 #include "platform/DesktopNotifier.h"
+#include "sound/CallAnalysisController.h"
+#include "sound/ui/CallAnalysisMenu.h"
 #include "ui/ApplicationMenu.h"
 #include "ui/StartWindow.h"
 #include "ui/WidgetUserInterface.h"
@@ -120,6 +122,11 @@ int main(int argc, char **argv)
             services.internetReachable = [&delegate] { return delegate.hasInternet(); };
             auto *window = new EVDocumentWindow(document, services);
             documentWindows.insert(document, window);
+            // Call analysis belongs to the document; its commands sit in the window's menu.
+            auto *callAnalysis = new CallAnalysisController(document, &ui, [&preferences] {
+                return CallAnalysisSettings::fromPreferences(preferences);
+            });
+            new CallAnalysisMenu(window->analysisMenu(), document, callAnalysis);
             QObject::connect(window, &EVDocumentWindow::closeRequested, window,
                              [&documents, document, window] {
                                  documents.closeDocument(document, {}, window);

@@ -435,6 +435,7 @@ void EVDocumentWindow::buildMenus()
     view->addAction(m_sessionTable->condenseAction());
 
     QMenu *analysis = menuBar()->addMenu(tr("&Analysis"));
+    m_analysisMenu = analysis;
     QMenu *database = menuBar()->addMenu(tr("&Database"));
     for (const ChildWindowCatalog::Kind &kind : ChildWindowCatalog::kinds()) {
         const bool editor = kind.opening == ChildWindowCatalog::Opening::Kept

@@ -84,6 +84,8 @@ public:
     ChildWindowRegistry *childWindows() const { return m_childWindows; }
     QComboBox *groupFilter() const { return m_groupFilter; }
     ApplicationMenu *applicationMenu() const { return m_applicationMenu; }
+    // The Analysis menu, where later parts add their commands.
+    QMenu *analysisMenu() const { return m_analysisMenu; }
     QToolButton *indicateSDAvailable() const { return m_cardButton; }
     ProgressRowWidget *searchCallsRow() const { return m_searchCallsRow; }
     ProgressRowWidget *cleanCallsRow() const { return m_cleanCallsRow; }
@@ -201,6 +203,7 @@ private:
     QAction *m_saveAction = nullptr;
     QAction *m_revertAction = nullptr;
     QAction *m_backupAction = nullptr;
+    QMenu *m_analysisMenu = nullptr;
     ApplicationMenu *m_applicationMenu = nullptr;
     QMetaObject::Connection m_cardObservation;
 
