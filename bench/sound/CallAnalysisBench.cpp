@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 
 #include <benchmark/benchmark.h>
@@ -183,12 +184,12 @@ static void BM_CallFindingRun(benchmark::State &state)
         ScriptedUserInterface ui;
         auto *controller = new CallAnalysisController(document.get(), &ui,
                                                       [&settings] { return settings; });
-        bool done = false;
-        QObject::connect(controller, &CallAnalysisController::runFinished, controller,
+        QEventLoop loop;
+        QObject::connect(controller, &CallAnalysisController::runFinished, &loop,
                          [&](const CallFindingReport &report) {
-                             done = true;
                              analysed += report.analysed;
                              withCalls += report.withCalls;
+                             loop.quit();
                          });
         QCoreApplication::processEvents();
         app->busyNs = 0;
@@ -196,8 +197,7 @@ static void BM_CallFindingRun(benchmark::State &state)
         state.ResumeTiming();
 
         controller->findCallsWorker(ids);
-        while (!done)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        loop.exec();
 
         state.PauseTiming();
         batches += CallAnalysisController::batches(

@@ -215,17 +215,24 @@ void CallAnalysisController::findCallsWorker(const QList<ObjectId> &ids)
         queues->analyzeQueue()->addOperation([this, run, slice, store, settings,
                                               last = !range.moreFollow](
                                                  const CancellationToken &) {
-            // A started batch finishes all its recordings, in parallel on the pool.
-            std::vector<RecordingAnalysis> results(std::size_t(slice.size()));
-            std::latch done(slice.size());
-            for (qsizetype i = 0; i < slice.size(); ++i) {
-                m_pool.start([&results, &done, &slice, &store, &settings, i] {
-                    results[std::size_t(i)] =
-                        RecordingCallAnalysis::analyze(store, slice[i], settings);
+            // A started batch finishes all its recordings: their inputs read in one context,
+            // the files analysed in parallel on the pool, the results saved together.
+            ObjectContext context(store);
+            context.setUndoRegistrationEnabled(false);
+            std::vector<RecordingAnalysisInput> inputs;
+            for (const ObjectId &id : slice)
+                inputs.push_back(RecordingCallAnalysis::readInput(context, id));
+            std::vector<RecordingAnalysis> results(inputs.size());
+            std::latch done(std::ptrdiff_t(inputs.size()));
+            for (std::size_t i = 0; i < inputs.size(); ++i) {
+                m_pool.start([&results, &done, &inputs, &settings, i] {
+                    results[i] = RecordingCallAnalysis::analyzeFile(inputs[i], settings);
                     done.count_down();
                 });
             }
             done.wait();
+            RecordingCallAnalysis::storeResults(context, slice, results,
+                                                QDateTime::currentDateTime());
             const CallFindingReport part = summarise(results);
             QMetaObject::invokeMethod(
                 this, [this, run, part, last] { batchDone(run, part, last); },

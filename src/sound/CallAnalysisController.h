@@ -37,8 +37,9 @@ struct CallFindingReport {
 };
 
 // The call-analysis commands of one document on its selected recordings: call finding in
-// batches on the document's analysis queue (recordings of a batch in parallel on a bounded
-// pool, each in its own context), and resetting and cleaning of results in batches on its
+// batches on the document's analysis queue (the files of a batch analysed in parallel on a
+// bounded pool, the batch's records saved in one transaction of their own context, which
+// the document merges), and resetting and cleaning of results in batches on its
 // cleaning queue. Checks folders and files first and tells the user through `ui`; reports
 // the problems of a run once at its end. Owned by the document's window wiring (parented
 // to the document); GUI thread only.

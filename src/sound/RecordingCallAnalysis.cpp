@@ -36,13 +36,25 @@ private:
 };
 
 template <typename Finder>
-void configure(Finder &finder, qint64 samplerate, const std::optional<qint64> &threshold,
+void configure(Finder &finder, const RecordingAnalysisInput &input,
                const CallAnalysisSettings &settings)
 {
-    finder.setSamplerate(samplerate);
+    finder.setSamplerate(input.samplerate);
     finder.setDelayFactor(1);
-    if (settings.useSessionThresholdForAnalysis && threshold)
-        finder.setZfthreshold(CallAnalysisSettings::zfthresholdForSessionThreshold(*threshold));
+    if (settings.useSessionThresholdForAnalysis && input.threshold)
+        finder.setZfthreshold(
+            CallAnalysisSettings::zfthresholdForSessionThreshold(*input.threshold));
+}
+
+Recording *recordingWithId(ObjectContext &context, const ObjectId &id, QString *problem)
+{
+    auto object = context.existingObject(id);
+    auto *recording = object ? qobject_cast<Recording *>(*object) : nullptr;
+    if (!recording && problem) {
+        *problem = object ? QStringLiteral("Record %1 is not a recording.").arg(id.toString())
+                          : object.errorMessage();
+    }
+    return recording;
 }
 
 } // namespace
@@ -52,38 +64,45 @@ QString soundPath(const QString &filelocation, const QString &filename)
     return QDir(filelocation).filePath(filename);
 }
 
-RecordingAnalysis analyze(const std::shared_ptr<Store> &store, const ObjectId &recordingId,
-                          const CallAnalysisSettings &settings, QDateTime now)
+RecordingAnalysisInput readInput(ObjectContext &context, const ObjectId &recordingId)
 {
-    RecordingAnalysis result;
-    ObjectContext context(store);
-    context.setUndoRegistrationEnabled(false);
-    auto object = context.existingObject(recordingId);
-    auto *recording = object ? qobject_cast<Recording *>(*object) : nullptr;
-    if (!recording) {
-        result.problems << (object ? QStringLiteral("Record %1 is not a recording.")
-                                         .arg(recordingId.toString())
-                                   : object.errorMessage());
-        return result;
-    }
+    RecordingAnalysisInput input;
+    input.recordingId = recordingId;
+    Recording *recording = recordingWithId(context, recordingId, &input.problem);
+    if (!recording)
+        return input;
+    input.exists = true;
     Session *session = recording->mySession();
     SessionDetails *details = session ? session->myDetails() : nullptr;
-    const qint64 samplerate = details && details->samplerate() ? *details->samplerate() : 500000;
-    const std::optional<qint64> threshold = details ? details->threshold() : std::nullopt;
+    if (details && details->samplerate())
+        input.samplerate = *details->samplerate();
+    if (details)
+        input.threshold = details->threshold();
+    if (session && !recording->filename().isEmpty())
+        input.soundPath = soundPath(session->filelocation(), recording->filename());
+    return input;
+}
 
-    result.soundPath = soundPath(session ? session->filelocation() : QString(),
-                                 recording->filename());
-    if (!session || recording->filename().isEmpty() || !QFileInfo(result.soundPath).isFile()) {
+RecordingAnalysis analyzeFile(const RecordingAnalysisInput &input,
+                              const CallAnalysisSettings &settings)
+{
+    RecordingAnalysis result;
+    result.soundPath = input.soundPath;
+    if (!input.exists) {
+        result.problems << input.problem;
+        return result;
+    }
+    if (input.soundPath.isEmpty() || !QFileInfo(input.soundPath).isFile()) {
         result.outcome = RecordingAnalysis::Outcome::MissingFile;
         return result;
     }
 
     CallList calls;
-    const bool raw = QFileInfo(result.soundPath).suffix().toLower() == QLatin1String("raw");
+    const bool raw = QFileInfo(input.soundPath).suffix().toLower() == QLatin1String("raw");
     if (raw && !settings.alwaysCoreAudio) {
         EVFindCalls finder(settings.finder);
-        configure(finder, samplerate, threshold, settings);
-        auto found = finder.getMeasuresFromFile(result.soundPath);
+        configure(finder, input, settings);
+        auto found = finder.getMeasuresFromFile(input.soundPath);
         if (!found) {
             result.problems << found.errorMessage();
             return result;
@@ -91,9 +110,9 @@ RecordingAnalysis analyze(const std::shared_ptr<Store> &store, const ObjectId &r
         calls = std::move(found.value());
     } else {
         EVFindCallsCA finder(settings.finder);
-        configure(finder, samplerate, threshold, settings);
+        configure(finder, input, settings);
         AnalysisDelegate delegate(settings.activeStereoChannel);
-        EVSoundContainerLight container(result.soundPath, &delegate);
+        EVSoundContainerLight container(input.soundPath, &delegate);
         if (!container.loadStatus()) {
             result.problems << container.loadStatus().errorMessage();
             return result;
@@ -105,17 +124,16 @@ RecordingAnalysis analyze(const std::shared_ptr<Store> &store, const ObjectId &r
         calls = finder.getMeasuresFromData(samples, start, count);
     }
 
-    recording->setCallCount(qint64(calls.size()));
-    recording->setAnalyzedOn(now.isValid() ? now : QDateTime::currentDateTime());
+    result.outcome = RecordingAnalysis::Outcome::Analysed;
     result.callCount = qint64(calls.size());
     if (!calls.empty()) {
         // The list first: the call browser reads it; the table goes to identification.
         const QVariantList dictionaries = CallListFile::toDictionaries(calls);
         const Status list = CallListFile::write(dictionaries,
-                                                CallListFile::pathForSoundFile(result.soundPath));
+                                                CallListFile::pathForSoundFile(input.soundPath));
         if (!list)
             result.problems << list.errorMessage();
-        const QString tablePath = CallListFile::tablePathForSoundFile(result.soundPath);
+        const QString tablePath = CallListFile::tablePathForSoundFile(input.soundPath);
         const Status table =
             EVCSVExporter::dataExporter().exportCallMeasurements(dictionaries, tablePath);
         if (table)
@@ -123,14 +141,52 @@ RecordingAnalysis analyze(const std::shared_ptr<Store> &store, const ObjectId &r
         else
             result.problems << table.errorMessage();
     }
-    const Status saved = context.save();
-    if (!saved) {
-        qCWarning(lcSound).noquote() << "error saving" << saved.errorMessage();
-        result.problems << saved.errorMessage();
-        return result;
-    }
-    result.outcome = RecordingAnalysis::Outcome::Analysed;
     return result;
+}
+
+void storeResults(ObjectContext &context, const QList<ObjectId> &ids,
+                  std::vector<RecordingAnalysis> &results, const QDateTime &now)
+{
+    bool changed = false;
+    for (std::size_t i = 0; i < results.size() && i < std::size_t(ids.size()); ++i) {
+        RecordingAnalysis &result = results[i];
+        if (result.outcome != RecordingAnalysis::Outcome::Analysed)
+            continue;
+        QString problem;
+        Recording *recording = recordingWithId(context, ids[qsizetype(i)], &problem);
+        if (!recording) {
+            result.outcome = RecordingAnalysis::Outcome::Failed;
+            result.problems << problem;
+            continue;
+        }
+        recording->setCallCount(result.callCount);
+        recording->setAnalyzedOn(now);
+        changed = true;
+    }
+    if (!changed)
+        return;
+    const Status saved = context.save();
+    if (saved)
+        return;
+    qCWarning(lcSound).noquote() << "error saving" << saved.errorMessage();
+    context.rollback();
+    for (RecordingAnalysis &result : results) {
+        if (result.outcome == RecordingAnalysis::Outcome::Analysed) {
+            result.outcome = RecordingAnalysis::Outcome::Failed;
+            result.problems << saved.errorMessage();
+        }
+    }
+}
+
+RecordingAnalysis analyze(const std::shared_ptr<Store> &store, const ObjectId &recordingId,
+                          const CallAnalysisSettings &settings, QDateTime now)
+{
+    ObjectContext context(store);
+    context.setUndoRegistrationEnabled(false);
+    std::vector<RecordingAnalysis> results{analyzeFile(readInput(context, recordingId), settings)};
+    storeResults(context, {recordingId}, results,
+                 now.isValid() ? now : QDateTime::currentDateTime());
+    return results.front();
 }
 
 } // namespace RecordingCallAnalysis
