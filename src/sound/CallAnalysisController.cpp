@@ -101,6 +101,10 @@ CallAnalysisController::~CallAnalysisController()
         queues->cleaningQueue()->waitForDone();
     }
     m_pool.waitForDone();
+    if (m_linear) {
+        m_linear->wait();
+        delete m_linear;
+    }
 }
 
 QList<BatchRange> CallAnalysisController::batches(int n, int b)
@@ -178,8 +182,8 @@ void CallAnalysisController::saveDocumentIfEdited()
 
 QList<ObjectId> CallAnalysisController::otherFindCalls()
 {
-    // The blocking variant of the preferences runs on the queue as well: the window stays
-    // responsive and the progress row shows the run.
+    if (m_settings().callFinderBlocking)
+        return linearCallFinder();
     const auto run = checkSelection();
     if (!run || run->isEmpty())
         return {};
@@ -239,6 +243,51 @@ void CallAnalysisController::findCallsWorker(const QList<ObjectId> &ids)
                 Qt::QueuedConnection);
         });
     }
+}
+
+QList<ObjectId> CallAnalysisController::linearCallFinder()
+{
+    if (m_linear)
+        return {};
+    const auto run = checkSelection();
+    if (!run || run->isEmpty())
+        return {};
+    const CallAnalysisSettings settings = m_settings();
+    if (settings.cleanCallsBeforeCallFinder) {
+        // Cheap record edits: done here, then saved so that the worker reads them.
+        applyCleaning(*run, true, false);
+        saveDocumentIfEdited();
+    }
+    const QList<ObjectId> ids = *run;
+    const std::shared_ptr<Store> store = m_document->store();
+    const int total = int(ids.size());
+    Q_EMIT linearStarted(total);
+    // The user waits behind a progress sheet, but the GUI thread stays free to draw it.
+    m_linear = QThread::create([this, ids, store, settings, total] {
+        std::vector<RecordingAnalysis> results;
+        for (int i = 0; i < total; ++i) {
+            results.push_back(RecordingCallAnalysis::analyze(store, ids[i], settings));
+            QMetaObject::invokeMethod(
+                this, [this, i, total] { Q_EMIT linearProgress(i + 1, total); },
+                Qt::QueuedConnection);
+        }
+        CallFindingReport report = summarise(results);
+        report.queued = total;
+        QMetaObject::invokeMethod(
+            this,
+            [this, report] {
+                m_linear->wait();
+                delete m_linear;
+                m_linear = nullptr;
+                auto run = std::make_shared<Run>();
+                run->report = report;
+                m_runs.append(run);
+                finishRun(run);
+            },
+            Qt::QueuedConnection);
+    });
+    m_linear->start();
+    return ids;
 }
 
 void CallAnalysisController::batchDone(const std::shared_ptr<Run> &run,
@@ -341,7 +390,8 @@ void CallAnalysisController::resetRecordingsInArray(const QList<ObjectId> &ids, 
     }
 }
 
-void CallAnalysisController::applyCleaning(const QList<ObjectId> &ids, bool reset)
+void CallAnalysisController::applyCleaning(const QList<ObjectId> &ids, bool reset,
+                                           bool onQueue)
 {
     // The records live in the document's own context so that a reset can be undone as one
     // named step per batch.
@@ -363,6 +413,8 @@ void CallAnalysisController::applyCleaning(const QList<ObjectId> &ids, bool rese
     }
     if (reset)
         context->endUndoGroup();
+    if (!onQueue)
+        return;
     m_document->workQueues()->cleanCallsRow()->advance(quint64(ids.size()));
     Q_EMIT cleaningBatchDone(int(ids.size()));
 }

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QStringList>
+#include <QThread>
 #include <QThreadPool>
 
 #include <functional>
@@ -70,6 +71,13 @@ public:
     QList<ObjectId> otherFindCalls();
     // Queues the batches of call finding for `ids` and returns at once.
     void findCallsWorker(const QList<ObjectId> &ids);
+    // The run the user waits for ("CallFinderBlocking"): the same checks (no "changedate"),
+    // the reset first when the preferences ask for it, then the recordings one after the
+    // other on a worker thread of its own, with linearProgress after each; ends with
+    // runFinished. Not on the analysis queue and not cancellable. Returns the recordings
+    // handed on; empty when nothing runs (or a blocking run is already going).
+    QList<ObjectId> linearCallFinder();
+    bool isLinearRunActive() const { return m_linear != nullptr; }
     // Drops the waiting batches; the running batch finishes its recordings.
     void cancelCallAnalysis();
 
@@ -92,6 +100,9 @@ Q_SIGNALS:
     void runFinished(const tessivar::CallFindingReport &report);
     // A reset or clean batch has been applied.
     void cleaningBatchDone(int length);
+    // The blocking run started with `total` recordings, and has finished `done` of them.
+    void linearStarted(int total);
+    void linearProgress(int done, int total);
 
 private:
     struct Run;
@@ -100,7 +111,8 @@ private:
     void batchDone(const std::shared_ptr<Run> &run, const CallFindingReport &part, bool last);
     void finishRun(const std::shared_ptr<Run> &run);
     void finishRunsAfterDrain(int count);
-    void applyCleaning(const QList<ObjectId> &ids, bool reset);
+    // `onQueue`: a batch of the cleaning queue, which advances its progress row.
+    void applyCleaning(const QList<ObjectId> &ids, bool reset, bool onQueue = true);
     void saveDocumentIfEdited();
 
     EVDocument *m_document;
@@ -109,6 +121,7 @@ private:
     FolderCheck m_folderCheck;
     QThreadPool m_pool;
     QList<std::shared_ptr<Run>> m_runs;
+    QThread *m_linear = nullptr;
 };
 
 } // namespace tessivar

@@ -354,3 +354,60 @@ TEST_F(CleaningTest, CleanKeepsTheAnalysis)
     EXPECT_EQ(r->recordingType().value_or(-1), 2);
     EXPECT_TRUE(r->speciesCache().isEmpty());
 }
+
+TEST_F(CallFindingRunTest, BlockingPreferenceRunsOneByOneOffTheQueue)
+{
+    Session *session = addSession(QStringLiteral("night"));
+    QList<Recording *> recordings;
+    for (int i = 0; i < 4; ++i)
+        recordings << addRecording(session, QStringLiteral("r%1.raw").arg(i), i);
+    recordings[1]->setCallCount(42);
+    select({session}, recordings);
+    settings.callFinderBlocking = true;
+    settings.cleanCallsBeforeCallFinder = true;
+    const QDateTime changedBefore = session->changedate();
+
+    QSignalSpy runs(controller, &CallAnalysisController::runFinished);
+    QSignalSpy progress(controller, &CallAnalysisController::linearProgress);
+    int largestQueue = 0;
+    QObject::connect(document->workQueues()->analyzeQueue(), &WorkQueue::operationCountChanged,
+                     controller, [&](int count) { largestQueue = std::max(largestQueue, count); });
+    EXPECT_EQ(controller->otherFindCalls().size(), 4);
+    EXPECT_TRUE(controller->isLinearRunActive());
+    EXPECT_TRUE(controller->otherFindCalls().isEmpty());  // one blocking run at a time
+    const CallFindingReport report = waitForRun(runs);
+
+    EXPECT_EQ(report.analysed, 4);
+    EXPECT_EQ(report.withCalls, 3);
+    EXPECT_EQ(progress.size(), 4);
+    EXPECT_EQ(progress.last().at(0).toInt(), 4);
+    EXPECT_EQ(largestQueue, 0);
+    EXPECT_EQ(document->workQueues()->analyzeCallCount(), 0u);
+    EXPECT_FALSE(controller->isLinearRunActive());
+    EXPECT_EQ(session->changedate(), changedBefore);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(callCountOf(recordings[i]), i);
+}
+
+// Inputs come from the recording's session; details without a rate analyse at 500 kHz.
+TEST_F(RecordingAnalysisTest, InputsComeFromTheSession)
+{
+    Session *plain = addSession(QStringLiteral("plain"), std::nullopt, std::nullopt);
+    Session *set = addSession(QStringLiteral("set"), -36, 384000);
+    Recording *a = addRecordingRecord(plain, QStringLiteral("a.wav"));
+    Recording *b = addRecordingRecord(set, QStringLiteral("b.raw"));
+    Recording *orphan = addRecordingRecord(nullptr, QStringLiteral("c.raw"));
+    ASSERT_TRUE(document->save().ok());
+
+    const auto inA = RecordingCallAnalysis::readInput(context(), a->objectId());
+    EXPECT_EQ(inA.samplerate, 500000);
+    EXPECT_FALSE(inA.threshold.has_value());
+    EXPECT_EQ(inA.soundPath, companion(plain, QStringLiteral("a.wav")));
+    const auto inB = RecordingCallAnalysis::readInput(context(), b->objectId());
+    EXPECT_EQ(inB.samplerate, 384000);
+    EXPECT_EQ(inB.threshold.value_or(0), -36);
+    const auto inOrphan = RecordingCallAnalysis::readInput(context(), orphan->objectId());
+    EXPECT_TRUE(inOrphan.exists);
+    EXPECT_EQ(RecordingCallAnalysis::analyzeFile(inOrphan, settings).outcome,
+              RecordingAnalysis::Outcome::MissingFile);
+}

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QKeySequence>
 #include <QMenu>
+#include <QProgressDialog>
 
 namespace tessivar {
 
@@ -16,6 +17,7 @@ CallAnalysisMenu::CallAnalysisMenu(QMenu *menu, EVDocument *document,
                                    CallAnalysisController *controller)
     : QObject(menu), m_document(document), m_controller(controller)
 {
+    m_window = menu->parentWidget() ? menu->parentWidget()->window() : nullptr;
     menu->addSeparator();
     const auto add = [menu](const QString &text, const QString &name, const QKeySequence &key) {
         QAction *action = menu->addAction(text);
@@ -45,7 +47,32 @@ CallAnalysisMenu::CallAnalysisMenu(QMenu *menu, EVDocument *document,
             &CallAnalysisMenu::updateActions);
     connect(m_document->workQueues()->searchCallsRow(), &ProgressRowModel::changed, this,
             &CallAnalysisMenu::updateActions);
+    connect(m_controller, &CallAnalysisController::linearStarted, this,
+            &CallAnalysisMenu::showProgressSheet);
+    connect(m_controller, &CallAnalysisController::linearProgress, this,
+            [this](int done, int) {
+                if (m_sheet)
+                    m_sheet->setValue(done);
+            });
+    connect(m_controller, &CallAnalysisController::runFinished, this, [this] {
+        if (m_sheet) {
+            m_sheet->close();
+            m_sheet->deleteLater();
+            m_sheet = nullptr;
+        }
+    });
     updateActions();
+}
+
+void CallAnalysisMenu::showProgressSheet(int total)
+{
+    m_sheet = new QProgressDialog(tr("Searching calls"), QString(), 0, total, m_window);
+    m_sheet->setWindowModality(m_window ? Qt::WindowModal : Qt::ApplicationModal);
+    m_sheet->setMinimumDuration(0);
+    m_sheet->setAutoClose(false);
+    m_sheet->setAutoReset(false);
+    m_sheet->setValue(0);
+    m_sheet->show();
 }
 
 void CallAnalysisMenu::updateActions()

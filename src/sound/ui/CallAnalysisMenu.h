@@ -4,6 +4,8 @@
 
 class QAction;
 class QMenu;
+class QProgressDialog;
+class QWidget;
 
 namespace tessivar {
 
@@ -26,8 +28,12 @@ public:
     QAction *cleanAction() const { return m_clean; }
     QAction *cancelAction() const { return m_cancel; }
 
+    // The sheet the user waits behind during a blocking run; null otherwise.
+    QProgressDialog *progressSheet() const { return m_sheet; }
+
 private:
     void updateActions();
+    void showProgressSheet(int total);
 
     EVDocument *m_document;
     CallAnalysisController *m_controller;
@@ -35,6 +41,8 @@ private:
     QAction *m_reset = nullptr;
     QAction *m_clean = nullptr;
     QAction *m_cancel = nullptr;
+    QWidget *m_window = nullptr;
+    QProgressDialog *m_sheet = nullptr;
 };
 
 } // namespace tessivar

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QProgressDialog>
 
 using namespace tessivar;
 using namespace tessivar::test;
@@ -35,4 +36,26 @@ TEST_F(CallAnalysisMenuTest, CommandsFollowTheDocumentSelection)
     commands.findCallsAction()->trigger();
     EXPECT_EQ(waitForRun(runs).analysed, 1);
     EXPECT_EQ(recording->callCount().value_or(-1), 2);
+}
+
+// The blocking run keeps the user behind a progress sheet until it ends.
+TEST_F(CallAnalysisMenuTest, BlockingRunShowsItsProgressSheet)
+{
+    Session *session = addSession(QStringLiteral("night"));
+    Recording *a = addRecording(session, QStringLiteral("a.raw"), 1);
+    Recording *b = addRecording(session, QStringLiteral("b.raw"), 2);
+    select({session}, {a, b});
+    settings.callFinderBlocking = true;
+    QWidget window;
+    QMenu *menu = new QMenu(&window);
+    CallAnalysisMenu commands(menu, document.get(), controller);
+
+    QSignalSpy runs(controller, &CallAnalysisController::runFinished);
+    commands.findCallsAction()->trigger();
+    ASSERT_NE(commands.progressSheet(), nullptr);
+    EXPECT_EQ(commands.progressSheet()->maximum(), 2);
+    EXPECT_EQ(commands.progressSheet()->labelText(), QStringLiteral("Searching calls"));
+    EXPECT_EQ(waitForRun(runs).analysed, 2);
+    EXPECT_EQ(commands.progressSheet(), nullptr);
+    EXPECT_EQ(b->callCount().value_or(-1), 2);
 }
