@@ -81,6 +81,7 @@ CallAnalysisController::CallAnalysisController(EVDocument *document, UserInterfa
                                                SettingsSource settings)
     : QObject(document),
       m_document(document),
+      m_queues(document->workQueues()),
       m_ui(ui),
       m_settings(std::move(settings)),
       m_folderCheck(&CallAnalysisController::isWritableFolder)
@@ -94,8 +95,9 @@ CallAnalysisController::CallAnalysisController(EVDocument *document, UserInterfa
 
 CallAnalysisController::~CallAnalysisController()
 {
-    // The batches use this object's pool and post to it: none may outlive it.
-    if (DocumentWorkQueues *queues = m_document->workQueues()) {
+    // The batches use this object's pool and post to it: none may outlive it. When the
+    // document goes first, its queues have already waited for their operations.
+    if (DocumentWorkQueues *queues = m_queues.data()) {
         queues->analyzeQueue()->cancelAllOperations();
         queues->analyzeQueue()->waitForDone();
         queues->cleaningQueue()->waitForDone();

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QThread>
 #include <QThreadPool>
@@ -14,6 +15,7 @@
 
 namespace tessivar {
 
+class DocumentWorkQueues;
 class EVDocument;
 class UserInterfaceService;
 
@@ -116,6 +118,7 @@ private:
     void saveDocumentIfEdited();
 
     EVDocument *m_document;
+    QPointer<DocumentWorkQueues> m_queues;  // null once the document has gone
     UserInterfaceService *m_ui;
     SettingsSource m_settings;
     FolderCheck m_folderCheck;

@@ -95,8 +95,9 @@ protected:
     // Waits for the end of the next run.
     CallFindingReport waitForRun(QSignalSpy &spy)
     {
-        if (spy.isEmpty())
+        if (spy.isEmpty()) {
             EXPECT_TRUE(spy.wait(60000));
+        }
         if (spy.isEmpty())
             return {};
         return spy.takeFirst().at(0).value<CallFindingReport>();
