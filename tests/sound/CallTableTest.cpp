@@ -279,8 +279,9 @@ TEST(CallList, BadFilesGiveAnErrorNamingTheFile)
     };
     for (const Case &c : cases) {
         const QString path = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".evCalls"));
-        if (c.bytes)
+        if (c.bytes) {
             ASSERT_TRUE(writeFileAtomically(path, QByteArray(c.bytes)).ok());
+        }
         const auto read = CallListFile::read(path);
         ASSERT_FALSE(read.ok()) << c.name;
         EXPECT_TRUE(read.errorMessage().contains(path)) << c.name;
