@@ -264,6 +264,9 @@ QList<ObjectId> CallAnalysisController::linearCallFinder()
     const std::shared_ptr<Store> store = m_document->store();
     const int total = int(ids.size());
     Q_EMIT linearStarted(total);
+    // Counted with the document's background file tasks, so that closing is refused with
+    // "Tasks running" instead of waiting for the rest of the run.
+    m_queues->incrementBgOPs();
     // The user waits behind a progress sheet, but the GUI thread stays free to draw it.
     m_linear = QThread::create([this, ids, store, settings, total] {
         std::vector<RecordingAnalysis> results;
@@ -281,6 +284,8 @@ QList<ObjectId> CallAnalysisController::linearCallFinder()
                 m_linear->wait();
                 delete m_linear;
                 m_linear = nullptr;
+                if (m_queues)
+                    m_queues->decrementBgOPs();
                 auto run = std::make_shared<Run>();
                 run->report = report;
                 m_runs.append(run);

@@ -375,6 +375,7 @@ TEST_F(CallFindingRunTest, BlockingPreferenceRunsOneByOneOffTheQueue)
     EXPECT_EQ(controller->otherFindCalls().size(), 4);
     EXPECT_TRUE(controller->isLinearRunActive());
     EXPECT_TRUE(controller->otherFindCalls().isEmpty());  // one blocking run at a time
+    EXPECT_TRUE(document->workQueues()->hasRunningTasks());  // closing is refused meanwhile
     const CallFindingReport report = waitForRun(runs);
 
     EXPECT_EQ(report.analysed, 4);
@@ -384,6 +385,7 @@ TEST_F(CallFindingRunTest, BlockingPreferenceRunsOneByOneOffTheQueue)
     EXPECT_EQ(largestQueue, 0);
     EXPECT_EQ(document->workQueues()->analyzeCallCount(), 0u);
     EXPECT_FALSE(controller->isLinearRunActive());
+    EXPECT_FALSE(document->workQueues()->hasRunningTasks());
     EXPECT_EQ(session->changedate(), changedBefore);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(callCountOf(recordings[i]), i);
