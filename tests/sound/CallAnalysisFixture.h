@@ -53,11 +53,11 @@ protected:
 
     static std::vector<float> signal(int calls, double durationMs = 0.0)
     {
-        SignalPlan spec;
-        spec.durationMs = durationMs > 0 ? durationMs : 80.0 + 100.0 * std::max(calls, 1);
-        spec.noiseLevel = 0.0003;
-        spec.calls = callTrain(calls, 30.0, 100.0, GeneratedCall{0, 5.0, 80.0, 30.0, 0.5});
-        return generateSignal(spec);
+        SignalPlan plan;
+        plan.durationMs = durationMs > 0 ? durationMs : 80.0 + 100.0 * std::max(calls, 1);
+        plan.noiseLevel = 0.0003;
+        plan.calls = callTrain(calls, 30.0, 100.0, GeneratedCall{0, 5.0, 80.0, 30.0, 0.5});
+        return generateSignal(plan);
     }
 
     // A recording of `session` with a generated file: raw unless the name ends otherwise.
