@@ -394,10 +394,6 @@ TEST(StoreRecovery, LargeDamagedFileReportsDamage)
 
     auto store = Store::open(path, storeTestSchema(), Store::OpenMode::OpenExisting);
     ASSERT_TRUE(store.ok()) << store.errorMessage().toStdString();
-    QString reported;
-    QObject receiver;
-    QObject::connect(store->get(), &Store::damageFound, &receiver,
-                     [&reported](const QString &text) { reported = text; });
     ObjectContext context(*store);
     auto rows = context.fetch(FetchRequest(QStringLiteral("Parent")));
     ASSERT_FALSE(rows.ok()) << "fetched " << rows->size() << " rows from a damaged table";
@@ -405,8 +401,9 @@ TEST(StoreRecovery, LargeDamagedFileReportsDamage)
         << rows.errorMessage().toStdString();
     EXPECT_TRUE(rows.errorMessage().contains(path));
     EXPECT_TRUE(rows.errorMessage().contains(QLatin1String("backup")));
-    (void)QTest::qWaitFor([&reported] { return !reported.isEmpty(); }, 20000);
-    EXPECT_TRUE(reported.contains(path)) << reported.toStdString();
+    // The check on the worker may have told it before the fetch did: either way once.
+    QString reported;
+    EXPECT_TRUE(waitForDamage(**store, &reported).contains(path)) << reported.toStdString();
 
     // Without any fetch, the check on the worker finds it.
     store->reset();
