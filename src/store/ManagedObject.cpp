@@ -18,6 +18,13 @@ ManagedObject *asObject(const QVariant &v)
 ManagedObject::ManagedObject() = default;
 ManagedObject::~ManagedObject() = default;
 
+ObjectId ManagedObject::objectId() const
+{
+    if (!m_context || !m_entity)
+        return {};
+    return ObjectId(m_entity->name, m_pk, m_context->storeId());
+}
+
 QString ManagedObject::entityName() const
 {
     return m_entity ? m_entity->name : QString();
@@ -29,10 +36,14 @@ void ManagedObject::fireFault() const
         (void)m_context->loadRow(const_cast<ManagedObject *>(this));
 }
 
-const QVariant &ManagedObject::storedValue(int slot) const
+QVariant ManagedObject::storedValue(int slot) const
 {
-    static const QVariant nil;
-    return slot >= 0 && size_t(slot) < m_values.size() ? m_values[size_t(slot)] : nil;
+    return m_layout ? m_values.value(*m_layout, slot) : QVariant();
+}
+
+ManagedObject *ManagedObject::storedObject(const QString &key) const
+{
+    return m_layout ? m_values.object(*m_layout, m_layout->slotOf(key)) : nullptr;
 }
 
 QVariant ManagedObject::storedValue(const QString &key) const
@@ -42,11 +53,8 @@ QVariant ManagedObject::storedValue(const QString &key) const
 
 void ManagedObject::putValue(int slot, const QVariant &value)
 {
-    if (!m_layout || slot < 0 || slot >= m_layout->slotCount())
-        return;
-    if (m_values.empty())
-        m_values.resize(size_t(m_layout->slotCount()));
-    m_values[size_t(slot)] = value;
+    if (m_layout)
+        m_values.setValue(*m_layout, slot, value);
 }
 
 void ManagedObject::putValue(const QString &key, const QVariant &value)
@@ -86,7 +94,7 @@ void ManagedObject::setValue(const QString &key, const QVariant &value)
     }
     const QVariant now = normaliseValue(m_layout->attribute(slot).type, value);
     fireFault();
-    const QVariant &current = storedValue(slot);
+    const QVariant current = storedValue(slot);
     if (current == now && current.isValid() == now.isValid())
         return;
     setRawValue(key, now, true);
@@ -133,7 +141,8 @@ void ManagedObject::setRawValue(const QString &key, const QVariant &value, bool 
 
 ManagedObject *ManagedObject::toOne(const QString &key) const
 {
-    return asObject(rawValue(key));
+    fireFault();
+    return storedObject(key);
 }
 
 ObjectId ManagedObject::toOneId(const QString &key) const
@@ -210,9 +219,9 @@ QVariantMap ManagedObject::changedValues() const
             map.insert(key, v);
     };
     if (m_inserted) {
-        for (size_t slot = 0; slot < m_values.size(); ++slot)
-            if (m_values[slot].isValid())
-                add(m_layout->keyOf(int(slot)), m_values[slot]);
+        for (int slot = 0; slot < m_layout->slotCount(); ++slot)
+            if (!m_values.isNil(slot))
+                add(m_layout->keyOf(slot), storedValue(slot));
     } else {
         for (const QString &key : m_changedKeys)
             add(key, storedValue(key));
