@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/EntityLayout.h"
 #include "store/ObjectId.h"
 #include "store/RecordValues.h"
 
@@ -11,6 +12,8 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
+
+#include <memory>
 
 namespace tessivar {
 
@@ -32,7 +35,7 @@ public:
     ManagedObject(const ManagedObject &) = delete;
     ManagedObject &operator=(const ManagedObject &) = delete;
 
-    const EntityDescription &entity() const { return *m_entity; }
+    const EntityDescription &entity() const { return m_layout->entity(); }
     QString entityName() const;
     // Invalid outside a context.
     ObjectId objectId() const;
@@ -63,10 +66,10 @@ public:
     QVariant valueForKeyPath(const QString &path) const;
 
     bool isInserted() const { return m_inserted; }
-    bool isUpdated() const { return !m_inserted && !m_deleted && !m_changedKeys.isEmpty(); }
+    bool isUpdated() const { return !m_inserted && !m_deleted && !changedKeys().isEmpty(); }
     bool isDeleted() const { return m_deleted; }
     bool isFault() const { return m_fault; }
-    bool hasChanges() const { return m_inserted || m_deleted || !m_changedKeys.isEmpty(); }
+    bool hasChanges() const { return m_inserted || m_deleted || !changedKeys().isEmpty(); }
     // Keys (attributes and to-one relationships) changed since the last save, with their
     // current values (to-one values are ObjectIds).
     QVariantMap changedValues() const;
@@ -84,6 +87,24 @@ protected:
 private:
     friend class ObjectContext;
 
+    // What few objects have: unsaved changes and loaded to-many lists. Made on first use,
+    // so that a loaded, unchanged record pays one pointer for them.
+    struct Extras {
+        QMap<QString, QVariant> committed;  // committed values of changedKeys
+        QStringList changedKeys;            // no duplicates
+        QMap<QString, QList<ManagedObject *>> toMany;  // loaded to-many caches
+    };
+
+    const EntityDescription *entityPtr() const { return m_layout ? &m_layout->entity() : nullptr; }
+    // Keys with unsaved changes (empty for most objects).
+    const QStringList &changedKeys() const;
+    QVariant committed(const QString &key) const;
+    Extras &extras() const;
+    // The loaded to-many lists; null when none was loaded.
+    QMap<QString, QList<ManagedObject *>> *loadedToMany() const;
+    // Forgets the unsaved changes' bookkeeping (the values stay as they are).
+    void forgetChanges();
+
     void fireFault() const;
     QVariant rawValue(const QString &key) const;  // no type conversion, faults in
     void setRawValue(const QString &key, const QVariant &value, bool track);
@@ -96,7 +117,6 @@ private:
     void putValue(int slot, const QVariant &value);
     void putValue(const QString &key, const QVariant &value);
 
-    const EntityDescription *m_entity = nullptr;
     const EntityLayout *m_layout = nullptr;
     ObjectContext *m_context = nullptr;
     qint64 m_pk = 0;  // primary key; negative while temporary (see ObjectId)
@@ -110,9 +130,7 @@ private:
     // Small maps and lists on purpose: an object changes few keys and has few to-many
     // relationships, and a QHash's first allocation (kilobytes) per object would dominate
     // the memory of a batch that changes a hundred thousand records.
-    QMap<QString, QVariant> m_committed;  // committed values of m_changedKeys
-    QStringList m_changedKeys;            // no duplicates
-    mutable QMap<QString, QList<ManagedObject *>> m_toMany;  // loaded to-many caches
+    mutable std::unique_ptr<Extras> m_extras;
 };
 
 } // namespace tessivar

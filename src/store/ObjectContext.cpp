@@ -104,7 +104,6 @@ ManagedObject *ObjectContext::makeObject(const EntityDescription &entity, qint64
         factory = m_factories.insert(&entity, m_store->m_factories.value(entity.name));
     }
     ManagedObject *object = *factory ? (*factory)() : new ManagedObject;
-    object->m_entity = &entity;
     object->m_layout = m_store->layout(entity);
     object->m_context = this;
     object->m_pk = pk;
@@ -129,7 +128,7 @@ ManagedObject *ObjectContext::registeredObject(const ObjectId &id) const
 
 ObjectContext::ObjectKey ObjectContext::objectKey(const ManagedObject *object)
 {
-    return ObjectKey(object->m_entity, object->m_pk);
+    return ObjectKey(object->entityPtr(), object->m_pk);
 }
 
 ManagedObject *ObjectContext::insertObject(const QString &entityName)
@@ -220,7 +219,7 @@ void ObjectContext::readRow(ManagedObject *object, const SqlStatement &row, int 
     const EntityLayout &layout = *object->m_layout;
     // Unsaved changes win over the stored row.
     QVarLengthArray<std::pair<int, QVariant>, 4> kept;
-    for (const QString &key : std::as_const(object->m_changedKeys)) {
+    for (const QString &key : object->changedKeys()) {
         const int slot = layout.slotOf(key);
         if (slot >= 0)
             kept.append({slot, object->storedValue(slot)});
@@ -244,12 +243,12 @@ void ObjectContext::noteChange(ManagedObject *object, const QString &key, const 
                                const QVariant &now)
 {
     if (!object->m_inserted && !object->m_deleted && !object->m_dead) {
-        if (object->m_changedKeys.isEmpty())
+        if (object->changedKeys().isEmpty())
             m_changed.remove(object);
         else
             m_changed.insert(object);
     }
-    touchEntity(object->m_entity);
+    touchEntity(object->entityPtr());
     noteEdit();
     recordUndo({UndoStep::Kind::SetValue, object, key, old, now});
 }
@@ -287,15 +286,17 @@ void ObjectContext::linkToManyInverse(ManagedObject *source, const RelationshipD
     const RelationshipDescription *inverse = dest ? dest->relationship(rel.inverse) : nullptr;
     if (!inverse || !inverse->toMany)
         return;
-    if (oldTarget) {
-        auto it = oldTarget->m_toMany.find(inverse->name);
-        if (it != oldTarget->m_toMany.end())
+    if (auto *loaded = oldTarget ? oldTarget->loadedToMany() : nullptr) {
+        auto it = loaded->find(inverse->name);
+        if (it != loaded->end())
             it->removeAll(source);
     }
     if (newTarget) {
-        auto it = newTarget->m_toMany.find(inverse->name);
-        if (it != newTarget->m_toMany.end() && !it->contains(source))
-            it->append(source);
+        if (auto *loaded = newTarget->loadedToMany()) {
+            auto it = loaded->find(inverse->name);
+            if (it != loaded->end() && !it->contains(source))
+                it->append(source);
+        }
         // Remembered for a later load of the target's to-many, which the file alone
         // cannot answer while this pointer is unsaved.
         QList<ManagedObject *> &pending = m_pendingMembers[&rel][newTarget];
@@ -376,7 +377,7 @@ QList<ManagedObject *> ObjectContext::loadToMany(const ManagedObject *owner,
         return members;
     QSet<ManagedObject *> seen(members.cbegin(), members.cend());
     for (ManagedObject *o : *candidates) {
-        if (o->m_entity == dest && isPending(o) && !seen.contains(o)
+        if (o->entityPtr() == dest && isPending(o) && !seen.contains(o)
             && o->storedObject(rel.inverse) == owner) {
             seen.insert(o);
             members.append(o);
@@ -401,12 +402,13 @@ void ObjectContext::invalidateToManyCaches(const QSet<QString> &changedEntities)
 {
     // A to-many cache depends on the foreign keys of its destination entity.
     for (ManagedObject *o : std::as_const(m_objects)) {
-        if (o->m_toMany.isEmpty())
+        QMap<QString, QList<ManagedObject *>> *loaded = o->loadedToMany();
+        if (!loaded)
             continue;
-        for (auto it = o->m_toMany.begin(); it != o->m_toMany.end();) {
-            const RelationshipDescription *rel = o->m_entity->relationship(it.key());
+        for (auto it = loaded->begin(); it != loaded->end();) {
+            const RelationshipDescription *rel = o->entity().relationship(it.key());
             if (rel && changedEntities.contains(rel->destination))
-                it = o->m_toMany.erase(it);
+                it = loaded->erase(it);
             else
                 ++it;
         }
@@ -492,7 +494,7 @@ void ObjectContext::markDeleted(ManagedObject *object, bool record)
         m_changed.remove(object);
     }
     object->m_deleted = true;
-    touchEntity(object->m_entity);
+    touchEntity(object->entityPtr());
     noteEdit();
     if (record)
         recordUndo({UndoStep::Kind::Delete, object, {}, {}, {}});
@@ -500,11 +502,11 @@ void ObjectContext::markDeleted(ManagedObject *object, bool record)
 
 void ObjectContext::reviveDeleted(ManagedObject *object)
 {
-    touchEntity(object->m_entity);
+    touchEntity(object->entityPtr());
     noteEdit();
     if (m_deleted.remove(object)) {
         object->m_deleted = false;
-        if (!object->m_changedKeys.isEmpty())
+        if (!object->changedKeys().isEmpty())
             m_changed.insert(object);
     } else {
         // Never saved, or its deletion was saved: it comes back as an insert, keeping a
@@ -513,8 +515,7 @@ void ObjectContext::reviveDeleted(ManagedObject *object)
         object->m_dead = false;
         object->m_deleted = false;
         object->m_inserted = true;
-        object->m_changedKeys.clear();
-        object->m_committed.clear();
+        object->forgetChanges();
         // A stand-in made for the id while it was gone gives way to the original.
         if (ManagedObject *standIn = m_objects.value(objectKey(object));
             standIn && standIn != object)

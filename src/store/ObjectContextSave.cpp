@@ -135,7 +135,7 @@ Status ObjectContext::save()
     // A batch changes the same keys of many objects: one statement per entity and keys.
     std::map<QString, SqlStatement> updates;
     for (ManagedObject *o : std::as_const(m_changed)) {
-        const QStringList &keys = o->m_changedKeys;
+        const QStringList &keys = o->changedKeys();
         const QString shape = o->entityName() + QLatin1Char('\0') + keys.join(QLatin1Char('\0'));
         auto it = updates.find(shape);
         if (it == updates.end()) {
@@ -182,10 +182,8 @@ Status ObjectContext::save()
         changes.addInserted(o->objectId());
     }
     for (ManagedObject *o : std::as_const(m_changed)) {
-        changes.addUpdated(o->objectId(), QStringList(o->m_changedKeys.cbegin(),
-                                                o->m_changedKeys.cend()));
-        o->m_changedKeys.clear();
-        o->m_committed.clear();
+        changes.addUpdated(o->objectId(), o->changedKeys());
+        o->forgetChanges();
     }
     const QList<ManagedObject *> deleted = m_deleted.values();
     for (ManagedObject *o : deleted) {
@@ -216,13 +214,11 @@ void ObjectContext::rollback()
     QSet<ManagedObject *> touched = m_changed;
     touched.unite(m_deleted);
     for (ManagedObject *o : std::as_const(touched)) {
-        changes.addUpdated(o->objectId(), QStringList(o->m_changedKeys.cbegin(),
-                                                o->m_changedKeys.cend()));
-        for (const QString &k : std::as_const(o->m_changedKeys)) {
-            o->putValue(k, o->m_committed.value(k));
+        changes.addUpdated(o->objectId(), o->changedKeys());
+        for (const QString &k : o->changedKeys()) {
+            o->putValue(k, o->committed(k));
         }
-        o->m_changedKeys.clear();
-        o->m_committed.clear();
+        o->forgetChanges();
         o->m_deleted = false;
     }
     m_inserted.clear();
@@ -232,7 +228,8 @@ void ObjectContext::rollback()
     m_pendingMembers.clear();
     touchAllEntities();
     for (ManagedObject *o : std::as_const(m_objects))
-        o->m_toMany.clear();
+        if (auto *loaded = o->loadedToMany())
+            loaded->clear();
     // The recorded steps describe changes that no longer exist.
     if (m_undoStack && m_undoDepth == 0)
         m_undoStack->clear();
@@ -245,16 +242,16 @@ void ObjectContext::refresh(ManagedObject *object, bool mergeChanges)
     if (!object || object->m_context != this || object->m_inserted || object->m_dead)
         return;
     if (!mergeChanges) {
-        for (const QString &k : std::as_const(object->m_changedKeys)) {
-            object->putValue(k, object->m_committed.value(k));
+        for (const QString &k : object->changedKeys()) {
+            object->putValue(k, object->committed(k));
         }
-        object->m_changedKeys.clear();
-        object->m_committed.clear();
+        object->forgetChanges();
         m_changed.remove(object);
     }
-    object->m_toMany.clear();
-    touchEntity(object->m_entity);
-    if (object->m_changedKeys.isEmpty())
+    if (auto *loaded = object->loadedToMany())
+        loaded->clear();
+    touchEntity(object->entityPtr());
+    if (object->changedKeys().isEmpty())
         object->m_fault = true;  // reloads on next access
     else
         (void)loadRow(object);    // keeps the unsaved keys, reloads the others
@@ -280,7 +277,7 @@ void ObjectContext::mergeChanges(const ChangeSet &changes)
             ManagedObject *o = registeredObject(id);
             if (!o || o->m_fault)
                 continue;
-            if (o->m_changedKeys.isEmpty())
+            if (o->changedKeys().isEmpty())
                 o->m_fault = true;
             else
                 (void)loadRow(o);
