@@ -325,13 +325,18 @@ void BM_SaveOneChangedRecording(benchmark::State &state)
 }
 
 // One save soon after opening the large store, while the check of the file after opening
-// runs: the check gives way to the save. Floor: BM_SaveOneChangedRecording (no check).
+// runs: the check gives way to the save. The floor updates the neighbouring row with
+// sqlite3 once the store is closed (no check running), as BM_SaveOneChangedRecording's does.
 void BM_SaveWhileCheckingAfterOpening(benchmark::State &state)
 {
     if (Status s = ensureBenchStore(storePath(), fillStore); !s) {
         skipWithError(state, s.errorMessage());
         return;
     }
+    const QString floorSql = QStringLiteral("BEGIN IMMEDIATE; UPDATE \"Recording\" SET "
+                                            "\"comment\" = 'checked %1' WHERE \"Z_PK\" = %2; "
+                                            "COMMIT");
+    FloorClock clock;
     int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -351,10 +356,13 @@ void BM_SaveWhileCheckingAfterOpening(benchmark::State &state)
         }
         // Well inside the check of the recordings table.
         QThread::msleep(300);
+        auto *recording = static_cast<Recording *>(recordings->first());
+        const qint64 neighbour = recording->objectId().primaryKey() + 1;
         state.ResumeTiming();
-        static_cast<Recording *>(recordings->first())
-            ->setComment(QStringLiteral("checked %1").arg(++n));
+        clock.startOurs();
+        recording->setComment(QStringLiteral("checked %1").arg(++n));
         Status s = context->save();
+        clock.stopOurs();
         state.PauseTiming();
         if (!s) {
             skipWithError(state, s.errorMessage());
@@ -362,8 +370,17 @@ void BM_SaveWhileCheckingAfterOpening(benchmark::State &state)
         }
         context.reset();
         store->reset();
+        clock.startFloor();
+        RawSqlite raw(storePath());
+        const bool saved = raw.exec(floorSql.arg(n).arg(neighbour));
+        clock.stopFloor();
+        if (!saved) {
+            skipWithError(state, raw.errorMessage());
+            return;
+        }
         state.ResumeTiming();
     }
+    clock.report(state);
 }
 
 BENCHMARK(BM_CreateStore)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
