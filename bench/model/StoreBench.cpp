@@ -13,6 +13,7 @@
 #include "store/Store.h"
 #include "support/BenchProcess.h"
 #include "support/BenchStore.h"
+#include "support/RawSqlite.h"
 
 #include <QFile>
 #include <QThread>
@@ -98,81 +99,187 @@ FetchRequest firstSessions(int limit)
     return request;
 }
 
-// What opening a document costs before the first screen: open the file, fetch the first
-// 40 sessions by start time and read what the session table shows of them.
-void BM_OpenAndFetchFirst40Sessions(benchmark::State &state)
+const EntityDescription &entityOf(const std::shared_ptr<Store> &store, const QString &name)
 {
-    if (Status s = ensureBenchStore(storePath(), fillStore); !s) {
-        skipWithError(state, s.errorMessage());
-        return;
-    }
-    resetPeakResident();
-    const double before = peakResidentKb();
-    for (auto _ : state) {
-        auto store = ModelSchema::openStore(storePath(), Store::OpenMode::OpenExisting);
-        if (!store) {
-            skipWithError(state, store.errorMessage());
-            return;
-        }
-        ObjectContext context(store.value());
-        auto sessions = context.fetch(firstSessions(40));
-        if (!sessions || sessions->size() != 40) {
-            state.SkipWithError("fetching the first sessions failed");
-            return;
-        }
-        qint64 sum = 0;
-        for (ManagedObject *o : sessions.value()) {
-            auto *s = static_cast<Session *>(o);
-            sum += s->filecode().size() + s->recordingsCount().value_or(0);
-            sum += s->myDetails()->threshold().value_or(0);
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.counters["peakRSS_MB"] = peakResidentKb() / 1024.0;
-    state.counters["peakRSS_gain_MB"] = (peakResidentKb() - before) / 1024.0;
+    return *store->schema().entity(name);
 }
 
-// The recording set of a selection of 300 sessions, fetched in one request.
+// The SQL of fetching the first `limit` sessions by start time, as the store words it.
+QString firstSessionsSql(const std::shared_ptr<Store> &store, int limit, bool columns)
+{
+    return QStringLiteral("SELECT t0.\"Z_PK\", t0.\"starttime\"%1 FROM \"Session\" t0 "
+                          "ORDER BY t0.\"starttime\", t0.\"Z_PK\" LIMIT %2 OFFSET 0")
+        .arg(columns ? QStringLiteral(", ")
+                           + rawSelectColumns(entityOf(store, Session::EntityName))
+                     : QString())
+        .arg(limit);
+}
+
+// What opening a document costs before the first screen: open the file, fetch the first
+// 40 sessions by start time and read what the session table shows of them. The floor
+// opens the file with sqlite3 and reads the same session rows and their details rows.
+void BM_OpenAndFetchFirst40Sessions(benchmark::State &state)
+{
+    std::shared_ptr<Store> schemaStore = openBenchStore(state, storePath(), fillStore);
+    if (!schemaStore)
+        return;
+    const QString sessionsSql = firstSessionsSql(schemaStore, 40, true);
+    const QString detailsSql =
+        QStringLiteral("SELECT t0.\"Z_PK\", %1 FROM \"SessionDetails\" t0 WHERE t0.\"Z_PK\" IN "
+                       "(SELECT \"myDetails\" FROM \"Session\" ORDER BY \"starttime\", \"Z_PK\" "
+                       "LIMIT 40)")
+            .arg(rawSelectColumns(entityOf(schemaStore, SessionDetails::EntityName)));
+    schemaStore.reset();
+    FloorClock clock;
+    PeakMemory ours, floor;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ours.start();
+        state.ResumeTiming();
+        clock.startOurs();
+        {
+            auto store = ModelSchema::openStore(storePath(), Store::OpenMode::OpenExisting);
+            if (!store) {
+                skipWithError(state, store.errorMessage());
+                return;
+            }
+            ObjectContext context(store.value());
+            auto sessions = context.fetch(firstSessions(40));
+            if (!sessions || sessions->size() != 40) {
+                state.SkipWithError("fetching the first sessions failed");
+                return;
+            }
+            qint64 sum = 0;
+            for (ManagedObject *o : sessions.value()) {
+                auto *s = static_cast<Session *>(o);
+                sum += s->filecode().size() + s->recordingsCount().value_or(0);
+                sum += s->myDetails()->threshold().value_or(0);
+            }
+            benchmark::DoNotOptimize(sum);
+        }
+        clock.stopOurs();
+        state.PauseTiming();
+        ours.stop();
+        floor.start();
+        clock.startFloor();
+        {
+            RawSqlite raw(storePath());
+            if (raw.readAll(sessionsSql) != 40 || raw.readAll(detailsSql) != 40) {
+                skipWithError(state, raw.errorMessage());
+                return;
+            }
+        }
+        clock.stopFloor();
+        floor.stop();
+        state.ResumeTiming();
+    }
+    clock.report(state);
+    state.counters["peakRSS_gain_MB"] = ours.largestBytes() / (1024.0 * 1024.0);
+    state.counters["floor_peakRSS_gain_MB"] = floor.largestBytes() / (1024.0 * 1024.0);
+}
+
+// The recording set of a selection of 300 sessions, fetched in one request. range(0) = 0
+// is a cold run: the heap's free pages go back to the system before each iteration, so
+// that the records pay for fresh pages as in a new process; 1 is warm (memory reused).
+// Memory per loaded recording: the rise of the peak resident size over the fetch divided
+// by the recordings ("B_per_rec", largest of the iterations: the cold ones), and the heap
+// the loaded records hold ("heap_B_per_rec"). The floor reads the same rows with sqlite3.
 void BM_FetchRecordingsOf300Sessions(benchmark::State &state)
 {
     std::shared_ptr<Store> store = openBenchStore(state, storePath(), fillStore);
     if (!store)
         return;
+    const bool cold = state.range(0) == 0;
+    const QString idsSql = firstSessionsSql(store, 300, false);
+    const QString recordingColumns = rawSelectColumns(entityOf(store, Recording::EntityName));
     qint64 fetched = 0;
-    resetPeakResident();
-    const double before = peakResidentKb();
+    qint64 sessionCount = 0;
+    double heapPerRecording = 0;
+    FloorClock clock;
+    PeakMemory ours, floor;
     for (auto _ : state) {
-        ObjectContext context(store);
-        auto ids = context.fetchIds(firstSessions(300));
-        if (!ids) {
-            skipWithError(state, ids.errorMessage());
-            return;
+        state.PauseTiming();
+        if (cold)
+            releaseFreeHeap();
+        ours.start();
+        const double heapBefore = heapInUseBytes();
+        state.ResumeTiming();
+        clock.startOurs();
+        {
+            ObjectContext context(store);
+            auto ids = context.fetchIds(firstSessions(300));
+            if (!ids) {
+                skipWithError(state, ids.errorMessage());
+                return;
+            }
+            sessionCount = ids->size();
+            FetchRequest request(Recording::EntityName);
+            QStringList marks;
+            for (const ObjectId &id : ids.value()) {
+                marks << QStringLiteral("?");
+                request.bindings << id.primaryKey();
+            }
+            request.whereSql =
+                QStringLiteral("t0.\"mySession\" IN (%1)").arg(marks.join(u','));
+            request.sortDescriptors = {SortDescriptor{QStringLiteral("recordingTime"), true}};
+            auto recordings = context.fetch(request);
+            if (!recordings) {
+                skipWithError(state, recordings.errorMessage());
+                return;
+            }
+            qint64 sum = 0;
+            for (ManagedObject *o : recordings.value())
+                sum += static_cast<Recording *>(o)->filename().size();
+            benchmark::DoNotOptimize(sum);
+            fetched = recordings->size();
+            clock.stopOurs();
+            state.PauseTiming();
+            if (fetched > 0)
+                heapPerRecording = (heapInUseBytes() - heapBefore) / double(fetched);
+            state.ResumeTiming();
+            clock.startOurs();
         }
-        FetchRequest request(Recording::EntityName);
-        QStringList marks;
-        for (const ObjectId &id : ids.value()) {
-            marks << QStringLiteral("?");
-            request.bindings << id.primaryKey();
+        clock.stopOurs();
+        state.PauseTiming();
+        ours.stop();
+        if (cold)
+            releaseFreeHeap();
+        floor.start();
+        clock.startFloor();
+        {
+            RawSqlite raw(storePath());
+            QVariantList sessionKeys;
+            qint64 rows = raw.readAll(idsSql, {}, &sessionKeys);
+            if (rows == sessionCount) {
+                QStringList marks(sessionKeys.size(), QStringLiteral("?"));
+                rows = raw.readAll(QStringLiteral("SELECT t0.\"Z_PK\", t0.\"recordingTime\", %1 "
+                                                  "FROM \"Recording\" t0 WHERE (t0.\"mySession\" "
+                                                  "IN (%2)) ORDER BY t0.\"recordingTime\", "
+                                                  "t0.\"Z_PK\"")
+                                       .arg(recordingColumns, marks.join(u',')),
+                                   sessionKeys);
+            }
+            if (rows != fetched) {
+                skipWithError(state, QStringLiteral("the floor read %1 rows: %2")
+                                         .arg(rows).arg(raw.errorMessage()));
+                return;
+            }
         }
-        request.whereSql = QStringLiteral("t0.\"mySession\" IN (%1)").arg(marks.join(u','));
-        request.sortDescriptors = {SortDescriptor{QStringLiteral("recordingTime"), true}};
-        auto recordings = context.fetch(request);
-        if (!recordings) {
-            skipWithError(state, recordings.errorMessage());
-            return;
-        }
-        qint64 sum = 0;
-        for (ManagedObject *o : recordings.value())
-            sum += static_cast<Recording *>(o)->filename().size();
-        benchmark::DoNotOptimize(sum);
-        fetched = recordings->size();
+        clock.stopFloor();
+        floor.stop();
+        state.ResumeTiming();
     }
+    clock.report(state);
     state.counters["recordings"] = double(fetched);
-    // What the fetched records cost in memory (the first iteration pays for fresh pages).
-    state.counters["peakRSS_gain_MB"] = (peakResidentKb() - before) / 1024.0;
+    if (fetched > 0) {
+        state.counters["B_per_rec"] = ours.largestBytes() / double(fetched);
+        state.counters["floor_B_per_rec"] = floor.largestBytes() / double(fetched);
+        state.counters["heap_B_per_rec"] = heapPerRecording;
+    }
 }
 
-// One user edit of one recording in a large document: change, save.
+// One user edit of one recording in a large document: change, save. The floor updates
+// the neighbouring row with sqlite3 in a transaction of its own.
 void BM_SaveOneChangedRecording(benchmark::State &state)
 {
     std::shared_ptr<Store> store = openBenchStore(state, storePath(), fillStore);
@@ -188,25 +295,48 @@ void BM_SaveOneChangedRecording(benchmark::State &state)
         return;
     }
     auto *recording = static_cast<Recording *>(recordings->first());
+    RawSqlite raw(storePath());
+    const QString floorSql = QStringLiteral("BEGIN IMMEDIATE; UPDATE \"Recording\" SET "
+                                            "\"comment\" = 'checked %1' WHERE \"Z_PK\" = %2; "
+                                            "COMMIT");
+    const qint64 neighbour = recording->objectId().primaryKey() + 1;
+    FloorClock clock;
     int n = 0;
     for (auto _ : state) {
+        clock.startOurs();
         recording->setComment(QStringLiteral("checked %1").arg(++n));
         Status s = context.save();
+        clock.stopOurs();
         if (!s) {
             skipWithError(state, s.errorMessage());
             return;
         }
+        state.PauseTiming();
+        clock.startFloor();
+        const bool saved = raw.exec(floorSql.arg(n).arg(neighbour));
+        clock.stopFloor();
+        state.ResumeTiming();
+        if (!saved) {
+            skipWithError(state, raw.errorMessage());
+            return;
+        }
     }
+    clock.report(state);
 }
 
 // One save soon after opening the large store, while the check of the file after opening
-// runs: the check gives way to the save. Floor: BM_SaveOneChangedRecording (no check).
+// runs: the check gives way to the save. The floor updates the neighbouring row with
+// sqlite3 once the store is closed (no check running), as BM_SaveOneChangedRecording's does.
 void BM_SaveWhileCheckingAfterOpening(benchmark::State &state)
 {
     if (Status s = ensureBenchStore(storePath(), fillStore); !s) {
         skipWithError(state, s.errorMessage());
         return;
     }
+    const QString floorSql = QStringLiteral("BEGIN IMMEDIATE; UPDATE \"Recording\" SET "
+                                            "\"comment\" = 'checked %1' WHERE \"Z_PK\" = %2; "
+                                            "COMMIT");
+    FloorClock clock;
     int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -226,10 +356,13 @@ void BM_SaveWhileCheckingAfterOpening(benchmark::State &state)
         }
         // Well inside the check of the recordings table.
         QThread::msleep(300);
+        auto *recording = static_cast<Recording *>(recordings->first());
+        const qint64 neighbour = recording->objectId().primaryKey() + 1;
         state.ResumeTiming();
-        static_cast<Recording *>(recordings->first())
-            ->setComment(QStringLiteral("checked %1").arg(++n));
+        clock.startOurs();
+        recording->setComment(QStringLiteral("checked %1").arg(++n));
         Status s = context->save();
+        clock.stopOurs();
         state.PauseTiming();
         if (!s) {
             skipWithError(state, s.errorMessage());
@@ -237,13 +370,27 @@ void BM_SaveWhileCheckingAfterOpening(benchmark::State &state)
         }
         context.reset();
         store->reset();
+        clock.startFloor();
+        RawSqlite raw(storePath());
+        const bool saved = raw.exec(floorSql.arg(n).arg(neighbour));
+        clock.stopFloor();
+        if (!saved) {
+            skipWithError(state, raw.errorMessage());
+            return;
+        }
         state.ResumeTiming();
     }
+    clock.report(state);
 }
 
 BENCHMARK(BM_CreateStore)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_OpenAndFetchFirst40Sessions)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FetchRecordingsOf300Sessions)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FetchRecordingsOf300Sessions)
+    ->ArgName("warm")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_SaveOneChangedRecording)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveWhileCheckingAfterOpening)
     ->Iterations(10)

@@ -3,6 +3,8 @@
 #include <QAbstractItemModel>
 #include <QCoreApplication>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -27,6 +29,40 @@ void resetPeakResident()
         std::fputs("5", f);
         std::fclose(f);
     }
+}
+
+double residentKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stod(line.substr(6));
+    return 0;
+}
+
+void releaseFreeHeap()
+{
+    malloc_trim(0);
+}
+
+double heapInUseBytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks) + double(info.hblkhd);
+}
+
+void PeakMemory::start()
+{
+    resetPeakResident();
+    m_startKb = residentKb();
+}
+
+double PeakMemory::stop()
+{
+    const double rise = std::max(0.0, peakResidentKb() - m_startKb) * 1024.0;
+    m_largest = std::max(m_largest, rise);
+    return rise;
 }
 
 void ensureCoreApplication()

@@ -16,6 +16,27 @@ namespace tessivar {
 double peakResidentKb();
 // Starts a new peak: later peakResidentKb() values count from the current footprint.
 void resetPeakResident();
+// Resident memory of the process now in kB (VmRSS); 0 if unknown.
+double residentKb();
+// Hands the heap's free pages back to the system, so that the next allocations pay for
+// fresh pages as in a new process (a cold run).
+void releaseFreeHeap();
+// Bytes the heap has handed out and not had back (small and mapped blocks).
+double heapInUseBytes();
+
+// Peak memory of one stretch of work: the rise of the peak resident size over the resident
+// size at start(). Several stretches measured in turn each get their own peak.
+class PeakMemory {
+public:
+    void start();
+    // The rise in bytes since start(); also kept as the largest rise seen so far.
+    double stop();
+    double largestBytes() const { return m_largest; }
+
+private:
+    double m_startKb = 0;
+    double m_largest = 0;
+};
 
 // Makes a QCoreApplication if there is none; it lives as long as the process.
 void ensureCoreApplication();

@@ -14,7 +14,7 @@ const QString locationChild = QStringLiteral("locationChild");
 } // namespace
 
 Group::Group(std::shared_ptr<const ModelEnvironment> environment)
-    : Record(std::move(environment))
+    : QObject(), Record(std::move(environment))
 {
 }
 

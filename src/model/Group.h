@@ -4,6 +4,7 @@
 #include "model/Record.h"
 
 #include <QList>
+#include <QObject>
 
 namespace tessivar {
 
@@ -14,9 +15,10 @@ struct ChangeSet;
 // location group, by an archived location URI). Owned by its ObjectContext; used only on
 // the context's thread. It counts its sessions on demand; a count stored by the sidebar is
 // a cache kept in memory only, never written to the file, and forgotten on insert, on
-// every load and whenever its context reports changed sessions. `children()` hides
-// QObject's (records have no QObject parent).
-class Group : public Record {
+// every load and whenever its context reports changed sessions. The one record class that
+// is a QObject too, for its count signal (groups are few); `children()` hides QObject's
+// (records have no QObject parent).
+class Group : public QObject, public Record {
     Q_OBJECT
 public:
     static inline const QString EntityName = QStringLiteral("Group");

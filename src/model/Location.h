@@ -12,7 +12,6 @@ class Session;
 // A recording site with its address, position and habitat. Owned by its ObjectContext;
 // used only on the context's thread. On insertion its country is the current locale's.
 class Location : public Record {
-    Q_OBJECT
 public:
     static inline const QString EntityName = QStringLiteral("Location");
 

@@ -24,7 +24,6 @@ namespace tessivar {
 // boolean attributes answer std::optional and store nil for std::nullopt. To-one
 // relationships answer nullptr when absent; to-many ones are changed through the inverse.
 class Record : public ManagedObject {
-    Q_OBJECT
 public:
     explicit Record(std::shared_ptr<const ModelEnvironment> environment);
 

@@ -15,7 +15,6 @@ class Species;
 // worker context). No insertion defaults: its creators set every value. Keeps two text
 // summaries of its identification results, rebuilt by updateCaches().
 class Recording : public Record {
-    Q_OBJECT
 public:
     static inline const QString EntityName = QStringLiteral("Recording");
 

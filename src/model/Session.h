@@ -19,7 +19,6 @@ class SessionDetails;
 // stamps its own change date when one of its watched keys is edited, and derives its
 // project name, moon phase and label.
 class Session : public Record {
-    Q_OBJECT
 public:
     static inline const QString EntityName = QStringLiteral("Session");
     // Errors of the session's own validation: the domain callers show and branch on.

@@ -14,7 +14,6 @@ class Session;
 // sun, moon, weather). Owned by its ObjectContext; used only on the context's thread.
 // The threshold in dB is kept equal to the leading integer of the threshold text.
 class SessionDetails : public Record {
-    Q_OBJECT
 public:
     static inline const QString EntityName = QStringLiteral("SessionDetails");
 

@@ -11,7 +11,6 @@ class Taxon;
 // One identification result: a taxon assigned to a recording with a probability. Owned
 // by its ObjectContext; used only on the context's thread. No insertion defaults.
 class Species : public Record {
-    Q_OBJECT
 public:
     static inline const QString EntityName = QStringLiteral("Species");
 

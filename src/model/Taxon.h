@@ -11,10 +11,8 @@ class Species;
 
 // An entry of the species list, arranged as a tree, with its archived display colours.
 // Owned by its ObjectContext; used only on the context's thread. No insertion defaults.
-// `parent()`/`children()` are the taxon tree and hide QObject's (records have no QObject
-// parent).
+// `parent()`/`children()` are the taxon tree.
 class Taxon : public Record {
-    Q_OBJECT
 public:
     static inline const QString EntityName = QStringLiteral("Taxon");
 

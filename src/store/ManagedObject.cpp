@@ -18,9 +18,51 @@ ManagedObject *asObject(const QVariant &v)
 ManagedObject::ManagedObject() = default;
 ManagedObject::~ManagedObject() = default;
 
+ObjectId ManagedObject::objectId() const
+{
+    if (!m_context || !m_layout)
+        return {};
+    return ObjectId(m_layout->entity().name, m_pk, m_context->storeId());
+}
+
 QString ManagedObject::entityName() const
 {
-    return m_entity ? m_entity->name : QString();
+    return m_layout ? m_layout->entity().name : QString();
+}
+
+const QStringList &ManagedObject::changedKeys() const
+{
+    static const QStringList none;
+    return m_extras ? m_extras->changedKeys : none;
+}
+
+QVariant ManagedObject::committed(const QString &key) const
+{
+    return m_extras ? m_extras->committed.value(key) : QVariant();
+}
+
+ManagedObject::Extras &ManagedObject::extras() const
+{
+    if (!m_extras)
+        m_extras = std::make_unique<Extras>();
+    return *m_extras;
+}
+
+QMap<QString, QList<ManagedObject *>> *ManagedObject::loadedToMany() const
+{
+    return m_extras && !m_extras->toMany.isEmpty() ? &m_extras->toMany : nullptr;
+}
+
+void ManagedObject::forgetChanges()
+{
+    if (!m_extras)
+        return;
+    if (m_extras->toMany.isEmpty()) {
+        m_extras.reset();
+    } else {
+        m_extras->changedKeys.clear();
+        m_extras->committed.clear();
+    }
 }
 
 void ManagedObject::fireFault() const
@@ -29,10 +71,14 @@ void ManagedObject::fireFault() const
         (void)m_context->loadRow(const_cast<ManagedObject *>(this));
 }
 
-const QVariant &ManagedObject::storedValue(int slot) const
+QVariant ManagedObject::storedValue(int slot) const
 {
-    static const QVariant nil;
-    return slot >= 0 && size_t(slot) < m_values.size() ? m_values[size_t(slot)] : nil;
+    return m_layout ? m_values.value(*m_layout, slot) : QVariant();
+}
+
+ManagedObject *ManagedObject::storedObject(const QString &key) const
+{
+    return m_layout ? m_values.object(*m_layout, m_layout->slotOf(key)) : nullptr;
 }
 
 QVariant ManagedObject::storedValue(const QString &key) const
@@ -42,11 +88,8 @@ QVariant ManagedObject::storedValue(const QString &key) const
 
 void ManagedObject::putValue(int slot, const QVariant &value)
 {
-    if (!m_layout || slot < 0 || slot >= m_layout->slotCount())
-        return;
-    if (m_values.empty())
-        m_values.resize(size_t(m_layout->slotCount()));
-    m_values[size_t(slot)] = value;
+    if (m_layout)
+        m_values.setValue(*m_layout, slot, value);
 }
 
 void ManagedObject::putValue(const QString &key, const QVariant &value)
@@ -65,7 +108,7 @@ QVariant ManagedObject::value(const QString &key) const
 {
     const int slot = m_layout ? m_layout->slotOf(key) : -1;
     if (!m_layout || !m_layout->isAttributeSlot(slot)) {
-        if (m_entity && m_entity->relationship(key))
+        if (m_layout && entity().relationship(key))
             return valueForKeyPath(key);
     }
     fireFault();
@@ -76,7 +119,7 @@ void ManagedObject::setValue(const QString &key, const QVariant &value)
 {
     const int slot = m_layout ? m_layout->slotOf(key) : -1;
     if (!m_layout || !m_layout->isAttributeSlot(slot)) {
-        const RelationshipDescription *rel = m_entity ? m_entity->relationship(key) : nullptr;
+        const RelationshipDescription *rel = m_layout ? entity().relationship(key) : nullptr;
         if (rel && !rel->toMany) {
             setToOne(key, asObject(value));
             return;
@@ -86,7 +129,7 @@ void ManagedObject::setValue(const QString &key, const QVariant &value)
     }
     const QVariant now = normaliseValue(m_layout->attribute(slot).type, value);
     fireFault();
-    const QVariant &current = storedValue(slot);
+    const QVariant current = storedValue(slot);
     if (current == now && current.isValid() == now.isValid())
         return;
     setRawValue(key, now, true);
@@ -103,7 +146,7 @@ void ManagedObject::setPrimitiveValue(const QString &key, const QVariant &value)
     fireFault();  // a later load would overwrite the value
     putValue(slot, normaliseValue(m_layout->attribute(slot).type, value));
     if (m_context)
-        m_context->touchEntity(m_entity);
+        m_context->touchEntity(entityPtr());
 }
 
 void ManagedObject::setRawValue(const QString &key, const QVariant &value, bool track)
@@ -116,14 +159,15 @@ void ManagedObject::setRawValue(const QString &key, const QVariant &value, bool 
     }
     const QVariant old = storedValue(slot);
     if (track && !m_inserted) {
-        if (!m_changedKeys.contains(key)) {
-            m_committed.insert(key, old);
-            m_changedKeys.append(key);
-        } else if (m_committed.value(key) == value
-                   && m_committed.value(key).isValid() == value.isValid()) {
+        Extras &x = extras();
+        if (!x.changedKeys.contains(key)) {
+            x.committed.insert(key, old);
+            x.changedKeys.append(key);
+        } else if (x.committed.value(key) == value
+                   && x.committed.value(key).isValid() == value.isValid()) {
             // Back to its stored value: no longer a change.
-            m_changedKeys.removeOne(key);
-            m_committed.remove(key);
+            x.changedKeys.removeOne(key);
+            x.committed.remove(key);
         }
     }
     putValue(slot, value);
@@ -133,7 +177,8 @@ void ManagedObject::setRawValue(const QString &key, const QVariant &value, bool 
 
 ManagedObject *ManagedObject::toOne(const QString &key) const
 {
-    return asObject(rawValue(key));
+    fireFault();
+    return storedObject(key);
 }
 
 ObjectId ManagedObject::toOneId(const QString &key) const
@@ -144,7 +189,7 @@ ObjectId ManagedObject::toOneId(const QString &key) const
 
 void ManagedObject::setToOne(const QString &key, ManagedObject *target)
 {
-    const RelationshipDescription *rel = m_entity ? m_entity->relationship(key) : nullptr;
+    const RelationshipDescription *rel = m_layout ? entity().relationship(key) : nullptr;
     if (!rel || rel->toMany || !m_context) {
         qCWarning(lcStore) << "setToOne: no to-one relationship" << key << "in" << entityName();
         return;
@@ -158,12 +203,13 @@ void ManagedObject::setToOne(const QString &key, ManagedObject *target)
 
 QList<ManagedObject *> ManagedObject::toMany(const QString &key) const
 {
-    const RelationshipDescription *rel = m_entity ? m_entity->relationship(key) : nullptr;
+    const RelationshipDescription *rel = m_layout ? entity().relationship(key) : nullptr;
     if (!rel || !rel->toMany || !m_context)
         return {};
-    auto it = m_toMany.find(key);
-    if (it == m_toMany.end())
-        it = m_toMany.insert(key, m_context->loadToMany(this, *rel));
+    QMap<QString, QList<ManagedObject *>> &toMany = extras().toMany;
+    auto it = toMany.find(key);
+    if (it == toMany.end())
+        it = toMany.insert(key, m_context->loadToMany(this, *rel));
     QList<ManagedObject *> live;
     live.reserve(it->size());
     for (ManagedObject *o : std::as_const(*it))
@@ -179,7 +225,7 @@ QVariant ManagedObject::valueForKeyPath(const QString &path) const
     for (int i = 0; i < keys.size(); ++i) {
         const QString &key = keys.at(i);
         const bool last = i == keys.size() - 1;
-        const RelationshipDescription *rel = object->m_entity->relationship(key);
+        const RelationshipDescription *rel = object->entity().relationship(key);
         if (!rel)
             return last ? object->rawValue(key) : QVariant();
         if (rel->toMany) {
@@ -204,17 +250,17 @@ QVariantMap ManagedObject::changedValues() const
 {
     QVariantMap map;
     const auto add = [&](const QString &key, const QVariant &v) {
-        if (ManagedObject *o = asObject(v); o && m_entity->relationship(key))
+        if (ManagedObject *o = asObject(v); o && entity().relationship(key))
             map.insert(key, QVariant::fromValue(o->objectId()));
         else
             map.insert(key, v);
     };
     if (m_inserted) {
-        for (size_t slot = 0; slot < m_values.size(); ++slot)
-            if (m_values[slot].isValid())
-                add(m_layout->keyOf(int(slot)), m_values[slot]);
+        for (int slot = 0; slot < m_layout->slotCount(); ++slot)
+            if (!m_values.isNil(slot))
+                add(m_layout->keyOf(slot), storedValue(slot));
     } else {
-        for (const QString &key : m_changedKeys)
+        for (const QString &key : changedKeys())
             add(key, storedValue(key));
     }
     return map;
@@ -225,7 +271,7 @@ QVariant ManagedObject::committedValue(const QString &key) const
     fireFault();
     if (m_inserted)
         return {};
-    return m_changedKeys.contains(key) ? m_committed.value(key) : storedValue(key);
+    return changedKeys().contains(key) ? committed(key) : storedValue(key);
 }
 
 } // namespace tessivar

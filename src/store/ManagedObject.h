@@ -1,17 +1,19 @@
 #pragma once
 
+#include "store/EntityLayout.h"
 #include "store/ObjectId.h"
+#include "store/RecordValues.h"
 
 #include <QHash>
 #include <QList>
 #include <QMap>
-#include <QObject>
+#include <QMetaType>
 #include <QSet>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 
-#include <vector>
+#include <memory>
 
 namespace tessivar {
 
@@ -21,16 +23,22 @@ struct EntityDescription;
 
 // Base of every record: key-value access to attributes and relationships, lazily loaded
 // from its context's store. Owned by its ObjectContext (which deletes it); used only on
-// the context's thread. Typed subclasses add accessors and override the hooks.
-class ManagedObject : public QObject {
-    Q_OBJECT
+// the context's thread. Typed subclasses add accessors and override the hooks. Not a
+// QObject: a large survey loads hundreds of thousands of records, and each one's size and
+// making time count (a subclass that needs signals adds QObject itself). A gadget, so that
+// a QVariant holding any record pointer is recognised as one.
+class ManagedObject {
+    Q_GADGET
 public:
     ManagedObject();
-    ~ManagedObject() override;
+    virtual ~ManagedObject();
+    ManagedObject(const ManagedObject &) = delete;
+    ManagedObject &operator=(const ManagedObject &) = delete;
 
-    const EntityDescription &entity() const { return *m_entity; }
+    const EntityDescription &entity() const { return m_layout->entity(); }
     QString entityName() const;
-    ObjectId objectId() const { return m_id; }
+    // Invalid outside a context.
+    ObjectId objectId() const;
     ObjectContext *context() const { return m_context; }
 
     // Attribute value in its in-memory type (see Schema); invalid QVariant for nil or an
@@ -58,10 +66,10 @@ public:
     QVariant valueForKeyPath(const QString &path) const;
 
     bool isInserted() const { return m_inserted; }
-    bool isUpdated() const { return !m_inserted && !m_deleted && !m_changedKeys.isEmpty(); }
+    bool isUpdated() const { return !m_inserted && !m_deleted && !changedKeys().isEmpty(); }
     bool isDeleted() const { return m_deleted; }
     bool isFault() const { return m_fault; }
-    bool hasChanges() const { return m_inserted || m_deleted || !m_changedKeys.isEmpty(); }
+    bool hasChanges() const { return m_inserted || m_deleted || !changedKeys().isEmpty(); }
     // Keys (attributes and to-one relationships) changed since the last save, with their
     // current values (to-one values are ObjectIds).
     QVariantMap changedValues() const;
@@ -79,33 +87,52 @@ protected:
 private:
     friend class ObjectContext;
 
+    // What few objects have: unsaved changes and loaded to-many lists. Made on first use,
+    // so that a loaded, unchanged record pays one pointer for them.
+    struct Extras {
+        QMap<QString, QVariant> committed;  // committed values of changedKeys
+        QStringList changedKeys;            // no duplicates
+        QMap<QString, QList<ManagedObject *>> toMany;  // loaded to-many caches
+    };
+
+    const EntityDescription *entityPtr() const { return m_layout ? &m_layout->entity() : nullptr; }
+    // Keys with unsaved changes (empty for most objects).
+    const QStringList &changedKeys() const;
+    QVariant committed(const QString &key) const;
+    Extras &extras() const;
+    // The loaded to-many lists; null when none was loaded.
+    QMap<QString, QList<ManagedObject *>> *loadedToMany() const;
+    // Forgets the unsaved changes' bookkeeping (the values stay as they are).
+    void forgetChanges();
+
     void fireFault() const;
     QVariant rawValue(const QString &key) const;  // no type conversion, faults in
     void setRawValue(const QString &key, const QVariant &value, bool track);
     // The value in memory, without faulting in: by slot (see EntityLayout) or by key.
     // Unknown slots and keys read as nil.
-    const QVariant &storedValue(int slot) const;
+    QVariant storedValue(int slot) const;
     QVariant storedValue(const QString &key) const;
+    // The target of a to-one relationship in memory, without faulting in; null for nil.
+    ManagedObject *storedObject(const QString &key) const;
     void putValue(int slot, const QVariant &value);
     void putValue(const QString &key, const QVariant &value);
 
-    const EntityDescription *m_entity = nullptr;
     const EntityLayout *m_layout = nullptr;
     ObjectContext *m_context = nullptr;
-    ObjectId m_id;
+    qint64 m_pk = 0;  // primary key; negative while temporary (see ObjectId)
     bool m_fault = true;
     bool m_inserted = false;
     bool m_deleted = false;
     bool m_dead = false;  // removed for good (deleted and saved, or deleted elsewhere)
     // Attribute and to-one values by slot, nil for absent values; to-one slots hold the
-    // target ManagedObject*. Empty until the row is loaded (or the object inserted).
-    std::vector<QVariant> m_values;
+    // target object. Empty until the row is loaded (or the object inserted).
+    RecordValues m_values;
     // Small maps and lists on purpose: an object changes few keys and has few to-many
     // relationships, and a QHash's first allocation (kilobytes) per object would dominate
     // the memory of a batch that changes a hundred thousand records.
-    QMap<QString, QVariant> m_committed;  // committed values of m_changedKeys
-    QStringList m_changedKeys;            // no duplicates
-    mutable QMap<QString, QList<ManagedObject *>> m_toMany;  // loaded to-many caches
+    mutable std::unique_ptr<Extras> m_extras;
 };
 
 } // namespace tessivar
+
+Q_DECLARE_METATYPE(tessivar::ManagedObject *)

@@ -8,7 +8,9 @@
 #include "store/StoreValues.h"
 #include "store/UndoGroupCommand.h"
 
+#include <QMutexLocker>
 #include <QThread>
+#include <QVarLengthArray>
 #include <QUndoStack>
 
 #include <unordered_map>
@@ -53,7 +55,8 @@ private:
 };
 
 ObjectContext::ObjectContext(std::shared_ptr<Store> store, QObject *parent)
-    : QObject(parent), m_store(std::move(store)), m_statements(new StatementCache)
+    : QObject(parent), m_store(std::move(store)), m_storeId(m_store->uuid()),
+      m_statements(new StatementCache)
 {
 }
 
@@ -93,15 +96,39 @@ SqlDatabase *ObjectContext::connection(Status *error)
     return m_db.get();
 }
 
-ManagedObject *ObjectContext::makeObject(const EntityDescription &entity, const ObjectId &id)
+ManagedObject *ObjectContext::makeObject(const EntityDescription &entity, qint64 pk)
 {
-    ManagedObject *object = m_store->createObject(entity.name);
-    object->m_entity = &entity;
+    auto factory = m_factories.find(&entity);
+    if (factory == m_factories.end()) {
+        QMutexLocker lock(&m_store->m_mutex);
+        factory = m_factories.insert(&entity, m_store->m_factories.value(entity.name));
+    }
+    ManagedObject *object = *factory ? (*factory)() : new ManagedObject;
     object->m_layout = m_store->layout(entity);
     object->m_context = this;
-    object->m_id = id;
-    m_objects.insert(id, object);
+    object->m_pk = pk;
+    m_objects.insert(ObjectKey(&entity, pk), object);
     return object;
+}
+
+ManagedObject *ObjectContext::objectFor(const EntityDescription &entity, qint64 pk)
+{
+    if (ManagedObject *known = m_objects.value(ObjectKey(&entity, pk)))
+        return known;
+    return makeObject(entity, pk);
+}
+
+ManagedObject *ObjectContext::registeredObject(const ObjectId &id) const
+{
+    if (id.storeId() != m_storeId)
+        return nullptr;
+    const EntityDescription *entity = entityNamed(id.entityName());
+    return entity ? m_objects.value(ObjectKey(entity, id.primaryKey())) : nullptr;
+}
+
+ObjectContext::ObjectKey ObjectContext::objectKey(const ManagedObject *object)
+{
+    return ObjectKey(object->entityPtr(), object->m_pk);
 }
 
 ManagedObject *ObjectContext::insertObject(const QString &entityName)
@@ -111,7 +138,8 @@ ManagedObject *ObjectContext::insertObject(const QString &entityName)
         qCWarning(lcStore) << "insertObject: unknown entity" << entityName;
         return nullptr;
     }
-    ManagedObject *object = makeObject(*entity, ObjectId::temporary(entityName, m_store->uuid()));
+    ManagedObject *object =
+        makeObject(*entity, ObjectId::temporary(entityName, m_storeId).primaryKey());
     object->m_fault = false;
     object->m_inserted = true;
     m_inserted.insert(object);
@@ -125,14 +153,16 @@ ManagedObject *ObjectContext::insertObject(const QString &entityName)
 
 ManagedObject *ObjectContext::objectWithId(const ObjectId &id)
 {
-    if (!id.isValid() || id.storeId() != m_store->uuid())
+    if (!id.isValid() || id.storeId() != m_storeId)
         return nullptr;
-    if (ManagedObject *known = m_objects.value(id))
-        return known;
     const EntityDescription *entity = entityNamed(id.entityName());
-    if (!entity || id.isTemporary())
+    if (!entity)
         return nullptr;
-    return makeObject(*entity, id);
+    if (ManagedObject *known = m_objects.value(ObjectKey(entity, id.primaryKey())))
+        return known;
+    if (id.isTemporary())
+        return nullptr;
+    return makeObject(*entity, id.primaryKey());
 }
 
 Result<ManagedObject *> ObjectContext::existingObject(const ObjectId &id)
@@ -166,7 +196,7 @@ Status ObjectContext::loadRow(ManagedObject *object)
     });
     if (!stmt)
         return stmt.error();
-    stmt->bind(1, object->m_id.primaryKey());
+    stmt->bind(1, object->m_pk);
     if (!stmt->step(&status)) {
         m_statements->give(&layout, std::move(*stmt));
         // Gone from the file (deleted by another context): an empty, dead object.
@@ -174,7 +204,8 @@ Status ObjectContext::loadRow(ManagedObject *object)
         if (status)
             object->m_dead = true;
         return status ? Status(Error(QStringLiteral("The record %1 no longer exists in “%2”.")
-                                         .arg(object->m_id.toString(), m_store->path())))
+                                         .arg(object->objectId().toString(),
+                                              m_store->path())))
                       : status;
     }
     readRow(object, *stmt, 1);
@@ -186,27 +217,19 @@ Status ObjectContext::loadRow(ManagedObject *object)
 void ObjectContext::readRow(ManagedObject *object, const SqlStatement &row, int firstColumn)
 {
     const EntityLayout &layout = *object->m_layout;
-    std::vector<QVariant> &values = object->m_values;
-    values.resize(size_t(layout.slotCount()));
     // Unsaved changes win over the stored row.
-    const bool keepChanges = !object->m_changedKeys.isEmpty();
-    const auto keep = [&](int slot) {
-        return keepChanges && object->m_changedKeys.contains(layout.keyOf(slot));
-    };
-    int column = firstColumn;
-    int slot = 0;
-    for (; slot < layout.attributeCount(); ++slot, ++column)
-        if (!keep(slot))
-            values[size_t(slot)] = fromStorage(layout.attribute(slot).type, row, column);
-    for (; slot < layout.slotCount(); ++slot, ++column) {
-        if (keep(slot))
-            continue;
-        ManagedObject *target = nullptr;
-        if (!row.isNull(column))
-            target = objectWithId(ObjectId(layout.toOne(slot).destination, row.columnInt(column),
-                                           m_store->uuid()));
-        values[size_t(slot)] = target ? QVariant::fromValue(target) : QVariant();
+    QVarLengthArray<std::pair<int, QVariant>, 4> kept;
+    for (const QString &key : object->changedKeys()) {
+        const int slot = layout.slotOf(key);
+        if (slot >= 0)
+            kept.append({slot, object->storedValue(slot)});
     }
+    object->m_values.load(layout, row, firstColumn, [&](int slot, qint64 pk) {
+        const EntityDescription *target = entityNamed(layout.toOne(slot).destination);
+        return target ? objectFor(*target, pk) : nullptr;
+    });
+    for (const auto &[slot, value] : kept)
+        object->m_values.setValue(layout, slot, value);
     object->m_fault = false;
 }
 
@@ -220,12 +243,12 @@ void ObjectContext::noteChange(ManagedObject *object, const QString &key, const 
                                const QVariant &now)
 {
     if (!object->m_inserted && !object->m_deleted && !object->m_dead) {
-        if (object->m_changedKeys.isEmpty())
+        if (object->changedKeys().isEmpty())
             m_changed.remove(object);
         else
             m_changed.insert(object);
     }
-    touchEntity(object->m_entity);
+    touchEntity(object->entityPtr());
     noteEdit();
     recordUndo({UndoStep::Kind::SetValue, object, key, old, now});
 }
@@ -263,15 +286,17 @@ void ObjectContext::linkToManyInverse(ManagedObject *source, const RelationshipD
     const RelationshipDescription *inverse = dest ? dest->relationship(rel.inverse) : nullptr;
     if (!inverse || !inverse->toMany)
         return;
-    if (oldTarget) {
-        auto it = oldTarget->m_toMany.find(inverse->name);
-        if (it != oldTarget->m_toMany.end())
+    if (auto *loaded = oldTarget ? oldTarget->loadedToMany() : nullptr) {
+        auto it = loaded->find(inverse->name);
+        if (it != loaded->end())
             it->removeAll(source);
     }
     if (newTarget) {
-        auto it = newTarget->m_toMany.find(inverse->name);
-        if (it != newTarget->m_toMany.end() && !it->contains(source))
-            it->append(source);
+        if (auto *loaded = newTarget->loadedToMany()) {
+            auto it = loaded->find(inverse->name);
+            if (it != loaded->end() && !it->contains(source))
+                it->append(source);
+        }
         // Remembered for a later load of the target's to-many, which the file alone
         // cannot answer while this pointer is unsaved.
         QList<ManagedObject *> &pending = m_pendingMembers[&rel][newTarget];
@@ -310,7 +335,7 @@ QList<ManagedObject *> ObjectContext::loadToMany(const ManagedObject *owner,
     const EntityDescription *dest = entityNamed(rel.destination);
     if (!dest)
         return members;
-    if (!owner->m_id.isTemporary()) {
+    if (owner->m_pk > 0) {
         Status status;
         SqlDatabase *db = connection(&status);
         // The members' rows come with the keys: a list is almost always read, and one
@@ -326,16 +351,13 @@ QList<ManagedObject *> ObjectContext::loadToMany(const ManagedObject *owner,
         auto stmt = db ? m_statements->take(*db, &rel, makeSql)
                        : Result<SqlStatement>(status.error());
         if (stmt) {
-            stmt->bind(1, owner->m_id.primaryKey());
+            stmt->bind(1, owner->m_pk);
             while (stmt->step(&status)) {
-                ManagedObject *member = objectWithId(
-                    ObjectId(dest->name, stmt->columnInt(0), m_store->uuid()));
-                if (!member)
-                    continue;
+                ManagedObject *member = objectFor(*dest, stmt->columnInt(0));
                 if (member->m_fault)
                     applyRow(member, *stmt, 1);
                 // A loaded member may point elsewhere in memory now.
-                if (asObject(member->storedValue(rel.inverse)) == owner)
+                if (member->storedObject(rel.inverse) == owner)
                     members.append(member);
             }
             m_statements->give(&rel, std::move(*stmt));
@@ -355,8 +377,8 @@ QList<ManagedObject *> ObjectContext::loadToMany(const ManagedObject *owner,
         return members;
     QSet<ManagedObject *> seen(members.cbegin(), members.cend());
     for (ManagedObject *o : *candidates) {
-        if (o->m_entity == dest && isPending(o) && !seen.contains(o)
-            && asObject(o->storedValue(rel.inverse)) == owner) {
+        if (o->entityPtr() == dest && isPending(o) && !seen.contains(o)
+            && o->storedObject(rel.inverse) == owner) {
             seen.insert(o);
             members.append(o);
         }
@@ -380,12 +402,13 @@ void ObjectContext::invalidateToManyCaches(const QSet<QString> &changedEntities)
 {
     // A to-many cache depends on the foreign keys of its destination entity.
     for (ManagedObject *o : std::as_const(m_objects)) {
-        if (o->m_toMany.isEmpty())
+        QMap<QString, QList<ManagedObject *>> *loaded = o->loadedToMany();
+        if (!loaded)
             continue;
-        for (auto it = o->m_toMany.begin(); it != o->m_toMany.end();) {
-            const RelationshipDescription *rel = o->m_entity->relationship(it.key());
+        for (auto it = loaded->begin(); it != loaded->end();) {
+            const RelationshipDescription *rel = o->entity().relationship(it.key());
             if (rel && changedEntities.contains(rel->destination))
-                it = o->m_toMany.erase(it);
+                it = loaded->erase(it);
             else
                 ++it;
         }
@@ -471,7 +494,7 @@ void ObjectContext::markDeleted(ManagedObject *object, bool record)
         m_changed.remove(object);
     }
     object->m_deleted = true;
-    touchEntity(object->m_entity);
+    touchEntity(object->entityPtr());
     noteEdit();
     if (record)
         recordUndo({UndoStep::Kind::Delete, object, {}, {}, {}});
@@ -479,11 +502,11 @@ void ObjectContext::markDeleted(ManagedObject *object, bool record)
 
 void ObjectContext::reviveDeleted(ManagedObject *object)
 {
-    touchEntity(object->m_entity);
+    touchEntity(object->entityPtr());
     noteEdit();
     if (m_deleted.remove(object)) {
         object->m_deleted = false;
-        if (!object->m_changedKeys.isEmpty())
+        if (!object->changedKeys().isEmpty())
             m_changed.insert(object);
     } else {
         // Never saved, or its deletion was saved: it comes back as an insert, keeping a
@@ -492,23 +515,25 @@ void ObjectContext::reviveDeleted(ManagedObject *object)
         object->m_dead = false;
         object->m_deleted = false;
         object->m_inserted = true;
-        object->m_changedKeys.clear();
-        object->m_committed.clear();
+        object->forgetChanges();
         // A stand-in made for the id while it was gone gives way to the original.
-        if (ManagedObject *standIn = m_objects.value(object->m_id); standIn && standIn != object)
+        if (ManagedObject *standIn = m_objects.value(objectKey(object));
+            standIn && standIn != object)
             forgetObject(standIn);
-        m_objects.insert(object->m_id, object);
+        m_objects.insert(objectKey(object), object);
         m_inserted.insert(object);
         m_insertedOrder.append(object);
     }
     for (const auto &rel : object->entity().relationships)
         if (!rel.toMany)
-            linkToManyInverse(object, rel, nullptr, asObject(object->storedValue(rel.name)));
+            linkToManyInverse(object, rel, nullptr, object->storedObject(rel.name));
 }
 
 void ObjectContext::forgetObject(ManagedObject *object)
 {
-    m_objects.remove(object->m_id);
+    // A stand-in made for the id while this object was gone stays registered.
+    if (m_objects.value(objectKey(object)) == object)
+        m_objects.remove(objectKey(object));
     m_changed.remove(object);
     m_deleted.remove(object);
     object->m_dead = true;

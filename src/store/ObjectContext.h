@@ -14,7 +14,9 @@
 #include <QUndoStack>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace tessivar {
 
@@ -39,6 +41,7 @@ public:
     ~ObjectContext() override;
 
     const std::shared_ptr<Store> &store() const { return m_store; }
+    const QString &storeId() const { return m_storeId; }
 
     // A new object with a temporary id, made by the entity's registered factory;
     // nullptr (and a log line) for an unknown entity.
@@ -127,9 +130,17 @@ private:
         QHash<QString, QVariantList> values;
     };
 
+    // Identity map key: an entity of the store's schema and a primary key.
+    using ObjectKey = std::pair<const EntityDescription *, qint64>;
+
     const EntityDescription *entityNamed(const QString &name) const;
     SqlDatabase *connection(Status *error);
-    ManagedObject *makeObject(const EntityDescription &entity, const ObjectId &id);
+    ManagedObject *makeObject(const EntityDescription &entity, qint64 pk);
+    // The registered object of an entity and key, or a new fault for it.
+    ManagedObject *objectFor(const EntityDescription &entity, qint64 pk);
+    // The registered object of an id; null when there is none.
+    ManagedObject *registeredObject(const ObjectId &id) const;
+    static ObjectKey objectKey(const ManagedObject *object);
     Status loadRow(ManagedObject *object);
     void noteChange(ManagedObject *object, const QString &key, const QVariant &old,
                     const QVariant &now);
@@ -176,9 +187,12 @@ private:
     void applyUndoSteps(const QList<UndoStep> &steps, bool undo);
 
     std::shared_ptr<Store> m_store;
+    QString m_storeId;  // the store's UUID, which never changes
     std::unique_ptr<SqlDatabase> m_db;
     std::unique_ptr<StatementCache> m_statements;  // finalised before m_db closes
-    QHash<ObjectId, ManagedObject *> m_objects;   // identity map
+    QHash<ObjectKey, ManagedObject *> m_objects;  // identity map
+    // The store's factories by entity, looked up once instead of once per object.
+    QHash<const EntityDescription *, std::function<ManagedObject *()>> m_factories;
     QList<ManagedObject *> m_insertedOrder;       // inserted, in insertion order
     QSet<ManagedObject *> m_inserted;
     QSet<ManagedObject *> m_changed;              // persistent objects with changed keys

@@ -11,13 +11,15 @@
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
+#include <vector>
 
 namespace tessivar {
 
+// One row of a fetch: kept small, since a fetch may hold a hundred thousand of them.
 struct ObjectContext::FetchEntry {
     qint64 order = 0;                // primary key; unsaved objects sort after stored ones
     ManagedObject *object = nullptr; // null for id-only rows
-    QVariantList sortValues;         // in stored form, for merging
 };
 
 namespace {
@@ -137,8 +139,8 @@ Result<QList<ManagedObject *>> ObjectContext::pendingMatches(const FetchRequest 
         QList<qint64> pks;
         QHash<qint64, ManagedObject *> byPk;
         for (ManagedObject *o : std::as_const(changedUnjudged)) {
-            pks << o->m_id.primaryKey();
-            byPk.insert(o->m_id.primaryKey(), o);
+            pks << o->m_pk;
+            byPk.insert(o->m_pk, o);
         }
         Status status;
         SqlDatabase *db = connection(&status);
@@ -209,9 +211,9 @@ Result<QList<ObjectContext::FetchEntry>> ObjectContext::runFetch(const FetchRequ
     for (const QSet<ManagedObject *> *set : {&m_changed, &m_deleted})
         for (ManagedObject *o : *set)
             if (o->entityName() == entity->name)
-                excluded << o->m_id.primaryKey();
+                excluded << o->m_pk;
     for (ManagedObject *o : std::as_const(*stale))
-        excluded << o->m_id.primaryKey();
+        excluded << o->m_pk;
     const bool pending = hasPendingChanges(entity->name) || !stale->isEmpty();
     if (!excluded.isEmpty())
         where << QStringLiteral("t0.\"Z_PK\" NOT IN (%1)").arg(idList(excluded));
@@ -236,23 +238,24 @@ Result<QList<ObjectContext::FetchEntry>> ObjectContext::runFetch(const FetchRequ
                          .arg(entity->name, m_store->path(), stmt.errorMessage()));
     stmt->bindAll(request.bindings);
     QList<FetchEntry> entries;
-    const QString uuid = m_store->uuid();
+    QList<QVariantList> sortValues;  // per entry, in stored form; only to merge unsaved ones
     const int firstColumn = 1 + int(sortExprs.size());
     while (stmt->step(&status)) {
         FetchEntry entry;
         entry.order = stmt->columnInt(0);
-        // Sort values are needed only to merge unsaved objects in.
         if (pending) {
-            entry.sortValues.reserve(sortExprs.size());
+            QVariantList values;
+            values.reserve(sortExprs.size());
             for (int i = 0; i < sortExprs.size(); ++i)
-                entry.sortValues << stmt->column(1 + i);
+                values << stmt->column(1 + i);
+            sortValues.append(std::move(values));
         }
         if (withColumns) {
-            entry.object = objectWithId(ObjectId(entity->name, entry.order, uuid));
+            entry.object = objectFor(*entity, entry.order);
             if (entry.object->m_fault)
                 applyRow(entry.object, *stmt, firstColumn);
         }
-        entries.append(std::move(entry));
+        entries.append(entry);
     }
     if (!status)
         return Error(QStringLiteral("Fetch of %1 from “%2” failed: %3")
@@ -266,29 +269,35 @@ Result<QList<ObjectContext::FetchEntry>> ObjectContext::runFetch(const FetchRequ
     for (ManagedObject *o : std::as_const(*extra)) {
         FetchEntry entry;
         entry.object = o;
-        const qint64 pk = o->m_id.primaryKey();
+        const qint64 pk = o->m_pk;
         entry.order = pk > 0 && !o->m_inserted ? pk
                                                : std::numeric_limits<qint64>::max() / 2
                                                      + m_insertedOrder.indexOf(o);
+        QVariantList values;
         for (int i = 0; i < request.sortDescriptors.size(); ++i)
-            entry.sortValues << sortableValue(*o, request.sortDescriptors.at(i).keyPath,
-                                              sortAttributes.at(i));
-        entries.append(std::move(entry));
+            values << sortableValue(*o, request.sortDescriptors.at(i).keyPath,
+                                    sortAttributes.at(i));
+        sortValues.append(std::move(values));
+        entries.append(entry);
     }
     const auto &sds = request.sortDescriptors;
-    std::stable_sort(entries.begin(), entries.end(),
-                     [&sds](const FetchEntry &a, const FetchEntry &b) {
-                         for (int i = 0; i < sds.size(); ++i) {
-                             int c = compareValues(a.sortValues.at(i), b.sortValues.at(i),
-                                                   sds.at(i).caseInsensitive);
-                             if (c != 0)
-                                 return sds.at(i).ascending ? c < 0 : c > 0;
-                         }
-                         return a.order < b.order;
-                     });
+    std::vector<qsizetype> sorted(size_t(entries.size()));
+    std::iota(sorted.begin(), sorted.end(), qsizetype(0));
+    std::stable_sort(sorted.begin(), sorted.end(), [&](qsizetype a, qsizetype b) {
+        for (int i = 0; i < sds.size(); ++i) {
+            int c = compareValues(sortValues.at(a).at(i), sortValues.at(b).at(i),
+                                  sds.at(i).caseInsensitive);
+            if (c != 0)
+                return sds.at(i).ascending ? c < 0 : c > 0;
+        }
+        return entries.at(a).order < entries.at(b).order;
+    });
     const qsizetype from = std::min<qsizetype>(request.offset, entries.size());
     const qsizetype count = request.limit > 0 ? request.limit : entries.size();
-    return entries.mid(from, count);
+    QList<FetchEntry> result;
+    for (qsizetype i = from; i < entries.size() && i - from < count; ++i)
+        result.append(entries.at(sorted[size_t(i)]));
+    return result;
 }
 
 Result<QList<ManagedObject *>> ObjectContext::fetch(const FetchRequest &request)
@@ -311,8 +320,8 @@ Result<QList<ObjectId>> ObjectContext::fetchIds(const FetchRequest &request)
     QList<ObjectId> ids;
     ids.reserve(entries->size());
     for (const FetchEntry &e : std::as_const(*entries))
-        ids.append(e.object ? e.object->m_id
-                            : ObjectId(request.entityName, e.order, m_store->uuid()));
+        ids.append(e.object ? e.object->objectId()
+                            : ObjectId(request.entityName, e.order, m_storeId));
     return ids;
 }
 

@@ -117,14 +117,14 @@ Result<QList<ManagedObject *>> ObjectContext::objectsReachingPendingChanges(
             for (ManagedObject *p : *pending) {
                 // Where it was linked at the last save, and where a saved record links it.
                 if (!p->m_inserted)
-                    here.insert(p->m_id.primaryKey());
+                    here.insert(p->m_pk);
                 // Where it links itself now: it holds the foreign key of a to-many step.
                 if (!rel->toMany || p->m_deleted)
                     continue;
                 ManagedObject *owner = p->toOne(rel->inverse);
                 // An unsaved owner is itself a pending record and traced on its own.
                 if (owner && !owner->m_inserted)
-                    before.insert(owner->m_id.primaryKey());
+                    before.insert(owner->m_pk);
             }
             if (!here.isEmpty()) {
                 Level &level = levels[prefix];

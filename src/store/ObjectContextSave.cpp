@@ -17,11 +17,6 @@ namespace tessivar {
 
 namespace {
 
-ManagedObject *asObject(const QVariant &v)
-{
-    return v.isValid() ? v.value<ManagedObject *>() : nullptr;
-}
-
 // Reserves `count` new keys of an entity from the key table; returns the first one. Keys
 // only grow, so a key freed by a deletion is never handed out again.
 Result<qint64> reserveKeys(SqlDatabase &db, const QString &entity, qint64 count, qint64 atLeast)
@@ -82,11 +77,11 @@ Status ObjectContext::save()
     QHash<QString, QList<ManagedObject *>> byEntity;
     QHash<QString, qint64> highestRevived;
     for (ManagedObject *o : std::as_const(m_insertedOrder)) {
-        if (o->m_id.isTemporary())
+        if (o->m_pk < 0)
             byEntity[o->entityName()].append(o);
         else
             highestRevived[o->entityName()] = std::max(highestRevived.value(o->entityName()),
-                                                       o->m_id.primaryKey());
+                                                       o->m_pk);
     }
     for (auto it = byEntity.cbegin(); it != byEntity.cend(); ++it) {
         auto first = reserveKeys(*db, it.key(), it->size(), highestRevived.value(it.key()));
@@ -99,12 +94,12 @@ Status ObjectContext::save()
     const auto keyOf = [&](ManagedObject *o) -> QVariant {
         if (!o || o->m_deleted || o->m_dead)
             return {};
-        return newKeys.value(o, o->m_id.primaryKey());
+        return newKeys.value(o, o->m_pk);
     };
     const auto storedValue = [&](ManagedObject *o, const QString &key) -> QVariant {
         if (const AttributeDescription *a = o->entity().attribute(key))
             return toStorage(a->type, o->storedValue(key));
-        return keyOf(asObject(o->storedValue(key)));
+        return keyOf(o->storedObject(key));
     };
 
     std::map<QString, SqlStatement> inserts;
@@ -140,7 +135,7 @@ Status ObjectContext::save()
     // A batch changes the same keys of many objects: one statement per entity and keys.
     std::map<QString, SqlStatement> updates;
     for (ManagedObject *o : std::as_const(m_changed)) {
-        const QStringList &keys = o->m_changedKeys;
+        const QStringList &keys = o->changedKeys();
         const QString shape = o->entityName() + QLatin1Char('\0') + keys.join(QLatin1Char('\0'));
         auto it = updates.find(shape);
         if (it == updates.end()) {
@@ -157,7 +152,7 @@ Status ObjectContext::save()
         stmt.reset();
         for (int i = 0; i < keys.size(); ++i)
             stmt.bind(i + 1, storedValue(o, keys.at(i)));
-        stmt.bind(keys.size() + 1, o->m_id.primaryKey());
+        stmt.bind(keys.size() + 1, o->m_pk);
         if (Status s = stmt.run(); !s)
             return failed(s.errorMessage());
     }
@@ -167,7 +162,7 @@ Status ObjectContext::save()
                                     .arg(sqlQuoted(o->entityName())));
         if (!stmt)
             return failed(stmt.errorMessage());
-        stmt->bind(1, o->m_id.primaryKey());
+        stmt->bind(1, o->m_pk);
         if (Status s = stmt->run(); !s)
             return failed(s.errorMessage());
     }
@@ -179,22 +174,20 @@ Status ObjectContext::save()
     ChangeSet changes;
     for (ManagedObject *o : std::as_const(m_insertedOrder)) {
         if (newKeys.contains(o)) {
-            m_objects.remove(o->m_id);
-            o->m_id = ObjectId(o->entityName(), newKeys.value(o), m_store->uuid());
-            m_objects.insert(o->m_id, o);
+            m_objects.remove(objectKey(o));
+            o->m_pk = newKeys.value(o);
+            m_objects.insert(objectKey(o), o);
         }
         o->m_inserted = false;
-        changes.addInserted(o->m_id);
+        changes.addInserted(o->objectId());
     }
     for (ManagedObject *o : std::as_const(m_changed)) {
-        changes.addUpdated(o->m_id, QStringList(o->m_changedKeys.cbegin(),
-                                                o->m_changedKeys.cend()));
-        o->m_changedKeys.clear();
-        o->m_committed.clear();
+        changes.addUpdated(o->objectId(), o->changedKeys());
+        o->forgetChanges();
     }
     const QList<ManagedObject *> deleted = m_deleted.values();
     for (ManagedObject *o : deleted) {
-        changes.addDeleted(o->m_id);
+        changes.addDeleted(o->objectId());
         forgetObject(o);
     }
     m_inserted.clear();
@@ -213,7 +206,7 @@ void ObjectContext::rollback()
     closeImplicitUndoGroup();
     ChangeSet changes;
     for (ManagedObject *o : std::as_const(m_insertedOrder)) {
-        changes.addDeleted(o->m_id);
+        changes.addDeleted(o->objectId());
         o->m_inserted = false;
         o->m_deleted = true;
         forgetObject(o);
@@ -221,13 +214,11 @@ void ObjectContext::rollback()
     QSet<ManagedObject *> touched = m_changed;
     touched.unite(m_deleted);
     for (ManagedObject *o : std::as_const(touched)) {
-        changes.addUpdated(o->m_id, QStringList(o->m_changedKeys.cbegin(),
-                                                o->m_changedKeys.cend()));
-        for (const QString &k : std::as_const(o->m_changedKeys)) {
-            o->putValue(k, o->m_committed.value(k));
+        changes.addUpdated(o->objectId(), o->changedKeys());
+        for (const QString &k : o->changedKeys()) {
+            o->putValue(k, o->committed(k));
         }
-        o->m_changedKeys.clear();
-        o->m_committed.clear();
+        o->forgetChanges();
         o->m_deleted = false;
     }
     m_inserted.clear();
@@ -237,7 +228,8 @@ void ObjectContext::rollback()
     m_pendingMembers.clear();
     touchAllEntities();
     for (ManagedObject *o : std::as_const(m_objects))
-        o->m_toMany.clear();
+        if (auto *loaded = o->loadedToMany())
+            loaded->clear();
     // The recorded steps describe changes that no longer exist.
     if (m_undoStack && m_undoDepth == 0)
         m_undoStack->clear();
@@ -250,16 +242,16 @@ void ObjectContext::refresh(ManagedObject *object, bool mergeChanges)
     if (!object || object->m_context != this || object->m_inserted || object->m_dead)
         return;
     if (!mergeChanges) {
-        for (const QString &k : std::as_const(object->m_changedKeys)) {
-            object->putValue(k, object->m_committed.value(k));
+        for (const QString &k : object->changedKeys()) {
+            object->putValue(k, object->committed(k));
         }
-        object->m_changedKeys.clear();
-        object->m_committed.clear();
+        object->forgetChanges();
         m_changed.remove(object);
     }
-    object->m_toMany.clear();
-    touchEntity(object->m_entity);
-    if (object->m_changedKeys.isEmpty())
+    if (auto *loaded = object->loadedToMany())
+        loaded->clear();
+    touchEntity(object->entityPtr());
+    if (object->changedKeys().isEmpty())
         object->m_fault = true;  // reloads on next access
     else
         (void)loadRow(object);    // keeps the unsaved keys, reloads the others
@@ -272,7 +264,7 @@ void ObjectContext::mergeChanges(const ChangeSet &changes)
     for (auto it = changes.deleted.cbegin(); it != changes.deleted.cend(); ++it) {
         entities.insert(it.key());
         for (const ObjectId &id : *it) {
-            if (ManagedObject *o = m_objects.value(id)) {
+            if (ManagedObject *o = registeredObject(id)) {
                 o->m_deleted = true;
                 m_inserted.remove(o);
                 forgetObject(o);
@@ -282,10 +274,10 @@ void ObjectContext::mergeChanges(const ChangeSet &changes)
     for (auto it = changes.updated.cbegin(); it != changes.updated.cend(); ++it) {
         entities.insert(it.key());
         for (const ObjectId &id : *it) {
-            ManagedObject *o = m_objects.value(id);
+            ManagedObject *o = registeredObject(id);
             if (!o || o->m_fault)
                 continue;
-            if (o->m_changedKeys.isEmpty())
+            if (o->changedKeys().isEmpty())
                 o->m_fault = true;
             else
                 (void)loadRow(o);

@@ -15,6 +15,24 @@
 
 namespace tessivar {
 
+namespace {
+
+// The record a QVariant holds as a pointer of any record class; null for anything else.
+const ManagedObject *recordOf(const QVariant &value)
+{
+    const QMetaType type = value.metaType();
+    if (type.flags() & QMetaType::PointerToQObject)  // a record class that adds QObject
+        return dynamic_cast<const ManagedObject *>(value.value<QObject *>());
+    const QMetaObject *meta = type.metaObject();
+    if (!(type.flags() & QMetaType::PointerToGadget) || !meta
+        || !meta->inherits(&ManagedObject::staticMetaObject))
+        return nullptr;
+    // Record classes derive from ManagedObject alone, so the pointer needs no adjusting.
+    return *static_cast<const ManagedObject *const *>(value.constData());
+}
+
+} // namespace
+
 struct Predicate::Node {
     Kind kind = Kind::True;
     PredicateExpression left;
@@ -86,10 +104,8 @@ QVariant PredicateExpression::normalizedConstant(const QVariant &value)
     // Records stand in predicates by the URI of their identifier.
     if (value.typeId() == qMetaTypeId<ObjectId>())
         return QVariant(value.value<ObjectId>().uri());
-    if (value.metaType().flags() & QMetaType::PointerToQObject) {
-        const auto *object = qobject_cast<const ManagedObject *>(value.value<QObject *>());
-        return object ? QVariant(object->objectId().uri()) : QVariant();
-    }
+    if (const ManagedObject *object = recordOf(value))
+        return QVariant(object->objectId().uri());
     return value;
 }
 

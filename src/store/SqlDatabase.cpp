@@ -239,6 +239,20 @@ QByteArray SqlStatement::columnBlob(int column) const
     return data ? QByteArray(static_cast<const char *>(data), size) : QByteArray("", 0);
 }
 
+const char *SqlStatement::columnUtf8(int column, int *size) const
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    *size = sqlite3_column_bytes(m_stmt, column);
+    return text ? text : "";
+}
+
+const char *SqlStatement::columnBlobData(int column, int *size) const
+{
+    const void *data = sqlite3_column_blob(m_stmt, column);
+    *size = sqlite3_column_bytes(m_stmt, column);
+    return data ? static_cast<const char *>(data) : "";
+}
+
 QVariant SqlStatement::column(int column) const
 {
     switch (sqlite3_column_type(m_stmt, column)) {

@@ -90,6 +90,10 @@ public:
     double columnDouble(int column) const;
     QString columnText(int column) const;
     QByteArray columnBlob(int column) const;
+    // The column's text as UTF-8 (or its blob's bytes) without a copy, valid until the
+    // next step or reset; `size` receives the length in bytes. Never null.
+    const char *columnUtf8(int column, int *size) const;
+    const char *columnBlobData(int column, int *size) const;
     // The column as QVariant in its stored SQL type (NULL -> invalid).
     QVariant column(int column) const;
 

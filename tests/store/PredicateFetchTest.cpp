@@ -281,7 +281,7 @@ TEST_F(PredicateFixtureStore, RecordsAsConstants)
 {
     const QVariant woodId = QVariant::fromValue(wood->objectId());
     const std::vector<SelectCase> cases = {
-        {"Session", "myLocation == %@", {QVariant::fromValue<QObject *>(lake)}, "A-002"},
+        {"Session", "myLocation == %@", {QVariant::fromValue(lake)}, "A-002"},
         {"Session", "myLocation != %@", {woodId}, "A-002 B-001 b-002"},
         {"Location", "SELF IN %@", {QVariantList{woodId, QVariant::fromValue(lake->objectId())}},
          "Wood Lake"},

@@ -87,7 +87,7 @@ Group *topLevel(ObjectContext &context, const QString &identifier)
     if (!groups)
         return nullptr;
     for (ManagedObject *object : *groups) {
-        auto *group = qobject_cast<Group *>(object);
+        auto *group = dynamic_cast<Group *>(object);
         if (group && !group->myParent() && group->identifier() == identifier)
             return group;
     }
@@ -165,7 +165,7 @@ Result<FixtureContents> FixtureDocument::write(const QString &path, QDateTime no
     if (!fetchedTaxa)
         return fetchedTaxa.error();
     for (ManagedObject *object : *fetchedTaxa)
-        if (auto *taxon = qobject_cast<Taxon *>(object))
+        if (auto *taxon = dynamic_cast<Taxon *>(object))
             taxa.insert(taxon->abbrev(), taxon);
 
     Group *projects = topLevel(context, QStringLiteral("projects"));

@@ -212,7 +212,7 @@ TEST_F(MainWindowDocumentHubTest, TheModifiedMarkFollowsTheUnsavedChanges)
     EXPECT_FALSE(m_window->isWindowModified());
     ObjectContext *context = m_document->managedObjectContext();
     context->setUndoRegistrationEnabled(false);
-    auto *location = qobject_cast<Location *>(context->objectWithId(m_contents.locations.first()));
+    auto *location = dynamic_cast<Location *>(context->objectWithId(m_contents.locations.first()));
     ASSERT_NE(location, nullptr);
     location->setHabitat(QStringLiteral("reeds"));
     context->setUndoRegistrationEnabled(true);
@@ -230,7 +230,7 @@ namespace {
 TEST_F(MainWindowDocumentHubTest, LeavingTheWindowSavesAtOnce)
 {
     ObjectContext *context = m_document->managedObjectContext();
-    auto *location = qobject_cast<Location *>(context->objectWithId(m_contents.locations.first()));
+    auto *location = dynamic_cast<Location *>(context->objectWithId(m_contents.locations.first()));
     ASSERT_NE(location, nullptr);
     location->setHabitat(QStringLiteral("hedge"));
     QCoreApplication::processEvents(); // the edit's undo step closes

@@ -148,11 +148,11 @@ TEST_F(MainWindowListsTest, SavedRowsBeyondTheListAreDropped)
 TEST_F(MainWindowListsTest, BurstOfLocationSavesRebuildsLocationGroupsOnce)
 {
     ObjectContext *context = m_document->managedObjectContext();
-    auto *location = qobject_cast<Location *>(context->objectWithId(m_contents.locations.first()));
+    auto *location = dynamic_cast<Location *>(context->objectWithId(m_contents.locations.first()));
     ASSERT_NE(location, nullptr);
 
     // Saves of other records leave the location groups alone.
-    auto *session = qobject_cast<Session *>(context->objectWithId(m_contents.sessions.first().id));
+    auto *session = dynamic_cast<Session *>(context->objectWithId(m_contents.sessions.first().id));
     session->setComment(QStringLiteral("windy"));
     ASSERT_TRUE(context->save().ok());
     EXPECT_FALSE(m_window->isLocationRebuildPending());
@@ -176,7 +176,7 @@ TEST_F(MainWindowListsTest, LocationRebuildWaitsForTheLastSave)
     m_locationDelayMs = 1000;
     openWindow();
     ObjectContext *context = m_document->managedObjectContext();
-    auto *location = qobject_cast<Location *>(context->objectWithId(m_contents.locations.first()));
+    auto *location = dynamic_cast<Location *>(context->objectWithId(m_contents.locations.first()));
     ASSERT_NE(location, nullptr);
     QElapsedTimer sinceLastSave;
     qint64 rebuiltAfterMs = -1;
