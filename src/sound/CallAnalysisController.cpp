@@ -407,7 +407,7 @@ void CallAnalysisController::applyCleaning(const QList<ObjectId> &ids, bool rese
         context->beginUndoGroup(tr(UndoName));
     for (const ObjectId &id : ids) {
         auto object = context->existingObject(id);
-        auto *recording = object ? qobject_cast<Recording *>(*object) : nullptr;
+        auto *recording = object ? dynamic_cast<Recording *>(*object) : nullptr;
         if (!recording) {
             qCWarning(lcSound).noquote() << "cleaning skips" << id.toString()
                                          << object.errorMessage();

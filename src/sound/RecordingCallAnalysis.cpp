@@ -49,7 +49,7 @@ void configure(Finder &finder, const RecordingAnalysisInput &input,
 Recording *recordingWithId(ObjectContext &context, const ObjectId &id, QString *problem)
 {
     auto object = context.existingObject(id);
-    auto *recording = object ? qobject_cast<Recording *>(*object) : nullptr;
+    auto *recording = object ? dynamic_cast<Recording *>(*object) : nullptr;
     if (!recording && problem) {
         *problem = object ? QStringLiteral("Record %1 is not a recording.").arg(id.toString())
                           : object.errorMessage();

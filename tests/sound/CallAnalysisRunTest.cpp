@@ -267,7 +267,7 @@ TEST_F(CallFindingRunTest, BadRecordingsAreCountedAndReportedOnceTheOthersAnalys
     ObjectContext fresh(document->store());
     auto stored = fresh.existingObject(truncated->objectId());
     ASSERT_TRUE(stored.ok());
-    EXPECT_FALSE(qobject_cast<Recording *>(*stored)->callCount().has_value());
+    EXPECT_FALSE(dynamic_cast<Recording *>(*stored)->callCount().has_value());
 }
 
 TEST_F(CallFindingRunTest, WriteProtectedFolderStopsBeforeAnyWork)
