@@ -5,6 +5,8 @@ namespace tessivar {
 int ScriptedUserInterface::alert(const Alert &alert)
 {
     m_alerts.append(alert);
+    if (alert.suppressed)
+        *alert.suppressed = m_ticksSuppression;
     return m_alertAnswers.isEmpty() ? 0 : m_alertAnswers.dequeue();
 }
 

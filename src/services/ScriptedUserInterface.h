@@ -20,6 +20,8 @@ public:
     void queueAlertAnswer(int button) { m_alertAnswers.enqueue(button); }
     void queueOpenPaths(const QStringList &paths) { m_openAnswers.enqueue(paths); }
     void queueSavePath(const QString &path) { m_saveAnswers.enqueue(path); }
+    // Whether alerts with a suppression check box come back with it ticked.
+    void setTicksSuppression(bool on) { m_ticksSuppression = on; }
 
     const QList<Alert> &alerts() const { return m_alerts; }
     QStringList alertTitles() const;
@@ -29,6 +31,7 @@ public:
     void clear();
 
 private:
+    bool m_ticksSuppression = false;
     QQueue<int> m_alertAnswers;
     QQueue<QStringList> m_openAnswers;
     QQueue<QString> m_saveAnswers;

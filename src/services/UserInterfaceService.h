@@ -19,6 +19,10 @@ struct Alert {
     QStringList buttons;     // empty: one "Ok" button
     int cancelButton = -1;   // the button that Escape chooses; -1: none
     QObject *window = nullptr;
+    // With a text, a check box under the text ("Do not show this again"); its state is
+    // written to `suppressed` when the alert closes.
+    QString suppressionText;
+    bool *suppressed = nullptr;
 };
 
 // An open or save panel. `nameFilters` as Qt writes them ("Logs (*.txt)").

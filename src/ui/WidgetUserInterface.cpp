@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -58,7 +59,11 @@ int WidgetUserInterface::alert(const Alert &alert)
         if (i == alert.cancelButton)
             box.setEscapeButton(button);
     }
+    if (alert.suppressed && !alert.suppressionText.isEmpty())
+        box.setCheckBox(new QCheckBox(alert.suppressionText, &box));
     box.exec();
+    if (alert.suppressed && box.checkBox())
+        *alert.suppressed = box.checkBox()->isChecked();
     return buttons.indexOf(box.clickedButton());
 }
 
