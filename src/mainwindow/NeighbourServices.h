@@ -49,6 +49,16 @@ struct NeighbourServices {
     std::function<QString()> sdCardSizeText;
     // Starts the recorder-card watcher (posts card arrivals and removals).
     std::function<void()> startCardWatcher;
+    // The card menu's commands and the log-file import, for a document and its window.
+    // An empty hook leaves their menu items disabled.
+    enum class CardCommand {
+        ShowCard,          // opens the card in the file browser
+        EjectCard,
+        FormatCard,        // asks first
+        ImportFromCard,    // the card's log (a panel when there is no card)
+        ImportFromLogFile, // always asks for a log file or card folder
+    };
+    std::function<void(CardCommand command, EVDocument &document, QObject *window)> cardCommand;
     // Opens the recorder firmware update window.
     std::function<void()> showFirmwareUpdateWindow;
     // Calls `changed` on the GUI thread after every card arrival and removal ("SDCardAdded",

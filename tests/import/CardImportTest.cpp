@@ -184,9 +184,10 @@ TEST_F(CardImportTest, CopiesIntoDatedFoldersAndSelectsTheNewSessions)
     EXPECT_EQ(s->flagged(), 2);
     // The copy keeps the file times, from which the recordings take their times.
     for (Recording *r : s->myRecordings()) {
-        if (r->filename() == QStringLiteral("AB_001.raw"))
+        if (r->filename() == QStringLiteral("AB_001.raw")) {
             EXPECT_EQ(r->recordingTime(),
                       QDateTime(QDate(2019, 5, 1), QTime(21, 0), QTimeZone::utc()));
+        }
     }
 }
 

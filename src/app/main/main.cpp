@@ -1,10 +1,13 @@
 #include "app/ApplicationStartup.h"
+#include "services/MakerWebSite.h"
 #include "services/Preferences.h"
 #include "services/RecentDocumentsController.h"
 #include "services/TerminationController.h"
 #include "app/TessivarAppDelegate.h"
 #include "app/ui/FirstStartFlagsPanel.h"
 #include "base/Log.h"
+#include "import/EVSDCardHelper.h"
+#include "import/ui/CardCommands.h"
 #include "mainwindow/DocumentSettings.h"
 #include "mainwindow/EVDocument.h"
 #include "mainwindow/EVDocumentController.h"
@@ -104,6 +107,13 @@ int main(int argc, char **argv)
 
     // The services of later parts of the program; each fills its hook when it exists.
     NeighbourServices neighbours;
+    ImportSheetServices importServices;
+    importServices.ui = &ui;
+    importServices.preferences = &preferences;
+    importServices.cards = EVSDCardHelper::SDCardHelper();
+    importServices.hasInternet = [&delegate] { return delegate.hasInternet(); };
+    importServices.makerSite = MakerWebSite::address(preferences);
+    installCardCommands(neighbours, *importServices.cards, importServices);
     QHash<EVDocument *, EVDocumentWindow *> documentWindows;
     const auto showOpenCount = [&startWindow, &documents] {
         const int open = documents.documentCount();

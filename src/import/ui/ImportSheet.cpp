@@ -157,6 +157,7 @@ void ImportSheet::buildWidgets()
     m_subfolders->setChecked(true);
     form->addRow(QString(), m_subfolders);
     m_noCopy = new QCheckBox(tr("Do not copy: use the files where they are"), options);
+    m_noCopy->setObjectName(QStringLiteral("noFileCopy"));
     m_noCopy->setEnabled(false);
     form->addRow(QString(), m_noCopy);
     connect(m_chooseFolder, &QPushButton::clicked, this, &ImportSheet::chooseFolder);

@@ -256,6 +256,24 @@ QWidget *EVDocumentWindow::buildSidebarPane()
     m_cardButton->setObjectName(QStringLiteral("indicateSDAvailable"));
     m_cardButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_cardButton->setToolTip(tr("The recorder card that is inserted"));
+    // The card's commands pop up from the button.
+    auto *cardMenu = new QMenu(m_cardButton);
+    cardMenu->setObjectName(QStringLiteral("cardMenu"));
+    using Command = NeighbourServices::CardCommand;
+    const auto addCardItem = [this, cardMenu](const QString &title, Command command) {
+        QAction *action = cardMenu->addAction(title, this, [this, command] {
+            if (m_services.neighbours && m_services.neighbours->cardCommand)
+                m_services.neighbours->cardCommand(command, *m_document, this);
+        });
+        action->setEnabled(m_services.neighbours && m_services.neighbours->cardCommand);
+        return action;
+    };
+    addCardItem(tr("Import Sessions from Card…"), Command::ImportFromCard);
+    addCardItem(tr("Show Card in File Browser"), Command::ShowCard);
+    addCardItem(tr("Format Card for the Recorder…"), Command::FormatCard);
+    addCardItem(tr("Eject Card"), Command::EjectCard);
+    m_cardButton->setMenu(cardMenu);
+    m_cardButton->setPopupMode(QToolButton::InstantPopup);
     card->addWidget(cardLabel);
     card->addWidget(m_cardButton);
     card->addStretch(1);
@@ -408,6 +426,14 @@ void EVDocumentWindow::buildMenus()
     connect(m_applicationMenu, &ApplicationMenu::quitRequested, this,
             &EVDocumentWindow::quitRequested);
     m_applicationMenu->addOpenRecentMenu(file);
+    file->addSeparator();
+    QAction *importLog = file->addAction(tr("Import Sessions from Log File…"), this, [this] {
+        if (m_services.neighbours && m_services.neighbours->cardCommand)
+            m_services.neighbours->cardCommand(NeighbourServices::CardCommand::ImportFromLogFile,
+                                               *m_document, this);
+    });
+    importLog->setObjectName(QStringLiteral("importSessionsFromLogfile"));
+    importLog->setEnabled(m_services.neighbours && m_services.neighbours->cardCommand);
     file->addSeparator();
     QAction *closeAction = file->addAction(tr("&Close"), this, [this] { close(); });
     closeAction->setShortcut(QKeySequence::Close);

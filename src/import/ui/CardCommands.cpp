@@ -1,0 +1,78 @@
+#include "import/ui/CardCommands.h"
+
+#include "import/CardFormatter.h"
+#include "import/CardHooks.h"
+#include "import/EVSDCardHelper.h"
+#include "import/ImportLog.h"
+#include "mainwindow/NeighbourServices.h"
+#include "services/UserInterfaceService.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+#include <QWidget>
+
+namespace tessivar {
+
+void installCardCommands(NeighbourServices &neighbours, EVSDCardHelper &watcher,
+                         const ImportSheetServices &services)
+{
+    installCardHooks(neighbours, watcher);
+    auto *formatter = new CardFormatter(watcher, CardFormatter::systemOperations(), &watcher);
+    QObject::connect(formatter, &CardFormatter::finished, formatter,
+                     [](bool ok, const QString &output) {
+                         qCInfo(lcImport).noquote()
+                             << (ok ? "Recorder card formatted." : "Formatting failed:")
+                             << output.trimmed();
+                     });
+    EVSDCardHelper *card = &watcher;
+    neighbours.cardCommand = [card, formatter, services](NeighbourServices::CardCommand command,
+                                                         EVDocument &document, QObject *window) {
+        using Command = NeighbourServices::CardCommand;
+        auto *widget = qobject_cast<QWidget *>(window);
+        switch (command) {
+        case Command::ImportFromCard:
+        case Command::ImportFromLogFile:
+            ImportSheet::importSessionsFromLogfile(document, widget, services,
+                                                   command == Command::ImportFromLogFile);
+            return;
+        case Command::ShowCard:
+            if (card->hasSDCard())
+                QDesktopServices::openUrl(QUrl::fromLocalFile(card->pathToSDCard()));
+            return;
+        case Command::EjectCard:
+            if (card->hasSDCard()) {
+                const CardFormatter::Operations ops = CardFormatter::systemOperations();
+                if (const Status unmounted = ops.unmount(card->card()); !unmounted)
+                    qCWarning(lcImport).noquote() << unmounted.errorMessage();
+                else
+                    ops.eject(card->card());
+            }
+            return;
+        case Command::FormatCard: {
+            UserInterfaceService *ui = services.ui;
+            formatter->formatAndEjectSDCard(
+                [ui, window](const QString &title, const QString &text) {
+                    Alert alert;
+                    alert.style = AlertStyle::Critical;
+                    alert.title = title;
+                    alert.text = text;
+                    alert.buttons = {CardFormatter::GoAhead, CardFormatter::Cancel};
+                    alert.cancelButton = 1;
+                    alert.window = window;
+                    return ui && ui->alert(alert) == 0;
+                },
+                [ui, window](const QString &title, const QString &text) {
+                    Alert alert;
+                    alert.title = title;
+                    alert.text = text;
+                    alert.window = window;
+                    if (ui)
+                        ui->alert(alert);
+                });
+            return;
+        }
+        }
+    };
+}
+
+} // namespace tessivar

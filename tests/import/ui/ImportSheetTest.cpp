@@ -1,0 +1,147 @@
+// The import sheet over a fixture card: the listed sessions, the refusal without choices,
+// the import through the progress page, the version field, and the log-file entry that
+// ignores the card. When TESSIVAR_SCREENSHOT_DIR names a folder, pictures of the sheet are
+// written there.
+#include "import/CardFixture.h"
+#include "mainwindow/DocumentFixture.h"
+
+#include "import/EVSDCardHelper.h"
+#include "import/ui/ImportSheet.h"
+#include "model/Session.h"
+#include "services/ScriptedUserInterface.h"
+#include "store/ObjectContext.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTableView>
+
+namespace tessivar::test {
+namespace {
+
+class ImportSheetTest : public DocumentFixture {
+protected:
+    void SetUp() override
+    {
+        DocumentFixture::SetUp();
+        m_doc = create();
+        ASSERT_NE(m_doc, nullptr);
+        m_card = m_dir.filePath(QStringLiteral("ECHOVANE"));
+        CardWriter card(m_card, LogGeneration::Gen400);
+        card.session(false, QStringLiteral("01.05.19"), QStringLiteral("20:00:00"),
+                     QStringLiteral("AB"),
+                     {QStringLiteral("AB_001.raw"), QStringLiteral("AB_002.raw")},
+                     QStringLiteral("TEST1.raw"));
+        card.session(true, QStringLiteral("01.05.19"), QStringLiteral("22:00:00"),
+                     QStringLiteral("TI"), {QStringLiteral("TI_001.raw")});
+        card.session(false, QStringLiteral("02.05.19"), QStringLiteral("20:15:00"),
+                     QStringLiteral("CD"), {QStringLiteral("CD_001.raw")});
+        card.writeLog();
+        m_mounted = {{QStringLiteral("/dev/sdz1"), m_card, QStringLiteral("ECHOVANE"),
+                      31'914'983'424, true}};
+        m_cards = std::make_unique<EVSDCardHelper>([this] { return m_mounted; });
+        m_cards->rescan();
+        m_services.ui = &m_ui;
+        m_services.cards = m_cards.get();
+        m_services.hasInternet = [] { return false; };
+    }
+
+    void shoot(QWidget &widget, const QString &name)
+    {
+        widget.show();
+        QApplication::processEvents();
+        const QImage image = widget.grab().toImage();
+        EXPECT_GE(image.width(), 600);
+        const QString out = qEnvironmentVariable("TESSIVAR_SCREENSHOT_DIR");
+        if (!out.isEmpty()) {
+            EXPECT_TRUE(image.save(QDir(out).filePath(name)));
+        }
+    }
+
+    QList<Session *> sessions()
+    {
+        auto all = m_doc->managedObjectContext()->fetch(FetchRequest(Session::EntityName));
+        return all.ok() ? recordsOf<Session>(all.value()) : QList<Session *>();
+    }
+
+    std::unique_ptr<EVDocument> m_doc;
+    QString m_card;
+    QList<MountedVolume> m_mounted;
+    std::unique_ptr<EVSDCardHelper> m_cards;
+    ScriptedUserInterface m_ui;
+    ImportSheetServices m_services;
+};
+
+TEST_F(ImportSheetTest, ListsTheCardRefusesWithoutChoicesThenImports)
+{
+    QWidget window;
+    ImportSheet *sheet =
+        ImportSheet::importSessionsFromLogfile(*m_doc, &window, m_services, false);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(m_ui.openRequests().isEmpty());  // the card's log, no panel
+    ImportSessionModel *model = sheet->sessions();
+    ASSERT_EQ(model->rowCount(), 3);
+    EXPECT_EQ(model->tickedCount(), 0);
+    // Read from the card: copying cannot be switched off.
+    auto *noCopy = sheet->findChild<QCheckBox *>(QStringLiteral("noFileCopy"));
+    ASSERT_NE(noCopy, nullptr);
+    EXPECT_FALSE(noCopy->isEnabled());
+
+    sheet->closeSheet(1);
+    EXPECT_EQ(m_ui.alertTitles(), QStringList{QStringLiteral("Import settings required")});
+    EXPECT_TRUE(sheet->isVisible());
+
+    model->setImport({0, 1}, true);
+    sheet->setTargetPath(m_dir.filePath(QStringLiteral("Recordings")));
+    // Offline: the version is not known to be current, so it shows red.
+    QApplication::processEvents();
+    EXPECT_FALSE(sheet->versionShownCurrent());
+    shoot(*sheet, QStringLiteral("import-sheet.png"));
+
+    QSignalSpy finished(sheet, &ImportSheet::importFinished);
+    m_ui.clear();
+    sheet->closeSheet(1);
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_TRUE(m_ui.alerts().isEmpty()) << m_ui.alertTitles().join(u'|').toStdString();
+    const auto outcome = finished.first().first().value<CardImportOutcome>();
+    EXPECT_EQ(outcome.sessions.sessions.size(), 2);
+    EXPECT_EQ(sessions().size(), 2);
+    EXPECT_TRUE(QFileInfo::exists(
+        m_dir.filePath(QStringLiteral("Recordings/190501/MicTest-TEST1.raw"))));
+    EXPECT_TRUE(QFileInfo::exists(m_dir.filePath(QStringLiteral("Recordings/190501-1/TI_001.raw"))));
+}
+
+TEST_F(ImportSheetTest, LogFileEntryAsksForAFolderAndLinksInPlace)
+{
+    m_ui.queueOpenPaths({m_card});
+    ImportSheet *sheet = ImportSheet::importSessionsFromLogfile(*m_doc, nullptr, m_services, true);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(m_ui.openRequests().size(), 1);
+    EXPECT_EQ(m_ui.openRequests().first().fileName, QStringLiteral("LOGFILE.TXT"));
+    sheet->sessions()->setAllImport(true);
+    QSignalSpy finished(sheet, &ImportSheet::importFinished);
+    sheet->closeSheet(1);  // no target needed: the files stay where they are
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_EQ(sessions().size(), 3);
+    EXPECT_TRUE(QFileInfo(QDir(m_card).filePath(QStringLiteral("20190501-2200/LOGFILE.TXT")))
+                    .isSymLink());
+
+    // A folder without a log: a clear message naming the file, and no sheet.
+    m_ui.clear();
+    const QString empty = m_dir.filePath(QStringLiteral("empty"));
+    QDir().mkpath(empty);
+    m_ui.queueOpenPaths({empty});
+    EXPECT_EQ(ImportSheet::importSessionsFromLogfile(*m_doc, nullptr, m_services, true), nullptr);
+    ASSERT_EQ(m_ui.alerts().size(), 1);
+    EXPECT_TRUE(m_ui.alertTexts().first().contains(empty));
+    // A cancelled panel ends quietly.
+    m_ui.clear();
+    EXPECT_EQ(ImportSheet::importSessionsFromLogfile(*m_doc, nullptr, m_services, true), nullptr);
+    EXPECT_TRUE(m_ui.alerts().isEmpty());
+}
+
+} // namespace
+} // namespace tessivar::test
