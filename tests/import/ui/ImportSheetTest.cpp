@@ -7,6 +7,8 @@
 
 #include "import/EVSDCardHelper.h"
 #include "import/ui/ImportSheet.h"
+#include "model/Group.h"
+#include "model/Location.h"
 #include "model/Session.h"
 #include "services/ScriptedUserInterface.h"
 #include "store/ObjectContext.h"
@@ -16,6 +18,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QProgressBar>
+#include <QStandardItemModel>
 #include <QSignalSpy>
 #include <QTableView>
 
@@ -77,6 +81,27 @@ protected:
 
 TEST_F(ImportSheetTest, ListsTheCardRefusesWithoutChoicesThenImports)
 {
+    // A project folder with two projects, and a location, for the drop-downs.
+    ObjectContext &context = *m_doc->managedObjectContext();
+    Group *top = Group::insert(context);
+    top->setName(QStringLiteral("Projects"));
+    top->setIsProject(true);
+    Group *folder = Group::insert(context);
+    folder->setName(QStringLiteral("Wind farms"));
+    folder->setIsFolder(true);
+    folder->setIsProject(true);
+    folder->setMyParent(top);
+    for (const char *name : {"North ridge", "Valley"}) {
+        Group *project = Group::insert(context);
+        project->setName(QString::fromUtf8(name));
+        project->setIdentifier(QString::fromUtf8(name).toUpper());
+        project->setIsProject(true);
+        project->setMyParent(folder);
+    }
+    Location *place = Location::insert(context);
+    place->setLocationName(QStringLiteral("Oak Meadow"));
+    ASSERT_TRUE(context.save().ok());
+
     QWidget window;
     ImportSheet *sheet =
         ImportSheet::importSessionsFromLogfile(*m_doc, &window, m_services, false);
@@ -99,12 +124,36 @@ TEST_F(ImportSheetTest, ListsTheCardRefusesWithoutChoicesThenImports)
     // Offline: the version is not known to be current, so it shows red.
     QApplication::processEvents();
     EXPECT_FALSE(sheet->versionShownCurrent());
+
+    auto *projects = sheet->findChild<QComboBox *>(QStringLiteral("projectPopup"));
+    ASSERT_NE(projects, nullptr);
+    ASSERT_EQ(projects->count(), 4);
+    EXPECT_EQ(projects->itemText(1), QStringLiteral("Wind farms "));
+    EXPECT_EQ(projects->itemText(2), QStringLiteral("    North ridge"));
+    auto *rows = qobject_cast<QStandardItemModel *>(projects->model());
+    ASSERT_NE(rows, nullptr);
+    EXPECT_FALSE(rows->item(1)->isEnabled());  // a folder is no project
+    EXPECT_TRUE(rows->item(2)->isEnabled());
+    projects->setCurrentIndex(3);
+    sheet->findChild<QComboBox *>(QStringLiteral("locationsPopup"))->setCurrentIndex(1);
+    sheet->findChild<QComboBox *>(QStringLiteral("markedPopup"))->setCurrentIndex(2);
     shoot(*sheet, QStringLiteral("import-sheet.png"));
 
     QSignalSpy finished(sheet, &ImportSheet::importFinished);
     m_ui.clear();
+    // A picture of the progress page at the first copied file.
+    auto *bar = sheet->findChild<QProgressBar *>(QStringLiteral("progressIndicator"));
+    ASSERT_NE(bar, nullptr);
+    bool shot = false;
+    QObject::connect(bar, &QProgressBar::valueChanged, sheet, [&](int value) {
+        if (value == 1 && !shot) {
+            shot = true;
+            shoot(*sheet, QStringLiteral("import-sheet-progress.png"));
+        }
+    });
     sheet->closeSheet(1);
     ASSERT_TRUE(finished.wait(20000));
+    EXPECT_EQ(bar->maximum(), 4);
     EXPECT_TRUE(m_ui.alerts().isEmpty()) << m_ui.alertTitles().join(u'|').toStdString();
     const auto outcome = finished.first().first().value<CardImportOutcome>();
     EXPECT_EQ(outcome.sessions.sessions.size(), 2);
@@ -112,6 +161,11 @@ TEST_F(ImportSheetTest, ListsTheCardRefusesWithoutChoicesThenImports)
     EXPECT_TRUE(QFileInfo::exists(
         m_dir.filePath(QStringLiteral("Recordings/190501/MicTest-TEST1.raw"))));
     EXPECT_TRUE(QFileInfo::exists(m_dir.filePath(QStringLiteral("Recordings/190501-1/TI_001.raw"))));
+    for (Session *s : sessions()) {
+        EXPECT_EQ(s->projectID(), QStringLiteral("VALLEY"));
+        EXPECT_EQ(s->myLocation(), place);
+        EXPECT_EQ(s->flagged(), 1);
+    }
 }
 
 TEST_F(ImportSheetTest, LogFileEntryAsksForAFolderAndLinksInPlace)
