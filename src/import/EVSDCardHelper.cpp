@@ -65,12 +65,6 @@ QByteArray readSmall(const QString &path)
 
 } // namespace
 
-EVSDCardHelper *EVSDCardHelper::SDCardHelper()
-{
-    static EVSDCardHelper *shared = new EVSDCardHelper;
-    return shared;
-}
-
 EVSDCardHelper::EVSDCardHelper(VolumeSource source, QObject *parent)
     : QObject(parent), m_source(source ? std::move(source) : VolumeSource(&systemVolumes))
 {

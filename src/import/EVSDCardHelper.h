@@ -28,14 +28,12 @@ struct MountedVolume {
 // and "SDCardRemoved" without payload: receivers ask the watcher for the card's path and
 // size. It reads the mount table again whenever the kernel reports a change of it, and
 // when the disk service (UDisks2, where the system bus has it) reports a drive added or
-// removed; a slow timer covers systems that report neither. GUI thread.
+// removed; a slow timer covers systems that report neither. The program entry owns the
+// one watcher and hands it to whoever asks about cards. GUI thread.
 class EVSDCardHelper : public QObject {
     Q_OBJECT
 public:
     using VolumeSource = std::function<QList<MountedVolume>()>;
-
-    // The shared watcher of the program, made on first use. Not started: start() it.
-    static EVSDCardHelper *SDCardHelper();
 
     // `source` lists the mounted volumes; the system's mount table when empty.
     explicit EVSDCardHelper(VolumeSource source = {}, QObject *parent = nullptr);
@@ -43,8 +41,13 @@ public:
 
     // Reads the volumes now and starts watching for changes.
     void start();
-    // Reads the volumes again and posts what changed.
+
+public Q_SLOTS:
+    // Reads the volumes again and posts what changed. A slot: the disk service's signals
+    // reach it by name.
     void rescan();
+
+public:
 
     static bool isRecorderCardLabel(const QString &label);
     // "%1 GB": decimal gigabytes, truncated.

@@ -107,10 +107,11 @@ int main(int argc, char **argv)
 
     // The services of later parts of the program; each fills its hook when it exists.
     NeighbourServices neighbours;
+    EVSDCardHelper cardWatcher;
     ImportSheetServices importServices;
     importServices.ui = &ui;
     importServices.preferences = &preferences;
-    importServices.cards = EVSDCardHelper::SDCardHelper();
+    importServices.cards = &cardWatcher;
     importServices.hasInternet = [&delegate] { return delegate.hasInternet(); };
     importServices.makerSite = MakerWebSite::address(preferences);
     installCardCommands(neighbours, *importServices.cards, importServices);

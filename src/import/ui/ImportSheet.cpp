@@ -372,6 +372,15 @@ void ImportSheet::showAllLocations()
         m_locationPopup->showPopup();
 }
 
+void ImportSheet::reject()
+{
+    if (m_import && m_import->isRunning()) {
+        m_import->cancel();
+        return;
+    }
+    QDialog::reject();
+}
+
 void ImportSheet::closeSheet(int tag)
 {
     if (tag != 1) {

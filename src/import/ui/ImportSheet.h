@@ -71,6 +71,10 @@ public:
     void chooseProject(int item);
     void showAllLocations();
 
+    // While the copy runs, closing the sheet (Escape) stops the copy instead: the sessions
+    // copied whole are still imported and the sheet closes when they are.
+    void reject() override;
+
 Q_SIGNALS:
     void importFinished(const tessivar::CardImportOutcome &outcome);
 
