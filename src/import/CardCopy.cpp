@@ -218,9 +218,8 @@ CardCopyResult CardCopy::run(const QList<SessionImportRecord> &records,
         if (!original.importMe)
             continue;
         if (cancel && cancel->load()) {
-            result.stopTitle = QStringLiteral("Import cancelled");
-            result.stopText = QStringLiteral("The import was cancelled before all sessions "
-                                             "were copied.");
+            result.stopTitle = CancelledTitle;
+            result.stopText = CancelledText;
             break;
         }
         SessionImportRecord record = original;
@@ -303,6 +302,11 @@ CardCopyResult CardCopy::run(const QList<SessionImportRecord> &records,
                 if (cardGone) {
                     result.stopTitle = CardRemovedTitle;
                     result.stopText = cardRemovedText(sourceLog);
+                    break;
+                }
+                if (cancel && cancel->load()) {
+                    result.stopTitle = CancelledTitle;
+                    result.stopText = CancelledText;
                     break;
                 }
                 continue;

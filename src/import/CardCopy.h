@@ -64,6 +64,10 @@ public:
     static inline const QString TargetMissingText =
         QStringLiteral("The target path could not be located. Canceling import!");
     static inline const QString CardRemovedTitle = QStringLiteral("Recorder card removed");
+    static inline const QString CancelledTitle = QStringLiteral("Import cancelled");
+    static inline const QString CancelledText =
+        QStringLiteral("The copy was stopped before all sessions were copied. The recordings "
+                       "copied before stay whole.");
     static inline const QString MicTestPrefix = QStringLiteral("MicTest-");
 
     // Called after each copied file with the files done and the total.

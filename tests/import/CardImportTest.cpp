@@ -359,6 +359,23 @@ TEST_F(CardImportTest, BadCardsAndTargetsEndClearlyWithoutHalfSessions)
         EXPECT_EQ(sessionCount(), before);
     }
     {
+        SCOPED_TRACE("the user stops the copy in the second session");
+        QDir(m_target).removeRecursively();
+        std::atomic<bool> stop = false;
+        CardCopy copy;
+        const CardCopyResult result =
+            copy.run(analysis.parsed.sessions, options(analysis), [&](int done, int) {
+                if (done == 3)
+                    stop = true;
+            }, &stop);
+        // The first session was copied whole before the stop (its missing file aside).
+        EXPECT_EQ(result.stopTitle, CardCopy::CancelledTitle);
+        EXPECT_EQ(result.leftOut, (QStringList{QStringLiteral("01.05.19 20:00:00"),
+                                               QStringLiteral("02.05.19 20:00:00")}));
+        EXPECT_TRUE(result.prepared.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(QDir(m_target).filePath(QStringLiteral("190502/CD_002.raw"))));
+    }
+    {
         SCOPED_TRACE("the card is removed after the first file");
         QDir(m_target).removeRecursively();
         const QString gone = m_dir.filePath(QStringLiteral("card-gone"));
