@@ -176,6 +176,11 @@ QList<MountedVolume> EVSDCardHelper::systemVolumes()
         volume.mountPoint = unescapeOctal(fields.at(4));
         const QString real = QFileInfo(device).canonicalFilePath();
         volume.label = labels.value(real);
+        // Without a label link, desktops still mount removable media under its label.
+        if (volume.label.isEmpty()
+            && (volume.mountPoint.startsWith(QLatin1String("/media/"))
+                || volume.mountPoint.startsWith(QLatin1String("/run/media/"))))
+            volume.label = QFileInfo(volume.mountPoint).fileName();
         const QString block = QFileInfo(real).fileName();
         const QString sys = QStringLiteral("/sys/class/block/") + block;
         volume.size = readSmall(sys + QStringLiteral("/size")).toLongLong() * 512;
