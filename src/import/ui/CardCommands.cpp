@@ -5,9 +5,12 @@
 #include "import/EVSDCardHelper.h"
 #include "import/ImportLog.h"
 #include "mainwindow/NeighbourServices.h"
+#include "mainwindow/SidebarTreeModel.h"
+#include "mainwindow/ui/EVDocumentWindow.h"
 #include "services/UserInterfaceService.h"
 
 #include <QDesktopServices>
+#include <QItemSelectionModel>
 #include <QUrl>
 #include <QWidget>
 
@@ -32,9 +35,20 @@ void installCardCommands(NeighbourServices &neighbours, EVSDCardHelper &watcher,
         switch (command) {
         case Command::ImportFromCard:
         case Command::ImportFromLogFile:
-            ImportSheet::importSessionsFromLogfile(document, widget, services,
-                                                   command == Command::ImportFromLogFile);
+        {
+            ImportSheet *sheet = ImportSheet::importSessionsFromLogfile(
+                document, widget, services, command == Command::ImportFromLogFile);
+            // One project chosen in the sidebar is the import's project.
+            auto *documentWindow = qobject_cast<EVDocumentWindow *>(window);
+            if (sheet && documentWindow) {
+                const QModelIndexList groups =
+                    documentWindow->groupSelection()->selectedIndexes();
+                if (groups.size() == 1)
+                    sheet->selectProject(
+                        groups.first().data(SidebarTreeModel::IdentifierRole).toString());
+            }
             return;
+        }
         case Command::ShowCard:
             if (card->hasSDCard())
                 QDesktopServices::openUrl(QUrl::fromLocalFile(card->pathToSDCard()));

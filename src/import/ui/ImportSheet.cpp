@@ -360,6 +360,16 @@ void ImportSheet::chooseProject(int item)
         fillLocations({});
 }
 
+void ImportSheet::selectProject(const QString &identifier)
+{
+    for (int i = 0; i < m_projects.size(); ++i)
+        if (!m_projects.at(i).isFolder && m_projects.at(i).identifier == identifier) {
+            m_projectPopup->setCurrentIndex(i + 1);
+            chooseProject(i + 1);
+            return;
+        }
+}
+
 void ImportSheet::showAllLocations()
 {
     const int current = m_locationPopup->currentIndex();

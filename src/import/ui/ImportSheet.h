@@ -69,6 +69,8 @@ public:
     void closeSheet(int tag);
     void chooseFolder();
     void chooseProject(int item);
+    // Chooses the project of that identifier, when it is one (not a folder).
+    void selectProject(const QString &identifier);
     void showAllLocations();
 
     // While the copy runs, closing the sheet (Escape) stops the copy instead: the sessions

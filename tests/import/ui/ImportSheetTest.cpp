@@ -134,6 +134,10 @@ TEST_F(ImportSheetTest, ListsTheCardRefusesWithoutChoicesThenImports)
     ASSERT_NE(rows, nullptr);
     EXPECT_FALSE(rows->item(1)->isEnabled());  // a folder is no project
     EXPECT_TRUE(rows->item(2)->isEnabled());
+    sheet->selectProject(QStringLiteral("NORTH RIDGE"));
+    EXPECT_EQ(projects->currentIndex(), 2);
+    sheet->selectProject(QString());  // a folder or no project changes nothing
+    EXPECT_EQ(projects->currentIndex(), 2);
     projects->setCurrentIndex(3);
     sheet->findChild<QComboBox *>(QStringLiteral("locationsPopup"))->setCurrentIndex(1);
     sheet->findChild<QComboBox *>(QStringLiteral("markedPopup"))->setCurrentIndex(2);
