@@ -1,6 +1,7 @@
 #include "import/ImportSheetModel.h"
 
 #include "import/ImportLog.h"
+#include "mainwindow/SessionTableModel.h"
 #include "model/Group.h"
 #include "model/Location.h"
 #include "store/FetchRequest.h"
@@ -168,6 +169,8 @@ QVariant ImportSessionModel::data(const QModelIndex &index, int role) const
     const SessionImportRecord &r = m_records.at(index.row());
     if (index.column() == Import && role == Qt::CheckStateRole)
         return r.importMe ? Qt::Checked : Qt::Unchecked;
+    if (index.column() == Type && role == TypeImageRole)
+        return SessionTableModel::sessionTypeImage(r.recmode);
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {

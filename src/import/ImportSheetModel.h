@@ -47,6 +47,8 @@ class ImportSessionModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column { Import = 0, Start, End, Type, Recordings, Code, ColumnCount };
+    // The Type column's image name, as the session list names its type images.
+    static constexpr int TypeImageRole = Qt::UserRole + 1;
 
     using QAbstractTableModel::QAbstractTableModel;
 

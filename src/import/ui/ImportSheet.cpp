@@ -6,6 +6,7 @@
 #include "mainwindow/DocumentSettings.h"
 #include "mainwindow/EVDocument.h"
 #include "mainwindow/SidebarGroups.h"
+#include "mainwindow/ui/SessionCellDelegate.h"
 #include "model/Location.h"
 #include "model/Session.h"
 #include "services/Preferences.h"
@@ -21,6 +22,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,6 +35,19 @@
 
 namespace tessivar {
 namespace {
+
+// The session list's type images beside the type's text.
+class TypeImages : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::DecorationRole && index.column() == ImportSessionModel::Type)
+            return SessionCellDelegate::icon(
+                QIdentityProxyModel::data(index, ImportSessionModel::TypeImageRole).toString());
+        return QIdentityProxyModel::data(index, role);
+    }
+};
 
 void tell(UserInterfaceService *ui, QObject *window, const QString &title, const QString &text,
           AlertStyle style = AlertStyle::Warning)
@@ -120,7 +135,9 @@ void ImportSheet::buildWidgets()
 
     m_table = new QTableView(options);
     m_table->setObjectName(QStringLiteral("possibleSessions"));
-    m_table->setModel(m_model);
+    auto *images = new TypeImages(m_table);
+    images->setSourceModel(m_model);
+    m_table->setModel(images);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setStretchLastSection(true);

@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QIcon>
 #include <QLabel>
 #include <QProgressBar>
 #include <QStandardItemModel>
@@ -110,6 +111,16 @@ TEST_F(ImportSheetTest, ListsTheCardRefusesWithoutChoicesThenImports)
     ImportSessionModel *model = sheet->sessions();
     ASSERT_EQ(model->rowCount(), 3);
     EXPECT_EQ(model->tickedCount(), 0);
+    // The type column shows the session list's images: automatic, then timer.
+    auto *table = sheet->findChild<QTableView *>(QStringLiteral("possibleSessions"));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(model->index(1, ImportSessionModel::Type).data(ImportSessionModel::TypeImageRole),
+              QStringLiteral("AutoTimerSession"));
+    EXPECT_FALSE(table->model()
+                     ->index(0, ImportSessionModel::Type)
+                     .data(Qt::DecorationRole)
+                     .value<QIcon>()
+                     .isNull());
     // Read from the card: copying cannot be switched off.
     auto *noCopy = sheet->findChild<QCheckBox *>(QStringLiteral("noFileCopy"));
     ASSERT_NE(noCopy, nullptr);
