@@ -24,6 +24,8 @@
 #include <QEventLoop>
 #include <QFile>
 
+#include "support/BenchThreads.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -231,20 +233,11 @@ static void BM_CallFindingRunFloor(benchmark::State &state)
     const EVFindCalls finder(CallFinderSettings::startupDefaults());
     const int threads = int(std::max(1u, std::thread::hardware_concurrency()));
     for (auto _ : state) {
-        std::atomic<int> next{0};
-        std::atomic<qint64> found{0};
-        std::vector<std::thread> workers;
-        for (int t = 0; t < threads; ++t) {
-            workers.emplace_back([&] {
-                for (int i = next++; i < kRecordings; i = next++) {
-                    auto calls = finder.getMeasuresFromFile(files[std::size_t(i % kDistinct)]);
-                    found += qint64(calls ? calls->size() : 0);
-                }
-            });
-        }
-        for (std::thread &w : workers)
-            w.join();
-        benchmark::DoNotOptimize(found.load());
+        const long long found = bench::sumOverThreads(threads, kRecordings, [&](int i) {
+            auto calls = finder.getMeasuresFromFile(files[std::size_t(i % kDistinct)]);
+            return (long long)(calls ? calls->size() : 0);
+        });
+        benchmark::DoNotOptimize(found);
     }
     state.counters["recordingsPerSecond"] =
         benchmark::Counter(kRecordings, benchmark::Counter::kIsIterationInvariantRate);

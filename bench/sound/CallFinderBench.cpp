@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 
+#include "support/BenchThreads.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -175,20 +177,11 @@ static void BM_FindCallsBatch(benchmark::State &state)
     const EVFindCalls finder(CallFinderSettings::startupDefaults());
     const int threads = int(state.range(0));
     for (auto _ : state) {
-        std::atomic<int> next{0};
-        std::atomic<qint64> found{0};
-        std::vector<std::thread> workers;
-        for (int t = 0; t < threads; ++t) {
-            workers.emplace_back([&] {
-                for (int i = next++; i < kBatch; i = next++) {
-                    auto calls = finder.getMeasuresFromFile(files[size_t(i) % files.size()]);
-                    found += qint64(calls ? calls->size() : 0);
-                }
-            });
-        }
-        for (std::thread &w : workers)
-            w.join();
-        benchmark::DoNotOptimize(found.load());
+        const long long found = bench::sumOverThreads(threads, kBatch, [&](int i) {
+            auto calls = finder.getMeasuresFromFile(files[size_t(i) % files.size()]);
+            return (long long)(calls ? calls->size() : 0);
+        });
+        benchmark::DoNotOptimize(found);
     }
     state.counters["recordingsPerSecond"] =
         benchmark::Counter(kBatch, benchmark::Counter::kIsIterationInvariantRate);
