@@ -1,0 +1,170 @@
+#include "mainwindow/ui/EVDocumentWindow.h"
+#include "services/ApplicationServices.h"
+#include "services/Preferences.h"
+#include "services/UserInterfaceService.h"
+#include "base/Log.h"
+#include "mainwindow/ChildWindowCatalog.h"
+#include "mainwindow/ChildWindowRegistry.h"
+#include "mainwindow/DocumentSelection.h"
+#include "mainwindow/DocumentWorkQueues.h"
+#include "mainwindow/EVDocument.h"
+#include "mainwindow/NeighbourServices.h"
+#include "mainwindow/RecordingTableModel.h"
+#include "mainwindow/SelectionChain.h"
+#include "mainwindow/SessionTableModel.h"
+#include "mainwindow/SidebarTreeModel.h"
+#include "mainwindow/ui/ChildWindowController.h"
+#include "mainwindow/ui/ProgressRowWidget.h"
+#include "mainwindow/ui/RecordingTableView.h"
+#include "mainwindow/ui/SessionTableView.h"
+#include "mainwindow/ui/SidebarView.h"
+#include "model/Recording.h"
+#include "model/Taxon.h"
+#include "store/ObjectContext.h"
+#include "store/Store.h"
+#include "ui/ApplicationMenu.h"
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialog>
+#include <QHeaderView>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+// The document window's child windows: one per kind, brought to the front when asked again,
+// handed the document's recordings before showing and their first drawing after.
+
+namespace tessivar {
+
+QObject *EVDocumentWindow::showChildWindow(const QString &actionName)
+{
+    using Opening = ChildWindowCatalog::Opening;
+    const ChildWindowCatalog::Kind *kind = ChildWindowCatalog::kindForAction(actionName);
+    if (!kind || !m_document)
+        return nullptr;
+    if (kind->opening == Opening::OncePerDocument
+        && checkIfWCIsLoadedAndBringToFront(kind->layout))
+        return m_childWindows->checkIfWCIsLoaded(kind->layout);
+    if (kind->opening == Opening::Kept || kind->opening == Opening::Sheet) {
+        if (QObject *kept = m_childWindows->kept(kind->layout)) {
+            bringToFront(kept);
+            return kept;
+        }
+    }
+    QObject *window = m_services.neighbours
+                          ? m_services.neighbours->makeWindow(kind->layout, *m_document)
+                          : nullptr;
+    if (!window)
+        return nullptr;
+    auto *widget = qobject_cast<QWidget *>(window);
+    if (widget && !widget->parent()) {
+        // The document's windows close with it.
+        widget->setParent(this, widget->windowFlags() | Qt::Window);
+    }
+    auto *child = qobject_cast<ChildWindowController *>(window);
+    if (child) {
+        connect(child, &ChildWindowController::closing, m_childWindows,
+                [registry = m_childWindows, child] { registry->markClosing(child); });
+        if (kind->takesSelectedRecordings)
+            child->setSourceRecordings(m_document->selectedRecordings());
+    }
+    const QString layout = kind->layout;
+    switch (kind->opening) {
+    case Opening::OncePerDocument:
+    case Opening::AlwaysNew:
+        m_childWindows->addWindowController(layout, window);
+        break;
+    case Opening::Kept:
+        // Kept for the document's life: closing only hides it.
+        if (widget)
+            widget->setAttribute(Qt::WA_DeleteOnClose, false);
+        m_childWindows->keep(layout, window);
+        break;
+    case Opening::Sheet:
+        m_childWindows->keep(layout, window);
+        if (auto *dialog = qobject_cast<QDialog *>(window)) {
+            dialog->setWindowModality(Qt::WindowModal);
+            connect(dialog, &QDialog::finished, this, [this, layout, dialog] {
+                m_childWindows->release(layout);
+                dialog->deleteLater();
+            });
+            dialog->open();
+            return window;
+        }
+        break;
+    }
+    if (widget) {
+        const auto show = [this, widget, child, step = kind->afterShowing] {
+            bringToFront(widget);
+            if (child)
+                runAfterShowing(*child, step);
+        };
+        if (kind->showDelayMs > 0)
+            QTimer::singleShot(kind->showDelayMs, widget, show);
+        else
+            show();
+    }
+    return window;
+}
+
+void EVDocumentWindow::runAfterShowing(ChildWindowController &child,
+                                       ChildWindowCatalog::AfterShowing step)
+{
+    using Step = ChildWindowCatalog::AfterShowing;
+    switch (step) {
+    case Step::None:
+        break;
+    case Step::ShowPlot:
+        child.showPlot();
+        break;
+    case Step::UpdateGraph:
+        child.updateGraph(nullptr);
+        break;
+    case Step::TestLocations:
+        child.testLocations();
+        break;
+    }
+}
+
+bool EVDocumentWindow::checkIfWCIsLoadedAndBringToFront(const QString &layout)
+{
+    QObject *window = m_childWindows->checkIfWCIsLoaded(layout);
+    if (!window)
+        return false;
+    bringToFront(window);
+    const ChildWindowCatalog::Kind *kind = ChildWindowCatalog::kindForLayout(layout);
+    if (auto *child = qobject_cast<ChildWindowController *>(window);
+        child && kind && kind->refreshOnFront)
+        child->broughtToFront();
+    return true;
+}
+
+void EVDocumentWindow::checkIfWCIsLoadedAndCloseIt(const QString &layout)
+{
+    for (QObject *window : m_childWindows->windowsOfKind(layout))
+        if (auto *widget = qobject_cast<QWidget *>(window))
+            widget->close();
+}
+
+void EVDocumentWindow::bringToFront(QObject *window)
+{
+    auto *widget = qobject_cast<QWidget *>(window);
+    if (!widget)
+        return;
+    widget->show();
+    widget->raise();
+    widget->activateWindow();
+}
+
+} // namespace tessivar
