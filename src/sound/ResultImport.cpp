@@ -1,0 +1,205 @@
+#include "sound/ResultImport.h"
+
+#include "base/WorkQueue.h"
+#include "mainwindow/DocumentWorkQueues.h"
+#include "mainwindow/ProgressRowModel.h"
+#include "mainwindow/RecordingTableFiles.h"
+#include "model/Recording.h"
+#include "model/Species.h"
+#include "model/Taxon.h"
+#include "sound/ResultFile.h"
+#include "store/ObjectContext.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QHash>
+
+namespace tessivar {
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("ResultImport", text);
+}
+
+// Abbreviation -> taxon; with several taxa of one abbreviation the last fetched wins.
+Result<QHash<QString, Taxon *>> taxonTable(ObjectContext &context)
+{
+    auto taxa = context.fetch(FetchRequest(Taxon::EntityName));
+    if (!taxa)
+        return taxa.error();
+    QHash<QString, Taxon *> table;
+    for (ManagedObject *object : *taxa)
+        if (auto *taxon = dynamic_cast<Taxon *>(object); taxon && !taxon->abbrev().isNull())
+            table.insert(taxon->abbrev(), taxon);
+    return table;
+}
+
+} // namespace
+
+void ResultImportReport::merge(const ResultImportReport &other)
+{
+    recordings += other.recordings;
+    imported += other.imported;
+    withoutResult += other.withoutResult;
+    for (auto it = other.unknownAbbrevs.cbegin(); it != other.unknownAbbrevs.cend(); ++it)
+        unknownAbbrevs[it.key()] += it.value();
+    problems += other.problems;
+}
+
+QString ResultImportReport::text() const
+{
+    QStringList lines;
+    lines << tr("Results imported for %1 of %2 recordings; %3 without a result file.")
+                 .arg(imported).arg(recordings).arg(withoutResult);
+    if (!unknownAbbrevs.isEmpty()) {
+        QStringList names;
+        for (auto it = unknownAbbrevs.cbegin(); it != unknownAbbrevs.cend(); ++it)
+            names << QStringLiteral("%1 (%2)").arg(it.key()).arg(it.value());
+        lines << tr("Skipped abbreviations that no taxon has (add the taxon to keep them): %1")
+                     .arg(names.join(QStringLiteral(", ")));
+    }
+    lines += problems;
+    return lines.join(QLatin1Char('\n'));
+}
+
+ResultImportReport importResultBatch(const std::shared_ptr<Store> &store,
+                                     const QList<ObjectId> &recordings,
+                                     qsizetype progressStep,
+                                     const std::function<void(qsizetype)> &progress)
+{
+    qsizetype sinceProgress = 0;
+    auto stepDone = [&] {
+        if (progress && progressStep > 0 && ++sinceProgress == progressStep) {
+            progress(sinceProgress);
+            sinceProgress = 0;
+        }
+    };
+    ResultImportReport report;
+    ObjectContext context(store);
+    auto table = taxonTable(context);
+    if (!table) {
+        report.problems << table.errorMessage();
+        if (progress && !recordings.isEmpty())
+            progress(recordings.size());
+        return report;
+    }
+    auto importOne = [&](const ObjectId &id) {
+        ++report.recordings;
+        auto object = context.existingObject(id);
+        auto *recording = object ? dynamic_cast<Recording *>(*object) : nullptr;
+        if (!recording) {
+            report.problems << (object ? tr("A record to import is not a recording.")
+                                       : object.errorMessage());
+            return;
+        }
+        const QString path =
+            ResultFile::pathForSoundFile(RecordingTableFiles::soundFilePath(*recording));
+        // Without a complete result the recording keeps what it had: the program may
+        // simply not have written the file yet.
+        if (!QFileInfo::exists(path)) {
+            ++report.withoutResult;
+            return;
+        }
+        auto contents = ResultFile::read(path);
+        if (!contents) {
+            report.problems << contents.errorMessage();
+            return;
+        }
+        if (contents->leftoverFields > 0)
+            report.problems << tr("The result file %1 ends in an incomplete group; its "
+                                  "complete groups were imported.").arg(path);
+        if (contents->readAsUtf8)
+            report.problems << tr("The result file %1 is in UTF-8 rather than Mac OS Roman; "
+                                  "it was read as UTF-8.").arg(path);
+        for (Species *old : recording->mySpecies())
+            if (Status st = context.deleteObject(old); !st)
+                report.problems << st.errorMessage();
+        qint64 rank = 0;
+        for (const ResultGroup &group : contents->groups) {
+            if (group.social)
+                recording->setRecordingType(2);
+            Taxon *taxon = table->value(group.abbrev);
+            if (!taxon) {
+                ++report.unknownAbbrevs[group.abbrev];
+                continue;
+            }
+            Species *species = Species::insert(context);
+            species->setPreName(group.preName);
+            species->setPreProb(group.preProb);
+            species->setMyTaxon(taxon);
+            species->setProb(group.prob);
+            species->setOrderBy(rank++);
+            species->setMyRecording(recording);
+        }
+        recording->updateCaches();
+        ++report.imported;
+    };
+    for (const ObjectId &id : recordings) {
+        importOne(id);
+        stepDone();
+    }
+    if (progress && sinceProgress > 0)
+        progress(sinceProgress);
+    if (Status saved = context.save(); !saved) {
+        report.problems << tr("The imported results could not be saved: %1")
+                               .arg(saved.errorMessage());
+        report.imported = 0;
+    }
+    return report;
+}
+
+ResultImportQueue::ResultImportQueue(std::shared_ptr<Store> store, DocumentWorkQueues *queues,
+                                     QObject *parent)
+    : QObject(parent), m_store(std::move(store)), m_queues(queues)
+{
+    connect(m_queues->importQueue(), &WorkQueue::operationCountChanged, this,
+            &ResultImportQueue::queueCountChanged, Qt::QueuedConnection);
+}
+
+void ResultImportQueue::importResultsWorker(const QList<ObjectId> &recordings, int batchSize)
+{
+    const qsizetype n = recordings.size();
+    if (n == 0)
+        return;
+    const qsizetype b = qMax(1, batchSize);
+    // Whole batches per operation, at least CommitSize recordings.
+    const qsizetype perOperation = ((CommitSize + b - 1) / b) * b;
+    m_queues->importRow()->addToCounter(quint64(n));
+    for (qsizetype start = 0; start < n; start += perOperation) {
+        const QList<ObjectId> batch = recordings.mid(start, qMin(perOperation, n - start));
+        m_queues->importQueue()->addOperation(
+            [store = m_store, shared = m_shared, queues = m_queues, batch,
+             b](const CancellationToken &) {
+                ResultImportReport report =
+                    importResultBatch(store, batch, b, [queues](qsizetype done) {
+                        queues->advanceProgress(DocumentWorkQueues::Row::Import,
+                                                quint64(done));
+                    });
+                {
+                    std::lock_guard lock(shared->mutex);
+                    shared->report.merge(report);
+                    shared->pending = true;
+                }
+            });
+    }
+}
+
+void ResultImportQueue::queueCountChanged(int count)
+{
+    if (count != 0)
+        return;
+    ResultImportReport report;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        if (!m_shared->pending)
+            return;
+        report = std::move(m_shared->report);
+        m_shared->report = {};
+        m_shared->pending = false;
+    }
+    Q_EMIT importFinished(report);
+}
+
+} // namespace tessivar
