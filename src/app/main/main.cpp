@@ -21,6 +21,11 @@
 #include "platform/DesktopNotifier.h"
 #include "sound/CallAnalysisController.h"
 #include "sound/ui/CallAnalysisMenu.h"
+#include "sound/IdentificationController.h"
+#include "sound/IdentificationProgram.h"
+#include "sound/ResultFile.h"
+#include "sound/ResultImport.h"
+#include "sound/ui/IdentificationMenu.h"
 #include "ui/ApplicationMenu.h"
 #include "ui/StartWindow.h"
 #include "ui/WidgetUserInterface.h"
@@ -48,6 +53,25 @@ public:
 private:
     DesktopNotifier m_desktop{QApplication::applicationDisplayName()};
 };
+
+} // namespace
+
+namespace {
+
+// The identification settings of the preferences, read each time a command starts.
+tessivar::IdentificationController::Options
+identificationOptions(const tessivar::Preferences &preferences)
+{
+    using tessivar::IdentificationProgram;
+    tessivar::IdentificationController::Options o;
+    o.program = preferences.value(IdentificationProgram::PreferenceKey).toString();
+    o.autoImportResults = preferences.boolValue(QStringLiteral("AutoImportResults"));
+    o.networkStorage = preferences.boolValue(QStringLiteral("ConcurrencySettingNAS"));
+    o.importBatchSize = tessivar::ResultFile::batchSize(
+        preferences.boolValue(QStringLiteral("ImportConcurrently")),
+        preferences.integerValue(QStringLiteral("ConcurrencySettingResults")));
+    return o;
+}
 
 } // namespace
 
@@ -138,6 +162,15 @@ int main(int argc, char **argv)
                 return CallAnalysisSettings::fromPreferences(preferences);
             });
             new CallAnalysisMenu(window->analysisMenu(), document, callAnalysis);
+            // Identification: the chosen program, the result import on the import queue.
+            auto *imports =
+                new ResultImportQueue(document->store(), document->workQueues(), document);
+            auto *identification = new IdentificationController(
+                document->managedObjectContext(), imports, {}, document);
+            new IdentificationMenu(window->analysisMenu(), document, identification, imports,
+                                   &ui, [&preferences] {
+                                       return identificationOptions(preferences);
+                                   });
             QObject::connect(window, &EVDocumentWindow::closeRequested, window,
                              [&documents, document, window] {
                                  documents.closeDocument(document, {}, window);

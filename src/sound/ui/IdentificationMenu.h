@@ -1,0 +1,55 @@
+#pragma once
+
+#include "sound/IdentificationController.h"
+
+#include <QObject>
+
+#include <functional>
+
+class QAction;
+class QMenu;
+class QWidget;
+
+namespace tessivar {
+
+class EVDocument;
+class ResultImportQueue;
+class UserInterfaceService;
+struct ResultImportReport;
+
+// The identification commands of a document window's Analysis menu: hand the selected
+// recordings' call-measurement tables to the identification program, and import the
+// result files of the selected recordings. Feeding-buzz detection is listed but stays
+// disabled until its settings sheet exists. Shows the controller's messages and the
+// import's remarks. Owned by the menu; GUI thread only.
+class IdentificationMenu : public QObject {
+    Q_OBJECT
+public:
+    using OptionsSource = std::function<IdentificationController::Options()>;
+
+    // Appends the commands to `menu`; `document`, `controller`, `imports` and `ui` must
+    // outlive it. `options` is read each time a command starts.
+    IdentificationMenu(QMenu *menu, EVDocument *document, IdentificationController *controller,
+                       ResultImportQueue *imports, UserInterfaceService *ui,
+                       OptionsSource options);
+
+    QAction *identifyAction() const { return m_identify; }
+    QAction *importAction() const { return m_import; }
+    QAction *feedingBuzzAction() const { return m_feedingBuzz; }
+
+private:
+    void updateActions();
+    void tell(const QString &title, const QString &text);
+    void importFinished(const ResultImportReport &report);
+
+    EVDocument *m_document;
+    IdentificationController *m_controller;
+    UserInterfaceService *m_ui;
+    OptionsSource m_options;
+    QWidget *m_window = nullptr;
+    QAction *m_identify = nullptr;
+    QAction *m_import = nullptr;
+    QAction *m_feedingBuzz = nullptr;
+};
+
+} // namespace tessivar
