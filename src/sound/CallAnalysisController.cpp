@@ -211,6 +211,7 @@ void CallAnalysisController::findCallsWorker(const QList<ObjectId> &ids)
     run->ids = ids;
     run->batches = int(ranges.size());
     run->report.queued = int(ids.size());
+    run->report.recordings = ids;
     m_runs.append(run);
 
     DocumentWorkQueues *queues = m_document->workQueues();
@@ -278,6 +279,7 @@ QList<ObjectId> CallAnalysisController::linearCallFinder()
         }
         CallFindingReport report = summarise(results);
         report.queued = total;
+        report.blocking = true;
         QMetaObject::invokeMethod(
             this,
             [this, report] {

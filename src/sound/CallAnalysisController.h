@@ -37,6 +37,9 @@ struct CallFindingReport {
     bool cancelled = false;
     QStringList problems;  // one line per file problem, naming the file
     QStringList tablePaths;
+    // The recordings of a queued run, in run order; a blocking run leaves it empty.
+    QList<ObjectId> recordings;
+    bool blocking = false;  // the run the user waited for
 };
 
 // The call-analysis commands of one document on its selected recordings: call finding in

@@ -82,6 +82,17 @@ void IdentificationController::automaticHandOff(const QList<ObjectId> &recording
     runProgram(IdentificationHandOff::sortedTables(plan.tables));
 }
 
+void IdentificationController::callFindingFinished(const QList<ObjectId> &recordings,
+                                                   const QStringList &tables, bool blocking)
+{
+    if (!m_options.autoImportResults)
+        return;
+    if (blocking)
+        runProgram(IdentificationHandOff::sortedTables(tables));
+    else
+        automaticHandOff(recordings);
+}
+
 void IdentificationController::runProgram(const QStringList &tables)
 {
     if (m_options.program.trimmed().isEmpty()) {

@@ -46,6 +46,12 @@ public:
     // of the recordings with calls, then hands their tables over sorted.
     void automaticHandOff(const QList<ObjectId> &recordings);
 
+    // The end of a call-finding run (only with "AutoImportResults"): after a queued run
+    // the automatic hand-off of its recordings; after the blocking run the tables go to
+    // the program sorted, and no watch follows.
+    void callFindingFinished(const QList<ObjectId> &recordings, const QStringList &tables,
+                             bool blocking);
+
     IdentificationProgram *program() const { return m_program; }
     ResultWatcher *watcher() const { return m_watcher; }
 

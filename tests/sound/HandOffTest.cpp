@@ -367,6 +367,31 @@ TEST_F(EndToEndTest, ImportResultsCommandImportsTheSelection)
     EXPECT_EQ(stored(1).speciesCache, "Ppip 95%");
 }
 
+// After the blocking run the tables go over sorted and nothing is watched; without
+// "AutoImportResults" nothing happens at all.
+TEST_F(EndToEndTest, AfterTheBlockingRunTheProgramGetsTheSortedTables)
+{
+    for (int i : {1, 0}) {
+        writeRecording(i, 45.0, 3);
+        findCalls(i);
+    }
+    const QStringList tables = {
+        IdentificationHandOff::tablePath(folder(), QStringLiteral("rec1.raw")),
+        IdentificationHandOff::tablePath(folder(), QStringLiteral("rec0.raw"))};
+    ResultImportQueue imports(m_document->store(), m_document->workQueues());
+    IdentificationController controller(m_document->managedObjectContext(), &imports);
+    QSignalSpy ran(controller.program(), &IdentificationProgram::finished);
+    controller.setOptions({QStringLiteral(TESSIVAR_IDENTIFY_CALLS), false, false, 5});
+    controller.callFindingFinished({}, tables, true);
+    EXPECT_FALSE(controller.program()->isRunning());
+    controller.setOptions({QStringLiteral(TESSIVAR_IDENTIFY_CALLS), true, false, 5});
+    controller.callFindingFinished({}, tables, true);
+    EXPECT_EQ(controller.watcher()->activeWatchCount(), 0);
+    ASSERT_TRUE(waitUntil([&] { return ran.size() == 1; }));
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder()).filePath("rec0.res")));
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder()).filePath("rec1.res")));
+}
+
 TEST_F(EndToEndTest, WithoutAProgramTheUserIsToldHowToChooseOne)
 {
     ResultImportQueue imports(m_document->store(), m_document->workQueues());

@@ -171,6 +171,14 @@ int main(int argc, char **argv)
                                    &ui, [&preferences] {
                                        return identificationOptions(preferences);
                                    });
+            // After call finding the tables go to the program and the results come back.
+            QObject::connect(callAnalysis, &CallAnalysisController::runFinished,
+                             identification,
+                             [identification, &preferences](const CallFindingReport &report) {
+                                 identification->setOptions(identificationOptions(preferences));
+                                 identification->callFindingFinished(
+                                     report.recordings, report.tablePaths, report.blocking);
+                             });
             QObject::connect(window, &EVDocumentWindow::closeRequested, window,
                              [&documents, document, window] {
                                  documents.closeDocument(document, {}, window);
