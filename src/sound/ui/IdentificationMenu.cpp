@@ -3,11 +3,14 @@
 #include "mainwindow/DocumentSelection.h"
 #include "mainwindow/EVDocument.h"
 #include "services/UserInterfaceService.h"
+#include "sound/FeedingBuzzDetector.h"
 #include "sound/ResultImport.h"
+#include "sound/ui/FeedingBuzzSheet.h"
 
 #include <QAction>
 #include <QKeySequence>
 #include <QMenu>
+#include <QProgressDialog>
 
 namespace tessivar {
 
@@ -32,7 +35,7 @@ IdentificationMenu::IdentificationMenu(QMenu *menu, EVDocument *document,
     m_identify->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
     m_import = add(tr("Import Results"), QStringLiteral("importResults"));
     m_feedingBuzz = add(tr("Detect Feeding Buzzes…"), QStringLiteral("detectFeedingBuzz"));
-    m_feedingBuzz->setEnabled(false);
+    m_detector = new FeedingBuzzDetector(this);
 
     connect(m_identify, &QAction::triggered, this, [this] {
         m_controller->setOptions(m_options());
@@ -43,6 +46,24 @@ IdentificationMenu::IdentificationMenu(QMenu *menu, EVDocument *document,
         m_controller->importResults(m_document->selection()->selectedSessionRecords(),
                                     m_document->selection()->selectedRecordingRecords());
     });
+    connect(m_feedingBuzz, &QAction::triggered, this, &IdentificationMenu::detectFeedingBuzz);
+    connect(m_detector, &FeedingBuzzDetector::progressChanged, this, [this](int done, int) {
+        if (m_progress)
+            m_progress->setValue(done);
+    });
+    connect(m_detector, &FeedingBuzzDetector::finished, this,
+            [this](const QList<ObjectId> &, const QStringList &problems) {
+                if (m_progress) {
+                    m_progress->close();
+                    m_progress->deleteLater();
+                    m_progress = nullptr;
+                }
+                updateActions();
+                if (!problems.isEmpty())
+                    tell(tr("Feeding buzzes"),
+                         tr("These recordings could not be read and were left as they "
+                            "were:\n%1").arg(problems.mid(0, 10).join(QLatin1Char('\n'))));
+            });
     connect(m_controller, &IdentificationController::userMessage, this,
             [this](const QString &text) { tell(tr("Species identification"), text); });
     connect(imports, &ResultImportQueue::importFinished, this,
@@ -57,6 +78,41 @@ void IdentificationMenu::updateActions()
     const bool any = !m_document->selection()->selectedRecordings().isEmpty();
     m_identify->setEnabled(any);
     m_import->setEnabled(any);
+    m_feedingBuzz->setEnabled(any && !m_detector->isRunning() && !m_sheet);
+}
+
+void IdentificationMenu::detectFeedingBuzz()
+{
+    if (m_sheet || m_detector->isRunning())
+        return;
+    m_sheet = new FeedingBuzzSheet(m_window);
+    m_sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_sheet->setWindowModality(m_window ? Qt::WindowModal : Qt::ApplicationModal);
+    connect(m_sheet, &QDialog::accepted, this, &IdentificationMenu::startFeedingBuzzScan);
+    connect(m_sheet, &QObject::destroyed, this, [this] {
+        m_sheet = nullptr;
+        updateActions();
+    });
+    updateActions();
+    m_sheet->open();
+}
+
+void IdentificationMenu::startFeedingBuzzScan()
+{
+    const FeedingBuzzSettings settings = m_sheet->settings();
+    const QList<Recording *> recordings = m_document->selection()->selectedRecordingRecords();
+    if (!m_detector->feedingBuzzWorker(m_document->managedObjectContext(), recordings,
+                                       settings))
+        return;
+    m_progress = new QProgressDialog(tr("Searching Feeding buzzes"), QString(), 0,
+                                     int(recordings.size()), m_window);
+    m_progress->setWindowModality(m_window ? Qt::WindowModal : Qt::ApplicationModal);
+    m_progress->setMinimumDuration(0);
+    m_progress->setAutoClose(false);
+    m_progress->setAutoReset(false);
+    m_progress->setValue(0);
+    m_progress->show();
+    updateActions();
 }
 
 void IdentificationMenu::tell(const QString &title, const QString &text)

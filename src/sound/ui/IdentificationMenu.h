@@ -8,20 +8,23 @@
 
 class QAction;
 class QMenu;
+class QProgressDialog;
 class QWidget;
 
 namespace tessivar {
 
 class EVDocument;
+class FeedingBuzzDetector;
+class FeedingBuzzSheet;
 class ResultImportQueue;
 class UserInterfaceService;
 struct ResultImportReport;
 
 // The identification commands of a document window's Analysis menu: hand the selected
 // recordings' call-measurement tables to the identification program, and import the
-// result files of the selected recordings. Feeding-buzz detection is listed but stays
-// disabled until its settings sheet exists. Shows the controller's messages and the
-// import's remarks. Owned by the menu; GUI thread only.
+// result files of the selected recordings, and scan them for feeding buzzes (settings
+// sheet, then the scan on a worker behind a progress sheet). Shows the controller's
+// messages and the import's and scan's remarks. Owned by the menu; GUI thread only.
 class IdentificationMenu : public QObject {
     Q_OBJECT
 public:
@@ -36,11 +39,16 @@ public:
     QAction *identifyAction() const { return m_identify; }
     QAction *importAction() const { return m_import; }
     QAction *feedingBuzzAction() const { return m_feedingBuzz; }
+    FeedingBuzzSheet *feedingBuzzSheet() const { return m_sheet; }
+    QProgressDialog *progressSheet() const { return m_progress; }
+    FeedingBuzzDetector *feedingBuzzDetector() const { return m_detector; }
 
 private:
     void updateActions();
     void tell(const QString &title, const QString &text);
     void importFinished(const ResultImportReport &report);
+    void detectFeedingBuzz();
+    void startFeedingBuzzScan();
 
     EVDocument *m_document;
     IdentificationController *m_controller;
@@ -50,6 +58,9 @@ private:
     QAction *m_identify = nullptr;
     QAction *m_import = nullptr;
     QAction *m_feedingBuzz = nullptr;
+    FeedingBuzzDetector *m_detector = nullptr;
+    FeedingBuzzSheet *m_sheet = nullptr;
+    QProgressDialog *m_progress = nullptr;
 };
 
 } // namespace tessivar
