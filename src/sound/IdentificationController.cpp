@@ -64,7 +64,7 @@ void IdentificationController::automaticHandOff(const QList<ObjectId> &recording
     if (!m_options.autoImportResults || !m_context)
         return;
     if (m_options.program.trimmed().isEmpty()) {
-        Q_EMIT userMessage(IdentificationProgram::notConfiguredMessage());
+        Q_EMIT userMessage(IdentificationProgram::notConfiguredMessage(m_options.preferencesFile));
         return;
     }
     QList<HandOffItem> items;
@@ -96,7 +96,7 @@ void IdentificationController::callFindingFinished(const QList<ObjectId> &record
 void IdentificationController::runProgram(const QStringList &tables)
 {
     if (m_options.program.trimmed().isEmpty()) {
-        Q_EMIT userMessage(IdentificationProgram::notConfiguredMessage());
+        Q_EMIT userMessage(IdentificationProgram::notConfiguredMessage(m_options.preferencesFile));
         return;
     }
     // Nothing to identify: starting the program without tables would only confuse it.

@@ -25,6 +25,7 @@ public:
         bool autoImportResults = false;  // "AutoImportResults"
         bool networkStorage = false;     // "ConcurrencySettingNAS"
         int importBatchSize = 50;        // ResultFile::batchSize of the import preferences
+        QString preferencesFile;         // where the preferences are kept, for messages
     };
 
     // `context` is the document's context; `imports` must outlive this object.

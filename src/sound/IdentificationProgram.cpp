@@ -28,11 +28,14 @@ IdentificationProgram::~IdentificationProgram()
     }
 }
 
-QString IdentificationProgram::notConfiguredMessage()
+QString IdentificationProgram::notConfiguredMessage(const QString &preferencesFile)
 {
-    return tr("No identification program is set. Choose the program that identifies species "
-              "from call-measurement tables in the preferences (Call analysis, "
-              "\"Identification program\"), then identify the recordings again.");
+    const QString where = preferencesFile.isEmpty()
+                              ? tr("the preferences")
+                              : tr("the preferences file %1").arg(preferencesFile);
+    return tr("No identification program is set. Set \"%1\" in %2 to the path of the "
+              "program that identifies species from call-measurement tables, then identify "
+              "the recordings again.").arg(PreferenceKey, where);
 }
 
 bool IdentificationProgram::isRunning() const

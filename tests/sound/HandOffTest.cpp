@@ -264,7 +264,8 @@ TEST_F(IdentificationProgramTest, LongListsGoThroughAListFile)
     ASSERT_TRUE(program.run(standIn(), tables));
     ASSERT_TRUE(waitUntil([&] { return finished.size() == 1; }));
     for (int i : {0, 399})
-        EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("%1%2.res").arg(longName).arg(i))));
+        EXPECT_TRUE(QFileInfo::exists(
+            dir.filePath(QStringLiteral("%1%2.res").arg(longName).arg(i))));
 }
 
 // The whole road on a fixture document: find calls, write the tables, hand them to the
@@ -401,7 +402,7 @@ TEST_F(EndToEndTest, WithoutAProgramTheUserIsToldHowToChooseOne)
     controller.automaticHandOff(m_ids);
     controller.identifySpecies(m_recordings);
     ASSERT_EQ(messages.size(), 2);
-    EXPECT_TRUE(messages.first().first().toString().contains("preferences"));
+    EXPECT_TRUE(messages.first().first().toString().contains("\"IdentificationProgram\""));
     EXPECT_EQ(controller.watcher()->activeWatchCount(), 0);
 }
 

@@ -136,7 +136,8 @@ TEST_F(ResultImportTest, Utf8FileIsReadAsUtf8AndReported)
     ASSERT_TRUE(writeFile(resultPath(0),
                           QString::fromUtf8("x\tZwergfledermaus ä\t0.9\tPpip\t0.95").toUtf8()));
     const ResultImportReport report = importAll();
-    EXPECT_EQ(stored(0).species, QStringList{QString::fromUtf8("Ppip 0.95 Zwergfledermaus ä 0.9 0")});
+    EXPECT_EQ(stored(0).species,
+              QStringList{QString::fromUtf8("Ppip 0.95 Zwergfledermaus ä 0.9 0")});
     ASSERT_EQ(report.problems.size(), 1);
     EXPECT_TRUE(report.problems.first().contains(QStringLiteral("UTF-8")));
 }

@@ -70,6 +70,8 @@ identificationOptions(const tessivar::Preferences &preferences)
     o.importBatchSize = tessivar::ResultFile::batchSize(
         preferences.boolValue(QStringLiteral("ImportConcurrently")),
         preferences.integerValue(QStringLiteral("ConcurrencySettingResults")));
+    if (preferences.settings())
+        o.preferencesFile = preferences.settings()->fileName();
     return o;
 }
 
