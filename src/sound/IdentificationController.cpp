@@ -29,8 +29,12 @@ IdentificationController::IdentificationController(ObjectContext *context,
       m_program(new IdentificationProgram(this)),
       m_watcher(new ResultWatcher(std::move(timers), this))
 {
-    connect(m_program, &IdentificationProgram::failed, this,
-            &IdentificationController::userMessage);
+    connect(m_program, &IdentificationProgram::failed, this, [this](const QString &message) {
+        Q_EMIT userMessage(message);
+        runPending();
+    });
+    connect(m_program, &IdentificationProgram::finished, this,
+            &IdentificationController::runPending);
     connect(m_watcher, &ResultWatcher::importRequested, this,
             [this](const QList<ObjectId> &recordings) {
                 m_imports->importResultsWorker(recordings, m_options.importBatchSize);
@@ -102,7 +106,23 @@ void IdentificationController::runProgram(const QStringList &tables)
     // Nothing to identify: starting the program without tables would only confuse it.
     if (tables.isEmpty())
         return;
+    // One program at a time; a second hand-off waits rather than being lost.
+    if (m_program->isRunning()) {
+        for (const QString &t : tables)
+            if (!m_pending.contains(t))
+                m_pending.append(t);
+        return;
+    }
     m_program->run(m_options.program, tables);
+}
+
+void IdentificationController::runPending()
+{
+    if (m_pending.isEmpty() || m_program->isRunning())
+        return;
+    const QStringList tables = IdentificationHandOff::sortedTables(m_pending);
+    m_pending.clear();
+    runProgram(tables);
 }
 
 } // namespace tessivar

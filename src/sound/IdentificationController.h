@@ -62,12 +62,15 @@ Q_SIGNALS:
 
 private:
     void runProgram(const QStringList &tables);
+    void runPending();
 
     QPointer<ObjectContext> m_context;
     ResultImportQueue *m_imports = nullptr;
     IdentificationProgram *m_program = nullptr;
     ResultWatcher *m_watcher = nullptr;
     Options m_options;
+    // Tables handed over while the program was still busy: they go next, in one run.
+    QStringList m_pending;
 };
 
 } // namespace tessivar

@@ -386,9 +386,11 @@ TEST_F(EndToEndTest, AfterTheBlockingRunTheProgramGetsTheSortedTables)
     controller.callFindingFinished({}, tables, true);
     EXPECT_FALSE(controller.program()->isRunning());
     controller.setOptions({QStringLiteral(TESSIVAR_IDENTIFY_CALLS), true, false, 5});
-    controller.callFindingFinished({}, tables, true);
+    // Two hand-offs while the program runs: the second waits for the first.
+    controller.callFindingFinished({}, {tables.at(0)}, true);
+    controller.callFindingFinished({}, {tables.at(1)}, true);
     EXPECT_EQ(controller.watcher()->activeWatchCount(), 0);
-    ASSERT_TRUE(waitUntil([&] { return ran.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return ran.size() == 2; }));
     EXPECT_TRUE(QFileInfo::exists(QDir(folder()).filePath("rec0.res")));
     EXPECT_TRUE(QFileInfo::exists(QDir(folder()).filePath("rec1.res")));
 }
