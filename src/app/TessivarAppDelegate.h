@@ -88,8 +88,8 @@ public:
     // The application's Flag, session-type and "Open with" items, which documents fill and
     // enable; all start disabled and empty. The "Open with" item is titled
     // openWithMenuTitle() and follows its changes.
-    SharedMenu *flaggedMenu() const { return m_flaggedMenu; }
-    SharedMenu *typeMenu() const { return m_typeMenu; }
+    SharedMenu *flaggedMenu() const override { return m_flaggedMenu; }
+    SharedMenu *typeMenu() const override { return m_typeMenu; }
     SharedMenu *openWithMenu() const { return m_openWithMenu; }
 
     // The recent databases of the start window.

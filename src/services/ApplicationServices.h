@@ -8,11 +8,12 @@ namespace tessivar {
 
 class Preferences;
 class RecentDocumentsController;
+class SharedMenu;
 
 // What windows and subsystems read of the application as a whole: the preferences, the
-// quick-key table, the title of the "Open with" entry and the recent databases. The
-// application delegate on the top floor provides it, so lower floors never include the
-// delegate. GUI thread only.
+// quick-key table, the title of the "Open with" entry, the recent databases and the shared
+// Flag and session-type menus. The application delegate on the top floor provides it, so
+// lower floors never include the delegate. GUI thread only.
 class ApplicationServices : public QObject {
     Q_OBJECT
 public:
@@ -25,6 +26,10 @@ public:
     virtual QString openWithMenuTitle() const = 0;
     // The recently opened databases, for File ▸ Open Recent.
     virtual RecentDocumentsController *recentDocumentsController() const = 0;
+    // The application's Flag and session-type items, which the front document fills and
+    // serves; null where the application has none.
+    virtual SharedMenu *flaggedMenu() const { return nullptr; }
+    virtual SharedMenu *typeMenu() const { return nullptr; }
 
     static QString openWithMenuTitleFor(const QString &applicationName);
 

@@ -3,6 +3,7 @@
 #include "base/Log.h"
 #include "mainwindow/EVDocument.h"
 #include "mainwindow/SelectionChain.h"
+#include "mainwindow/SessionMenus.h"
 #include "mainwindow/SidebarTreeModel.h"
 #include "services/UserInterfaceService.h"
 
@@ -12,7 +13,7 @@
 #include <QMenu>
 
 // The document window's file commands: save, Save As, Save To, backup, revert, and the
-// autosave when the window loses activation.
+// autosave when the window loses activation, the shared menus when it gains it.
 
 namespace tessivar {
 
@@ -118,6 +119,10 @@ void EVDocumentWindow::changeEvent(QEvent *event)
     if (event->type() == QEvent::ActivationChange && !isActiveWindow() && m_document
         && !m_closing)
         (void)m_document->autosave();
+    // The front document serves the application's type and flag menus.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_sessionMenus
+        && !m_closing)
+        m_sessionMenus->install();
 }
 
 } // namespace tessivar

@@ -459,6 +459,7 @@ void EVDocumentWindow::buildMenus()
 
     QMenu *view = menuBar()->addMenu(tr("&View"));
     view->addAction(m_sessionTable->condenseAction());
+    buildSessionMenus();
 
     QMenu *analysis = menuBar()->addMenu(tr("&Analysis"));
     m_analysisMenu = analysis;

@@ -25,6 +25,8 @@ class QToolButton;
 namespace tessivar {
 
 class ApplicationMenu;
+class SessionMenus;
+class SharedMenuView;
 class ChildWindowController;
 class ChildWindowRegistry;
 class Preferences;
@@ -86,6 +88,12 @@ public:
     ApplicationMenu *applicationMenu() const { return m_applicationMenu; }
     // The Analysis menu, where later parts add their commands.
     QMenu *analysisMenu() const { return m_analysisMenu; }
+    // The session-type and flag menus of this document, and the "Session" menu that shows
+    // them (the session table's context menu shows them too).
+    SessionMenus *sessionMenus() const { return m_sessionMenus; }
+    QMenu *sessionMenu() const { return m_sessionMenu; }
+    SharedMenuView *typeMenuView() const { return m_typeMenuView; }
+    SharedMenuView *flagMenuView() const { return m_flagMenuView; }
     QToolButton *indicateSDAvailable() const { return m_cardButton; }
     ProgressRowWidget *searchCallsRow() const { return m_searchCallsRow; }
     ProgressRowWidget *cleanCallsRow() const { return m_cleanCallsRow; }
@@ -161,6 +169,7 @@ private:
     QWidget *buildRecordingPane();
     void buildMenus();
     void addFileActions(QMenu *file);
+    void buildSessionMenus();
     QString askForCopyPath(const QString &title) const;
     void presentSaveError(const Status &status);
     void configureTables();
@@ -204,6 +213,10 @@ private:
     QAction *m_revertAction = nullptr;
     QAction *m_backupAction = nullptr;
     QMenu *m_analysisMenu = nullptr;
+    QMenu *m_sessionMenu = nullptr;
+    SessionMenus *m_sessionMenus = nullptr;
+    SharedMenuView *m_typeMenuView = nullptr;
+    SharedMenuView *m_flagMenuView = nullptr;
     ApplicationMenu *m_applicationMenu = nullptr;
     QMetaObject::Connection m_cardObservation;
 
