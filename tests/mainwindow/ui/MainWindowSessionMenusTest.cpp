@@ -11,6 +11,7 @@
 #include "store/ObjectContext.h"
 
 #include <QAction>
+#include <QDir>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
@@ -90,6 +91,14 @@ TEST_F(SessionMenusWindowTest, SessionMenuMarksAndSetsTheSelectedSessions)
     EXPECT_FALSE(flags->actions().at(0)->isChecked());
     EXPECT_EQ(flags->shownState(3), State::Mixed);
     EXPECT_EQ(flags->shownState(1), State::Off);
+    // To look at: TESSIVAR_SCREENSHOT_DIR gets the flag menu with its mixed marks.
+    if (const QString out = qEnvironmentVariable("TESSIVAR_SCREENSHOT_DIR"); !out.isEmpty()) {
+        flags->popup(QPoint(40, 40));
+        ASSERT_TRUE(waitUntil([flags] { return flags->isVisible(); }));
+        const QString path = QDir(out).filePath(QStringLiteral("flag-menu.png"));
+        EXPECT_TRUE(flags->grab().save(path)) << path.toStdString();
+        flags->hide();
+    }
 
     // Flag item 0 with mixed flags: each session is toggled by itself, so the one that
     // carried flag 0 loses it and the other takes it; saved, and the marks follow.
