@@ -4,6 +4,7 @@
 // context rather than the undo stack.
 
 #include "DocumentFixture.h"
+#include "support/WaitUntil.h"
 
 #include "mainwindow/DocumentAutosave.h"
 #include "mainwindow/DocumentWorkQueues.h"
@@ -52,17 +53,6 @@ protected:
         return groups && !groups->isEmpty() ? static_cast<Group *>(groups->first()) : nullptr;
     }
 };
-
-bool waitUntil(const std::function<bool()> &done, int boundMs = 10000)
-{
-    QDeadlineTimer deadline(boundMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 // Reads the child's lines until `line` arrives; false after a generous bound.
 bool waitForLine(QProcess &child, const QByteArray &line)

@@ -1,4 +1,5 @@
 #include "services/ScriptedUserInterface.h"
+#include "support/WaitUntil.h"
 #include "base/WorkQueue.h"
 #include "mainwindow/DocumentWorkQueues.h"
 #include "mainwindow/ProgressRowModel.h"
@@ -16,23 +17,12 @@
 #include <vector>
 
 using namespace tessivar;
+using tessivar::test::waitUntil;
 using Row = DocumentWorkQueues::Row;
 
 namespace {
 
 constexpr int Generous = 10000; // ms; only a bound for a hung test, never a measurement
-
-// Runs the GUI thread's event loop until `done` holds; false if it never did.
-bool waitUntil(const std::function<bool()> &done)
-{
-    QDeadlineTimer deadline(Generous);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 void nothing(const CancellationToken &) {}
 

@@ -1,4 +1,5 @@
 #include "DocumentFixture.h"
+#include "support/WaitUntil.h"
 
 #include "services/ScriptedUserInterface.h"
 #include "base/CancellationToken.h"
@@ -64,17 +65,6 @@ double historyDays(const Group &group, const QDateTime &now)
     const QVariant constant = predicate->right().constantValue();
     EXPECT_EQ(constant.typeId(), QMetaType::QDateTime);
     return now.secsTo(constant.toDateTime()) / 86400.0;
-}
-
-bool waitUntil(const std::function<bool()> &done)
-{
-    QDeadlineTimer deadline(10000);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
 }
 
 QString speciesList(const QList<QVariantMap> &entries)

@@ -6,6 +6,7 @@
 // in a fresh main context so that every record loads from the file.
 
 #include "mainwindow/RecordingTableModel.h"
+#include "support/WaitUntil.h"
 #include "mainwindow/SelectionChain.h"
 #include "mainwindow/SessionSetBuilder.h"
 #include "mainwindow/SessionTableModel.h"
@@ -63,18 +64,6 @@ struct SessionFact {
     int recordings = 0;
     QList<ObjectId> recordingIds;
 };
-
-// Runs the event loop until `done` holds (false after a generous bound).
-inline bool waitUntil(const std::function<bool()> &done, int boundMs = 10000)
-{
-    QDeadlineTimer deadline(boundMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 inline std::shared_ptr<const ModelEnvironment> pinnedEnvironment()
 {

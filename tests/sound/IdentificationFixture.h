@@ -3,6 +3,7 @@
 // A new document with one session folder of recordings and a few taxa, for the result
 // import and the identification hand-off. GUI thread.
 #include "mainwindow/DocumentSettings.h"
+#include "support/WaitUntil.h"
 #include "mainwindow/DocumentWorkQueues.h"
 #include "mainwindow/EVDocument.h"
 #include "mainwindow/RecordingUserNotifier.h"
@@ -25,17 +26,6 @@
 #include <memory>
 
 namespace tessivar::test {
-
-inline bool waitUntil(const std::function<bool()> &done, int boundMs = 20000)
-{
-    QDeadlineTimer deadline(boundMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 inline bool writeFile(const QString &path, const QByteArray &bytes)
 {

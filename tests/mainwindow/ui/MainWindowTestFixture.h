@@ -4,6 +4,7 @@
 // and neighbour services the test fills.
 
 #include "services/ScriptedUserInterface.h"
+#include "support/WaitUntil.h"
 #include "mainwindow/DocumentSettings.h"
 #include "mainwindow/EVDocument.h"
 #include "mainwindow/NeighbourServices.h"
@@ -28,18 +29,6 @@
 #include <memory>
 
 namespace tessivar::test {
-
-// Runs the event loop until `done` holds; false after a generous bound.
-inline bool waitUntil(const std::function<bool()> &done, int boundMs = 10000)
-{
-    QDeadlineTimer deadline(boundMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 class MainWindowFixture : public ::testing::Test {
 protected:
