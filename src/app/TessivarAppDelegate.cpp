@@ -1,6 +1,7 @@
 #include "app/TessivarAppDelegate.h"
 
 #include "services/ConnectivityProbe.h"
+#include "services/MerklisteSide.h"
 #include "services/Preferences.h"
 #include "services/RecentDocumentsController.h"
 #include "services/SharedMenu.h"
@@ -136,6 +137,26 @@ void TessivarAppDelegate::displayNoInternetAlert(std::function<void(bool)> done)
         },
         Qt::SingleShotConnection);
     m_probe->start(m_preferences->connectivityProbeAddress());
+}
+
+void TessivarAppDelegate::setMerklisteFactory(std::function<MerklisteSide *()> factory)
+{
+    m_merklisteFactory = std::move(factory);
+}
+
+void TessivarAppDelegate::showMerkliste()
+{
+    if (!m_merkliste && m_merklisteFactory)
+        m_merkliste = m_merklisteFactory();
+    if (m_merkliste)
+        m_merkliste->showMerkliste();
+}
+
+void TessivarAppDelegate::addToMerkliste(const QVariantMap &entry)
+{
+    showMerkliste();
+    if (m_merkliste)
+        m_merkliste->addEntryToMerkliste(entry);
 }
 
 void TessivarAppDelegate::setUserLocation(const QGeoCoordinate &location)

@@ -17,6 +17,7 @@ class QGeoPositionInfoSource;
 namespace tessivar {
 
 class ConnectivityProbe;
+class MerklisteSide;
 class Preferences;
 class RecentDocumentsController;
 class SharedMenu;
@@ -98,6 +99,16 @@ public:
         return m_recentDocuments;
     }
 
+    // The watch list, made by `factory` on first use (the window library provides it).
+    void setMerklisteFactory(std::function<MerklisteSide *()> factory);
+    bool hasMerkliste() const override { return bool(m_merklisteFactory); }
+    // Shows the watch list, creating it on first use.
+    void showMerkliste() override;
+    // Shows the watch list and adds `entry`, whose comment the user then types.
+    void addToMerkliste(const QVariantMap &entry) override;
+    // The watch list once made; null before.
+    MerklisteSide *merkliste() const { return m_merkliste; }
+
     static QGeoCoordinate defaultLocation() { return QGeoCoordinate(49.0, 11.0); }
 
     // Where open documents register to be asked before the application quits.
@@ -118,6 +129,8 @@ private:
     TerminationController *m_termination;
     RecentDocumentsController *m_recentDocuments;
     QGeoPositionInfoSource *m_positionSource = nullptr;
+    std::function<MerklisteSide *()> m_merklisteFactory;
+    MerklisteSide *m_merkliste = nullptr;
     QTimer m_activationTimer;
     QHash<QString, QString> m_keyMappings;
     QGeoCoordinate m_userLocation = defaultLocation();

@@ -67,6 +67,84 @@ QByteArray encode(const QString &text, TextEncoding encoding)
     return out;
 }
 
+namespace {
+
+// The first code point of `text` that `conv` cannot convert, with its index; -1 when none.
+// Only called after a conversion failed, so its per-character cost does not matter.
+qsizetype firstUnencodable(UConverter *conv, const QString &text)
+{
+    char buffer[16];
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype n = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_reset(conv);
+        ucnv_fromUChars(conv, buffer, sizeof buffer,
+                        reinterpret_cast<const UChar *>(text.utf16() + i), int32_t(n), &status);
+        if (U_FAILURE(status))
+            return i;
+        i += n - 1;
+    }
+    return -1;
+}
+
+Error unencodable(const QString &text, qsizetype index, TextEncoding encoding,
+                  const QString &what)
+{
+    const QString source = what.isEmpty() ? QCoreApplication::translate("TextCodec", "The text")
+                                          : what;
+    const char32_t code = (text.at(index).isHighSurrogate() && index + 1 < text.size())
+                              ? QChar::surrogateToUcs4(text.at(index), text.at(index + 1))
+                              : char32_t(text.at(index).unicode());
+    const qsizetype line = text.left(index).count(QLatin1Char('\n')) + 1;
+    const QString shown = QString::fromUcs4(&code, 1);
+    return Error(QCoreApplication::translate(
+                     "TextCodec",
+                     "%1 could not be written as %2 text: the character “%3” (U+%4) in line %5 "
+                     "has no place in that encoding. Nothing was written.")
+                     .arg(source, name(encoding), shown,
+                          QStringLiteral("%1").arg(uint(code), 4, 16, QLatin1Char('0')).toUpper())
+                     .arg(line));
+}
+
+} // namespace
+
+Result<QByteArray> encodeStrict(const QString &text, TextEncoding encoding, const QString &what)
+{
+    if (encoding != TextEncoding::MacRoman) {
+        // Unicode encodings hold every character; only a broken surrogate cannot be written.
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+                ++i;
+                continue;
+            }
+            if (c.isSurrogate())
+                return unencodable(text, i, encoding, what);
+        }
+        return encode(text, encoding);
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    Converter conv = open(icuName(encoding), status);
+    if (U_FAILURE(status))
+        return Error(QCoreApplication::translate("TextCodec", "No converter for %1.")
+                         .arg(name(encoding)));
+    ucnv_setFromUCallBack(conv.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
+                          &status);
+    const int32_t capacity =
+        UCNV_GET_MAX_BYTES_FOR_STRING(text.size(), ucnv_getMaxCharSize(conv.get()));
+    QByteArray out(capacity, Qt::Uninitialized);
+    status = U_ZERO_ERROR;
+    const int32_t len = ucnv_fromUChars(conv.get(), out.data(), capacity,
+                                        reinterpret_cast<const UChar *>(text.utf16()),
+                                        int32_t(text.size()), &status);
+    if (U_FAILURE(status)) {
+        const qsizetype index = firstUnencodable(conv.get(), text);
+        return unencodable(text, index < 0 ? 0 : index, encoding, what);
+    }
+    out.resize(len);
+    return out;
+}
+
 Result<QString> decode(const QByteArray &bytes, TextEncoding encoding, const QString &what)
 {
     const QString source = what.isEmpty() ? QCoreApplication::translate("TextCodec", "The text")

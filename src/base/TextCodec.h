@@ -18,6 +18,12 @@ namespace TextCodec {
 // Mac OS Roman cannot hold become '?'.
 QByteArray encode(const QString &text, TextEncoding encoding);
 
+// Encodes text without substituting anything: a character the encoding cannot hold (or a
+// broken surrogate pair) fails, naming `what` (a file path), the first such character and
+// its line. For writers that must not change what the user exported.
+Result<QByteArray> encodeStrict(const QString &text, TextEncoding encoding,
+                                const QString &what = QString());
+
 // Decodes bytes; UTF-16 honours a byte-order mark and defaults to little-endian.
 // `what` names the source (a file path) for the error message on malformed input.
 Result<QString> decode(const QByteArray &bytes, TextEncoding encoding,

@@ -1,5 +1,6 @@
 #include "mainwindow/ChildWindowCatalog.h"
 
+#include "mainwindow/DocumentActions.h"
 #include "model/Recording.h"
 #include "model/Session.h"
 
@@ -89,19 +90,13 @@ const ChildWindowCatalog::Kind *ChildWindowCatalog::kindForLayout(const QString 
 
 bool ChildWindowCatalog::isEnabled(const Kind &kind, const Selection &selection)
 {
-    if (selection.browsingVersions)
-        return false;
-    switch (kind.requirement) {
-    case Requirement::None:
-        return true;
-    case Requirement::Session:
-        return selection.hasSessions;
-    case Requirement::Recording:
-        return selection.hasRecordings;
-    case Requirement::SessionAndInternet:
-        return selection.hasSessions && selection.internetReachable;
-    }
-    return false;
+    // One table decides for every command of the document, the child windows included.
+    DocumentActions::State state;
+    state.browsingVersions = selection.browsingVersions;
+    state.selectedSessions = selection.hasSessions ? 1 : 0;
+    state.selectedRecordings = selection.hasRecordings ? 1 : 0;
+    state.hasInternet = selection.internetReachable;
+    return DocumentActions::standard().isEnabled(kind.action, state);
 }
 
 std::optional<QStringList> ChildWindowCatalog::selectedFiles(const QList<Recording *> &selected)

@@ -120,9 +120,14 @@ void SessionMenus::typeMenu(SharedMenu &menu)
 
 QList<Group *> SessionMenus::flagGroups() const
 {
-    if (!m_document)
+    return flagGroups(m_document);
+}
+
+QList<Group *> SessionMenus::flagGroups(EVDocument *document)
+{
+    if (!document)
         return {};
-    ObjectContext *context = m_document->managedObjectContext();
+    ObjectContext *context = document->managedObjectContext();
     auto fetched = context->fetch(FetchRequest(Group::EntityName));
     if (!fetched) {
         qCWarning(lcApp).noquote() << fetched.errorMessage();
@@ -157,13 +162,13 @@ void SessionMenus::install()
 {
     if (m_typeMenu) {
         typeMenu(*m_typeMenu);
-        m_typeMenu->setRoute(this, [this](int index) { toggleType(index); });
+        m_typeMenu->setRoute(this, [this](int index) { (void)toggleType(index); });
         m_typeMenu->setEnabled(true);
         updateTypeMenu();
     }
     if (m_flagMenu) {
         const bool filled = flaggedMenu(*m_flagMenu);
-        m_flagMenu->setRoute(this, [this](int index) { toggleFlagged(index); });
+        m_flagMenu->setRoute(this, [this](int index) { (void)toggleFlagged(index); });
         m_flagMenu->setEnabled(filled);
         updateFlagMenu();
     }

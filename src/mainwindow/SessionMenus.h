@@ -52,6 +52,7 @@ public:
     bool flaggedMenu(SharedMenu &menu) const;
     // The children of the sidebar's FLAGGED group in their order; empty without one.
     QList<Group *> flagGroups() const;
+    static QList<Group *> flagGroups(EVDocument *document);
 
     // The document's window came to the front: the shared menus take this document's
     // entries, route their choices here, are enabled and show its check marks.

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 
 namespace tessivar {
 
@@ -30,6 +31,11 @@ public:
     // serves; null where the application has none.
     virtual SharedMenu *flaggedMenu() const { return nullptr; }
     virtual SharedMenu *typeMenu() const { return nullptr; }
+    // The watch list: shows it, or shows it and adds an entry (keys "filename", "session",
+    // "dateString", "database"). False where the application has none.
+    virtual bool hasMerkliste() const { return false; }
+    virtual void showMerkliste() {}
+    virtual void addToMerkliste(const QVariantMap &entry) { Q_UNUSED(entry) }
 
     static QString openWithMenuTitleFor(const QString &applicationName);
 

@@ -1,0 +1,626 @@
+#include "mainwindow/SessionEditorForm.h"
+
+#include "base/Log.h"
+#include "mainwindow/DocumentSelection.h"
+#include "mainwindow/DocumentWindowSide.h"
+#include "mainwindow/EVDocument.h"
+#include "mainwindow/SessionMenus.h"
+#include "mainwindow/SessionPaths.h"
+#include "model/EVSunTimes.h"
+#include "model/Group.h"
+#include "model/Location.h"
+#include "model/Session.h"
+#include "model/SessionDetails.h"
+#include "store/FetchRequest.h"
+#include "store/ObjectContext.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <limits>
+
+namespace tessivar {
+
+namespace {
+
+const QString DetailsPrefix = QStringLiteral("myDetails.");
+
+QList<Group *> bySortBy(QList<Group *> groups)
+{
+    std::stable_sort(groups.begin(), groups.end(), [](const Group *a, const Group *b) {
+        return a->sortBy().value_or(std::numeric_limits<qint64>::max())
+               < b->sortBy().value_or(std::numeric_limits<qint64>::max());
+    });
+    return groups;
+}
+
+void appendSubtree(const Group *parent, int indent,
+                   QList<SessionEditorForm::ProjectEntry> &entries)
+{
+    for (const Group *child : bySortBy(parent->children())) {
+        if (child->isDeleted() || child->name().isEmpty())
+            continue;
+        const bool folder = child->isFolder().value_or(false);
+        entries.append({folder ? child->name() + QLatin1Char(' ') : child->name(),
+                        child->identifier(), folder, indent});
+        if (folder)
+            appendSubtree(child, indent + 1, entries);
+    }
+}
+
+std::optional<double> coordinate(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok ? std::optional<double>(value) : std::nullopt;
+}
+
+QString fieldTitle(const QString &keyPath)
+{
+    static const QHash<QString, const char *> titles{
+        {QStringLiteral("filecode"), QT_TRANSLATE_NOOP("SessionEditorForm", "Filecode")},
+        {QStringLiteral("editor"), QT_TRANSLATE_NOOP("SessionEditorForm", "Editor")},
+        {QStringLiteral("comment"), QT_TRANSLATE_NOOP("SessionEditorForm", "Comment")},
+        {QStringLiteral("myDetails.clouds"), QT_TRANSLATE_NOOP("SessionEditorForm", "Clouds")},
+        {QStringLiteral("myDetails.rainfall"),
+         QT_TRANSLATE_NOOP("SessionEditorForm", "Rainfall")},
+        {QStringLiteral("myDetails.tempMin"),
+         QT_TRANSLATE_NOOP("SessionEditorForm", "Minimum Temperature")},
+        {QStringLiteral("myDetails.tempMax"),
+         QT_TRANSLATE_NOOP("SessionEditorForm", "Maximum Temperature")},
+        {QStringLiteral("myDetails.windMin"),
+         QT_TRANSLATE_NOOP("SessionEditorForm", "Minimum Wind")},
+        {QStringLiteral("myDetails.windMax"),
+         QT_TRANSLATE_NOOP("SessionEditorForm", "Maximum Wind")},
+        {QStringLiteral("myDetails.windUnit"),
+         QT_TRANSLATE_NOOP("SessionEditorForm", "Wind Unit")},
+    };
+    const char *title = titles.value(keyPath);
+    return title ? SessionEditorForm::tr(title) : keyPath;
+}
+
+} // namespace
+
+SessionEditorForm::SessionEditorForm(EVDocument *document, QObject *parent)
+    : QObject(parent), m_document(document)
+{
+    m_fallback.setSingleShot(true);
+    m_fallback.setInterval(LocationFallbackDelay);
+    connect(&m_fallback, &QTimer::timeout, this, [this] {
+        if (m_locations.isEmpty())
+            showLocations(allLocations(), true);
+    });
+}
+
+void SessionEditorForm::clearDelegate()
+{
+    m_fallback.stop();
+    m_document = nullptr;
+    m_locations.clear();
+}
+
+QList<ObjectId> SessionEditorForm::selectedIds() const
+{
+    return m_document ? m_document->selectedSessions() : QList<ObjectId>();
+}
+
+int SessionEditorForm::selectedCount() const
+{
+    return int(selectedIds().size());
+}
+
+QList<Session *> SessionEditorForm::sessions() const
+{
+    return m_document ? m_document->selection()->selectedSessionRecords() : QList<Session *>();
+}
+
+Result<QList<QVariantList>> SessionEditorForm::selectedRows(const QStringList &keys) const
+{
+    QList<QVariantList> rows;
+    const QList<ObjectId> ids = selectedIds();
+    if (ids.isEmpty())
+        return rows;
+    const bool anyTemporary = std::any_of(ids.cbegin(), ids.cend(),
+                                          [](const ObjectId &id) { return id.isTemporary(); });
+    if (anyTemporary) {
+        // A session never saved has no row to read: ask the records themselves.
+        for (Session *session : sessions()) {
+            QVariantList row;
+            for (const QString &key : keys) {
+                QVariant value = session->valueForKeyPath(key);
+                if (auto *target = value.value<ManagedObject *>())
+                    value = QVariant::fromValue(target->objectId());
+                row << value;
+            }
+            rows << row;
+        }
+        return rows;
+    }
+    QStringList primaryKeys;
+    QSet<qint64> wanted;
+    primaryKeys.reserve(ids.size());
+    for (const ObjectId &id : ids) {
+        primaryKeys << QString::number(id.primaryKey());
+        wanted.insert(id.primaryKey());
+    }
+    FetchRequest request(Session::EntityName);
+    request.whereSql = QStringLiteral("t0.\"Z_PK\" IN (%1)").arg(primaryKeys.join(u','));
+    request.matches = [wanted](const ManagedObject &object) {
+        return wanted.contains(object.objectId().primaryKey());
+    };
+    return m_document->managedObjectContext()->fetchValues(request, keys);
+}
+
+QStringList SessionEditorForm::selectedPaths() const
+{
+    QStringList paths;
+    const auto rows = selectedRows({QStringLiteral("filelocation")});
+    if (!rows) {
+        qCWarning(lcApp).noquote() << rows.errorMessage();
+        return paths;
+    }
+    for (const QVariantList &row : *rows)
+        paths << row.value(0).toString();
+    return paths;
+}
+
+QStringList SessionEditorForm::flagTitles() const
+{
+    QStringList titles{tr("No flag")};
+    for (const Group *group : SessionMenus::flagGroups(m_document))
+        titles << group->name();
+    return titles;
+}
+
+std::optional<int> SessionEditorForm::flagIndex() const
+{
+    if (selectedIds().isEmpty())
+        return std::nullopt;
+    const auto rows = selectedRows({QStringLiteral("flagged")});
+    if (!rows)
+        return 0;
+    QSet<qint64> flags;
+    for (const QVariantList &row : *rows) {
+        const QVariant value = row.value(0);
+        flags.insert(value.isNull() ? SessionMenus::NoFlag : value.toLongLong());
+    }
+    if (flags.size() != 1)
+        return 0;
+    const qint64 flag = *flags.cbegin();
+    return flag >= 0 && flag < SessionMenus::NoFlag ? int(flag) + 1 : 0;
+}
+
+void SessionEditorForm::setFlagged(int index)
+{
+    const QList<Session *> selected = sessions();
+    if (selected.isEmpty() || index < 0 || index > SessionMenus::NoFlag)
+        return;
+    const qint64 flag = index == 0 ? SessionMenus::NoFlag : index - 1;
+    ObjectContext *context = m_document->managedObjectContext();
+    context->beginUndoGroup(tr("Set Flag"));
+    for (Session *session : selected)
+        session->setFlagged(flag);
+    context->endUndoGroup();
+    Q_EMIT valuesChanged();
+}
+
+QList<SessionEditorForm::ProjectEntry> SessionEditorForm::projectEntries(ObjectContext &context)
+{
+    QList<ProjectEntry> entries;
+    auto groups = context.fetch(FetchRequest(Group::EntityName));
+    if (!groups) {
+        qCWarning(lcApp).noquote() << groups.errorMessage();
+        return entries;
+    }
+    QList<Group *> roots;
+    for (ManagedObject *object : std::as_const(*groups)) {
+        auto *group = dynamic_cast<Group *>(object);
+        if (group && !group->isDeleted() && !group->myParent()
+            && group->isProject().value_or(false))
+            roots << group;
+    }
+    for (const Group *root : bySortBy(roots))
+        appendSubtree(root, 0, entries);
+    return entries;
+}
+
+void SessionEditorForm::setupDropDowns()
+{
+    m_projects = m_document ? projectEntries(*m_document->managedObjectContext())
+                            : QList<ProjectEntry>();
+    updateLocations();
+}
+
+int SessionEditorForm::projectIndex() const
+{
+    const auto rows = selectedRows({QStringLiteral("projectID")});
+    if (!rows || rows->isEmpty())
+        return 0;
+    const QString first = rows->constFirst().value(0).toString();
+    for (const QVariantList &row : *rows)
+        if (row.value(0).toString() != first)
+            return 0;
+    for (int i = 0; i < m_projects.size(); ++i)
+        if (!m_projects.at(i).isFolder && m_projects.at(i).identifier == first
+            && !first.isEmpty())
+            return i + 1;
+    return 0;
+}
+
+Status SessionEditorForm::setProject(int index)
+{
+    m_canEditFilelocation = false;
+    const QList<Session *> selected = sessions();
+    if (selected.isEmpty() || index > m_projects.size())
+        return Status();
+    ObjectContext *context = m_document->managedObjectContext();
+    if (index < 1) {
+        context->beginUndoGroup(tr("Remove project"));
+        for (Session *session : selected)
+            session->setProjectID(QString());
+        context->endUndoGroup();
+        const Status saved = m_document->save();
+        if (m_document->windowSide())
+            m_document->windowSide()->redrawSidebar();
+        QTimer::singleShot(100, this, &SessionEditorForm::updateLocations);
+        Q_EMIT valuesChanged();
+        return saved;
+    }
+    const ProjectEntry &entry = m_projects.at(index - 1);
+    if (entry.isFolder)
+        return Status();
+    context->beginUndoGroup(tr("Set Project"));
+    for (Session *session : selected)
+        session->setProjectID(entry.identifier);
+    context->endUndoGroup();
+    QTimer::singleShot(100, this, &SessionEditorForm::updateLocations);
+    Q_EMIT valuesChanged();
+    return Status();
+}
+
+QList<Location *> SessionEditorForm::allLocations() const
+{
+    QList<Location *> locations;
+    if (!m_document)
+        return locations;
+    auto fetched = m_document->managedObjectContext()->fetch(FetchRequest(Location::EntityName));
+    if (!fetched) {
+        qCWarning(lcApp).noquote() << fetched.errorMessage();
+        return locations;
+    }
+    for (ManagedObject *object : std::as_const(*fetched))
+        if (auto *location = dynamic_cast<Location *>(object); location && !location->isDeleted())
+            locations << location;
+    return locations;
+}
+
+void SessionEditorForm::showLocations(QList<Location *> locations, bool all)
+{
+    std::stable_sort(locations.begin(), locations.end(), [](const Location *a, const Location *b) {
+        return a->compare(*b) < 0;
+    });
+    m_locations = locations;
+    m_allLocations = all;
+    Q_EMIT locationsChanged();
+}
+
+void SessionEditorForm::showAllLocations()
+{
+    m_fallback.stop();
+    showLocations(allLocations(), true);
+}
+
+void SessionEditorForm::updateLocations()
+{
+    m_fallback.stop();
+    if (!m_document)
+        return;
+    const auto rows = selectedRows({QStringLiteral("project"), QStringLiteral("projectID"),
+                                    QStringLiteral("myLocation")});
+    QSet<QString> projects;
+    QSet<QString> projectIds;
+    QSet<ObjectId> own;
+    if (rows) {
+        for (const QVariantList &row : *rows) {
+            projects.insert(row.value(0).toString());
+            if (!row.value(1).toString().isEmpty())
+                projectIds.insert(row.value(1).toString());
+            const ObjectId location = row.value(2).value<ObjectId>();
+            if (location.isValid())
+                own.insert(location);
+        }
+    }
+    if (!rows || projects.size() != 1 || !m_restrictLocations) {
+        showLocations(allLocations(), true);
+        return;
+    }
+    ObjectContext *context = m_document->managedObjectContext();
+    if (!projectIds.isEmpty()) {
+        FetchRequest request(Session::EntityName);
+        QStringList marks;
+        for (const QString &id : std::as_const(projectIds)) {
+            marks << QStringLiteral("?");
+            request.bindings << id;
+        }
+        request.whereSql = QStringLiteral("t0.\"projectID\" IN (%1)").arg(marks.join(u','));
+        request.matches = [projectIds](const ManagedObject &object) {
+            return projectIds.contains(object.value(QStringLiteral("projectID")).toString());
+        };
+        const auto found = context->fetchValues(request, {QStringLiteral("myLocation")}, true);
+        if (found) {
+            for (const QVariantList &row : *found)
+                if (const ObjectId id = row.value(0).value<ObjectId>(); id.isValid())
+                    own.insert(id);
+        } else {
+            qCWarning(lcApp).noquote() << found.errorMessage();
+        }
+    }
+    QList<Location *> restricted;
+    for (const ObjectId &id : std::as_const(own))
+        if (auto *location = dynamic_cast<Location *>(context->objectWithId(id));
+            location && !location->isDeleted())
+            restricted << location;
+    showLocations(restricted, false);
+    // The toolkit has arranged the list by then; an empty one would leave nothing to pick.
+    if (restricted.isEmpty())
+        m_fallback.start();
+}
+
+SessionEditorForm::FieldValue SessionEditorForm::locationValue() const
+{
+    const auto rows = selectedRows({QStringLiteral("myLocation")});
+    if (!rows || rows->isEmpty())
+        return {};
+    const QVariant first = rows->constFirst().value(0);
+    for (const QVariantList &row : *rows)
+        if (row.value(0).value<ObjectId>() != first.value<ObjectId>())
+            return {QVariant(), true};
+    return {first, false};
+}
+
+Location *SessionEditorForm::commonLocation() const
+{
+    const FieldValue value = locationValue();
+    if (value.mixed || !m_document)
+        return nullptr;
+    const ObjectId id = value.value.value<ObjectId>();
+    return id.isValid()
+               ? dynamic_cast<Location *>(m_document->managedObjectContext()->objectWithId(id))
+               : nullptr;
+}
+
+void SessionEditorForm::setLocation(Location *location)
+{
+    const QList<Session *> selected = sessions();
+    if (selected.isEmpty())
+        return;
+    ObjectContext *context = m_document->managedObjectContext();
+    context->beginUndoGroup(tr("Set Location"));
+    for (Session *session : selected)
+        session->setMyLocation(location);
+    context->endUndoGroup();
+    Q_EMIT valuesChanged();
+}
+
+SessionEditorForm::FolderDisplay SessionEditorForm::folderDisplay() const
+{
+    FolderDisplay display;
+    const QStringList paths = selectedPaths();
+    if (paths.isEmpty())
+        return display;
+    if (paths.size() == 1) {
+        display.mode = FolderMode::Single;
+        display.title = tr("Filelocation");
+        display.text = paths.constFirst();
+        display.hasCommonFolder = !display.text.isEmpty();
+        return display;
+    }
+    display.mode = FolderMode::Multiple;
+    display.title = tr("Multiple filelocations - common path is shown");
+    if (const auto common = SessionPaths::commonFolder(paths)) {
+        display.text = *common;
+        display.hasCommonFolder = true;
+    } else {
+        display.text = tr("No common path prefix!");
+    }
+    return display;
+}
+
+SessionEditorForm::FolderDisplay SessionEditorForm::toggleMultipleSelection()
+{
+    const FolderDisplay display = folderDisplay();
+    if (display.mode == FolderMode::Multiple && display.hasCommonFolder)
+        m_commonPathPraefix = display.text;
+    return display;
+}
+
+void SessionEditorForm::setCanEditFilelocation(bool on)
+{
+    m_canEditFilelocation = on;
+}
+
+Alert SessionEditorForm::noCommonPathAlert()
+{
+    Alert alert;
+    alert.title = tr("No common path found");
+    alert.text = tr("No common path prefix could be found. The function is not able to "
+                    "operate on this data. Please check your selected sessions.");
+    alert.buttons = {tr("Ok")};
+    return alert;
+}
+
+Status SessionEditorForm::chooseNewFolder(UserInterfaceService &ui, QObject *window)
+{
+    const QStringList paths = selectedPaths();
+    if (paths.isEmpty())
+        return Status();
+    PanelRequest request;
+    request.title = tr("New file location");
+    request.chooseDirectories = true;
+    request.window = window;
+    if (paths.size() == 1) {
+        request.directory = paths.constFirst();
+        const QStringList chosen = ui.openPanel(request);
+        if (chosen.isEmpty())
+            return Status();
+        const QList<Session *> selected = sessions();
+        if (selected.isEmpty())
+            return Status();
+        ObjectContext *context = m_document->managedObjectContext();
+        context->beginUndoGroup(tr("Set Filelocation"));
+        const Status set = selected.constFirst()->setFilelocation(chosen.constFirst());
+        context->endUndoGroup();
+        Q_EMIT valuesChanged();
+        return set;
+    }
+    const auto common = SessionPaths::commonFolder(paths);
+    if (!common) {
+        Alert alert = noCommonPathAlert();
+        alert.window = window;
+        ui.alert(alert);
+        return Status();
+    }
+    request.directory = *common;
+    const QStringList chosen = ui.openPanel(request);
+    if (chosen.isEmpty())
+        return Status();
+    const auto moved = repointFolders(*common, SessionPaths::withoutTrailingSlash(chosen.first()));
+    m_canEditFilelocation = false;
+    if (!moved)
+        return moved.error();
+    toggleMultipleSelection();
+    return Status();
+}
+
+Result<QString> SessionEditorForm::manuallyUpdateCommonPath(const QString &folder)
+{
+    m_canEditFilelocation = false;
+    QString text = folder.trimmed();
+    if (text.isEmpty())
+        return Error(tr("The common folder may not be empty."));
+    if (!text.endsWith(QLatin1Char('/')))
+        text += QLatin1Char('/');
+    // The folder the sessions share now, not one noted before an earlier re-pointing.
+    const auto common = SessionPaths::commonFolder(selectedPaths());
+    if (!common)
+        return Error(noCommonPathAlert().title);
+    const auto moved = repointFolders(*common, text);
+    if (!moved)
+        return moved.error();
+    toggleMultipleSelection();
+    return text;
+}
+
+Result<int> SessionEditorForm::repointFolders(const QString &from, const QString &to)
+{
+    const QList<Session *> selected = sessions();
+    QList<std::pair<Session *, QString>> changes;
+    for (Session *session : selected) {
+        const auto moved = SessionPaths::repoint(session->filelocation(), from, to);
+        if (!moved || *moved == session->filelocation())
+            continue;
+        QString checked = *moved;
+        // Check them all first: a refused path changes none of the sessions.
+        if (const Status valid = Session::validateFilelocation(checked); !valid)
+            return Error(tr("Session %1: the folder “%2” cannot be used: %3")
+                             .arg(session->filecode(), *moved, valid.errorMessage()));
+        changes.append({session, checked});
+    }
+    if (changes.isEmpty())
+        return 0;
+    ObjectContext *context = m_document->managedObjectContext();
+    context->beginUndoGroup(tr("Set Filelocation"));
+    for (const auto &[session, path] : changes)
+        (void)session->setFilelocation(path);
+    context->endUndoGroup();
+    Q_EMIT valuesChanged();
+    return int(changes.size());
+}
+
+int SessionEditorForm::getSunTimes(const EVSunTimes &calculator)
+{
+    const QList<Session *> selected = sessions();
+    if (selected.isEmpty())
+        return 0;
+    ObjectContext *context = m_document->managedObjectContext();
+    int updated = 0;
+    context->beginUndoGroup(tr("Get Sun Times"));
+    for (Session *session : selected) {
+        const Location *location = session->myLocation();
+        SessionDetails *details = session->myDetails();
+        if (!location || !details)
+            continue;
+        const auto latitude = coordinate(location->latitude());
+        const auto longitude = coordinate(location->longitude());
+        if (!latitude || !longitude)
+            continue;
+        const auto times = calculator.getSunTimesForLocation(
+            session->sampledate(), float(*longitude), float(*latitude));
+        if (!times) {
+            qCWarning(lcApp).noquote() << session->filecode() << times.errorMessage();
+            continue;
+        }
+        details->setSunset(times->sunset);
+        details->setSunrise(times->sunrise);
+        ++updated;
+    }
+    context->endUndoGroup();
+    if (updated > 0)
+        Q_EMIT valuesChanged();
+    return updated;
+}
+
+QStringList SessionEditorForm::editableKeys()
+{
+    return {QStringLiteral("filecode"),          QStringLiteral("editor"),
+            QStringLiteral("comment"),           QStringLiteral("myDetails.clouds"),
+            QStringLiteral("myDetails.rainfall"), QStringLiteral("myDetails.tempMin"),
+            QStringLiteral("myDetails.tempMax"), QStringLiteral("myDetails.windMin"),
+            QStringLiteral("myDetails.windMax"), QStringLiteral("myDetails.windUnit")};
+}
+
+QStringList SessionEditorForm::readOnlyKeys()
+{
+    return {QStringLiteral("sampledate"),         QStringLiteral("starttime"),
+            QStringLiteral("stoptime"),           QStringLiteral("myDetails.sunset"),
+            QStringLiteral("myDetails.sunrise"),  QStringLiteral("myDetails.moon"),
+            QStringLiteral("myDetails.thresholdUI"), QStringLiteral("myDetails.samplerate")};
+}
+
+SessionEditorForm::FieldValue SessionEditorForm::fieldValue(const QString &keyPath) const
+{
+    const auto rows = selectedRows({keyPath});
+    if (!rows || rows->isEmpty())
+        return {};
+    const QVariant first = rows->constFirst().value(0);
+    for (const QVariantList &row : *rows)
+        if (row.value(0) != first)
+            return {QVariant(), true};
+    return {first, false};
+}
+
+Status SessionEditorForm::setFieldValue(const QString &keyPath, const QVariant &value)
+{
+    if (!editableKeys().contains(keyPath))
+        return Error(tr("The field “%1” cannot be edited.").arg(keyPath));
+    const QList<Session *> selected = sessions();
+    if (selected.isEmpty())
+        return Status();
+    ObjectContext *context = m_document->managedObjectContext();
+    context->beginUndoGroup(tr("Set %1").arg(fieldTitle(keyPath)));
+    for (Session *session : selected) {
+        if (keyPath.startsWith(DetailsPrefix)) {
+            if (SessionDetails *details = session->myDetails())
+                details->setAttributeValue(keyPath.mid(DetailsPrefix.size()), value);
+        } else {
+            session->setAttributeValue(keyPath, value);
+        }
+    }
+    context->endUndoGroup();
+    Q_EMIT valuesChanged();
+    return Status();
+}
+
+} // namespace tessivar
