@@ -88,6 +88,8 @@ struct TemplateEngine::Resolution {
     Where where = Where::None;
     qsizetype block = -1;
     QVariant value;
+    QVariant parent;
+    QString parentKey;
 };
 
 TemplateEngine::TemplateEngine()
@@ -137,7 +139,7 @@ void TemplateEngine::setMatcher(std::unique_ptr<TemplateEngineMatcher> matcher)
     m_matcher = std::move(matcher);
 }
 
-TemplateEngine::Resolution TemplateEngine::resolve(const QString &name) const
+TemplateEngine::Resolution TemplateEngine::resolve(const QString &name, bool withParent) const
 {
     Resolution result;
     const bool dotted = name.contains(QLatin1Char('.'));
@@ -167,22 +169,39 @@ TemplateEngine::Resolution TemplateEngine::resolve(const QString &name) const
     QVariant current = container->value(head);
     if (!dotted || !current.isValid()) {
         result.value = current;
+        if (withParent && current.isValid()) {
+            result.parent = *container;
+            result.parentKey = head;
+        }
         return result;
     }
     // The whole name as a key path first; only when that finds nothing do list indices
     // come into play.
-    result.value = TemplateValue::lookupKeyPath(current, keys.mid(1), keys.size() - 1);
-    if (result.value.isValid())
+    const QStringList tail = keys.mid(1);
+    result.value = TemplateValue::lookupKeyPath(current, tail, tail.size());
+    if (result.value.isValid()) {
+        if (withParent) {
+            result.parent = TemplateValue::lookupKeyPath(current, tail, tail.size() - 1);
+            result.parentKey = keys.last();
+        }
         return result;
+    }
     for (qsizetype i = 1; i < keys.size(); ++i) {
+        if (withParent) {
+            result.parent = current;
+            result.parentKey = keys.at(i);
+        }
         QVariant next = TemplateValue::lookupKey(current, keys.at(i));
         if (!next.isValid() && TemplateValue::isList(current)) {
             const QVariantList &list = *static_cast<const QVariantList *>(current.constData());
             if (const auto at = listIndex(keys.at(i), list.size()))
                 next = list.at(*at);
         }
-        if (!next.isValid())
+        if (!next.isValid()) {
+            result.parent.clear();
+            result.parentKey.clear();
             return result;
+        }
         current = next;
     }
     result.value = current;
@@ -192,6 +211,17 @@ TemplateEngine::Resolution TemplateEngine::resolve(const QString &name) const
 QVariant TemplateEngine::resolveVariable(const QString &name) const
 {
     return resolve(name).value;
+}
+
+QVariant TemplateEngine::valueForVariable(const QString &name, QVariant *parent,
+                                          QString *parentKey) const
+{
+    Resolution found = resolve(name, parent || parentKey);
+    if (parent)
+        *parent = found.parent;
+    if (parentKey)
+        *parentKey = found.parentKey;
+    return found.value;
 }
 
 void TemplateEngine::setValue(const QVariant &value, const QString &name,

@@ -68,6 +68,10 @@ public:
     // The value of a dotted name: run variables first, then globals, then the variables of
     // the open blocks from the innermost outwards. Invalid when nothing is found.
     QVariant resolveVariable(const QString &name) const;
+    // The same, and where the value was found: the list, map or record holding it (the
+    // container of run variables, globals or block variables for a name without dots) and
+    // its key there. Either out-value may be null.
+    QVariant valueForVariable(const QString &name, QVariant *parent, QString *parentKey) const;
     // Sets a variable. A name that does not resolve yet, or any name with `force`, is
     // stored (dots and all, as one key) in the innermost block or the run variables; else
     // the value replaces the one found, in its list, map or record.
@@ -86,7 +90,7 @@ public:
 
 private:
     struct Resolution;
-    Resolution resolve(const QString &name) const;
+    Resolution resolve(const QString &name, bool withParent = false) const;
     void setRunGlobals();
     bool outputEnabled() const { return m_outputDisabledCount == 0; }
     // What the run does after a marker: write its value, go to the next match, or stop.

@@ -131,6 +131,28 @@ TEST(TemplateEngineRuns, callersListsAndMapsDoNotChange)
               QStringLiteral("5"));
 }
 
+TEST(TemplateEngineRuns, valueForVariableTellsWhereItWasFound)
+{
+    RecordingDelegate delegate;
+    auto engine = reportEngine(&delegate);
+    const QVariantMap inner{{QStringLiteral("a"), 1}};
+    engine->processTemplate(QString(), {{QStringLiteral("m"), inner}, {QStringLiteral("items"), ab}});
+    QVariant parent;
+    QString key;
+    EXPECT_EQ(engine->valueForVariable(QStringLiteral("m.a"), &parent, &key), QVariant(1));
+    EXPECT_EQ(parent, QVariant(inner));
+    EXPECT_EQ(key, QStringLiteral("a"));
+    EXPECT_EQ(engine->valueForVariable(QStringLiteral("items.1"), &parent, &key),
+              QVariant(QStringLiteral("b")));
+    EXPECT_EQ(parent, QVariant(ab));
+    EXPECT_EQ(key, QStringLiteral("1"));
+    EXPECT_EQ(engine->valueForVariable(QStringLiteral("m"), &parent, &key), QVariant(inner));
+    EXPECT_EQ(parent.toMap().value(QStringLiteral("items")), QVariant(ab));
+    EXPECT_EQ(key, QStringLiteral("m"));
+    EXPECT_FALSE(engine->valueForVariable(QStringLiteral("items.7"), &parent, &key).isValid());
+    EXPECT_FALSE(parent.isValid());
+}
+
 TEST(TemplateEngineRuns, otherDelimitersWorkFromTheNextRun)
 {
     // Changing the delimiters during a run does not disturb it.
