@@ -57,18 +57,19 @@ TEST_P(RendererTool, writesTheGoldenOutputAndErrors)
     EXPECT_EQ(err.toStdString(), readGolden(base + QStringLiteral(".err")).toStdString());
 }
 
-const QStringList otherDelimiters{
-    QStringLiteral("--marker-start"), QStringLiteral("<%"), QStringLiteral("--marker-end"),
-    QStringLiteral("%>"), QStringLiteral("--expression-start"), QStringLiteral("[["),
-    QStringLiteral("--expression-end"), QStringLiteral("]]"), QStringLiteral("--filter"),
-    QStringLiteral("#")};
+const QStringList otherDelimiters{QStringLiteral("--marker-start"),     QStringLiteral("<%"),
+                                  QStringLiteral("--marker-end"),       QStringLiteral("%>"),
+                                  QStringLiteral("--expression-start"), QStringLiteral("[["),
+                                  QStringLiteral("--expression-end"),   QStringLiteral("]]"),
+                                  QStringLiteral("--filter"),           QStringLiteral("#")};
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, RendererTool,
     ::testing::Values(
         ToolCase{"report", {"report.html", "report.json", "--globals", "globals.json"}, 0},
         ToolCase{"report-without-variables", {"report.html"}, 0},
-        ToolCase{"delimiters", QStringList{"delimiters.html", "delimiters.json"} + otherDelimiters, 0},
+        ToolCase{"delimiters", QStringList{"delimiters.html", "delimiters.json"} + otherDelimiters,
+                 0},
         ToolCase{"bad-json", {"report.html", "bad.json"}, 2},
         ToolCase{"bad-date", {"report.html", "baddate.json"}, 2},
         ToolCase{"bad-globals", {"report.html", "--globals", "array.json"}, 2},

@@ -32,8 +32,8 @@ QJsonObject readByPython(const QString &html)
     if (python.isEmpty())
         return {};
     QProcess process;
-    process.start(python, {QStringLiteral(TESSIVAR_SOURCE_DIR
-                                          "/tests/reports/templates/html_cells.py")});
+    process.start(python,
+                  {QStringLiteral(TESSIVAR_SOURCE_DIR "/tests/reports/templates/html_cells.py")});
     process.write(html.toUtf8());
     process.closeWriteChannel();
     EXPECT_TRUE(process.waitForFinished(30000));
@@ -57,7 +57,7 @@ struct Shipped {
     QJsonArray th;
     QJsonArray rows;
     const char *comment;
-    int metaValues;  // the measure and the creation date, or the date alone
+    int metaValues; // the measure and the creation date, or the date alone
 };
 
 class ShippedTemplates : public ::testing::TestWithParam<Shipped> {};
@@ -71,7 +71,8 @@ TEST_P(ShippedTemplates, renderIntoHtmlWithTheExpectedCells)
     auto engine = reportEngine(&delegate);
     const auto html = engine->processTemplateInFileAtPath(templatePath(c.file), c.vars);
     ASSERT_TRUE(html.has_value());
-    EXPECT_TRUE(delegate.errorCodes().isEmpty()) << delegate.errorMessages().join('\n').toStdString();
+    EXPECT_TRUE(delegate.errorCodes().isEmpty())
+        << delegate.errorMessages().join('\n').toStdString();
 
     const QJsonObject seen = readByPython(*html);
     EXPECT_EQ(seen.value(QStringLiteral("tableClass")).toString(),
@@ -93,9 +94,9 @@ const Shipped plainReport{
     "ActivityPlain",
     "ReportActivityTemplate.html",
     {{QStringLiteral("headers"), texts({"Taxon", "2024-06-01", "2024-06-02"})},
-     {QStringLiteral("data"),
-      QVariantList{texts({"Date", "night", "night"}), texts({"Pipistrellus pipistrellus", "12", "3"}),
-                   texts({"Myotis & Co", "0", "7.5"})}},
+     {QStringLiteral("data"), QVariantList{texts({"Date", "night", "night"}),
+                                           texts({"Pipistrellus pipistrellus", "12", "3"}),
+                                           texts({"Myotis & Co", "0", "7.5"})}},
      {QStringLiteral("actType"), QStringLiteral("sequences per hour (night)")},
      {QStringLiteral("comment"), QStringLiteral("Wind after 2 a.m.")}},
     "data plain",
@@ -123,9 +124,10 @@ const Shipped speciesList{
     "SpeciesListTemplate.html",
     {{QStringLiteral("headers"), texts({" ", "Pond", "Forest"})},
      {QStringLiteral("data"),
-      QVariantList{texts({"Pipistrellus pipistrellus", "1",
-                          "<img src=\"SpeciesList_Yes.png\" width=\"16\" height=\"16\" alt=\"\">"}),
-                   texts({"Nyctalus noctula", "0", "0.4"})}},
+      QVariantList{
+          texts({"Pipistrellus pipistrellus", "1",
+                 "<img src=\"SpeciesList_Yes.png\" width=\"16\" height=\"16\" alt=\"\">"}),
+          texts({"Nyctalus noctula", "0", "0.4"})}},
      {QStringLiteral("comment"), QStringLiteral("Größe über 5 µm")}},
     "data",
     json({" ", "Pond", "Forest"}),

@@ -48,8 +48,8 @@ TEST(TemplateEngineRuns, finishFollowsEveryRunButNotAMissingMatcher)
 {
     RecordingDelegate delegate;
     auto engine = reportEngine(&delegate);
-    for (const QString &text : {QString(), QStringLiteral("{% /if %}after"),
-                                QStringLiteral("{% for 1 to 2 %}")}) {
+    for (const QString &text :
+         {QString(), QStringLiteral("{% /if %}after"), QStringLiteral("{% for 1 to 2 %}")}) {
         delegate.events.clear();
         EXPECT_TRUE(engine->processTemplate(text, {}).has_value());
         EXPECT_EQ(delegate.count(QStringLiteral("finish")), 1) << text.toStdString();
@@ -62,8 +62,9 @@ TEST(TemplateEngineRuns, finishFollowsEveryRunButNotAMissingMatcher)
     EXPECT_FALSE(bare.processTemplate(QStringLiteral("text"), {}).has_value());
     ASSERT_EQ(delegate.errorCodes(), QList<int>{7});
     EXPECT_FALSE(delegate.events.first().continuing);
-    EXPECT_EQ(delegate.errorMessages().first(),
-              QStringLiteral("Fatal Error: No matcher has been configured for the template engine"));
+    EXPECT_EQ(
+        delegate.errorMessages().first(),
+        QStringLiteral("Fatal Error: No matcher has been configured for the template engine"));
     EXPECT_EQ(delegate.count(QStringLiteral("finish")), 0);
 }
 
@@ -126,8 +127,11 @@ TEST(TemplateEngineRuns, callersListsAndMapsDoNotChange)
               QStringLiteral("5z7"));
     EXPECT_EQ(vars, before);
     // The run's own copy took the changes.
-    EXPECT_EQ(engine->templateVariables().value(QStringLiteral("m")).toMap().value(
-                  QStringLiteral("a")).toString(),
+    EXPECT_EQ(engine->templateVariables()
+                  .value(QStringLiteral("m"))
+                  .toMap()
+                  .value(QStringLiteral("a"))
+                  .toString(),
               QStringLiteral("5"));
 }
 
@@ -136,7 +140,8 @@ TEST(TemplateEngineRuns, valueForVariableTellsWhereItWasFound)
     RecordingDelegate delegate;
     auto engine = reportEngine(&delegate);
     const QVariantMap inner{{QStringLiteral("a"), 1}};
-    engine->processTemplate(QString(), {{QStringLiteral("m"), inner}, {QStringLiteral("items"), ab}});
+    engine->processTemplate(QString(),
+                            {{QStringLiteral("m"), inner}, {QStringLiteral("items"), ab}});
     QVariant parent;
     QString key;
     EXPECT_EQ(engine->valueForVariable(QStringLiteral("m.a"), &parent, &key), QVariant(1));
@@ -236,7 +241,8 @@ TEST(TemplateMatcher, splitsArguments)
     EXPECT_EQ(M::argumentsFromString(QStringLiteral("set title 'Annual report'")),
               QStringList({QStringLiteral("set"), QStringLiteral("title"),
                            QStringLiteral("Annual report")}));
-    EXPECT_EQ(M::argumentsFromString(QStringLiteral("a \"\" b")), QStringList{QStringLiteral("a")});
+    EXPECT_EQ(M::argumentsFromString(QStringLiteral("a \"\" b")),
+              QStringList{QStringLiteral("a")});
     EXPECT_EQ(M::argumentsFromString(QStringLiteral(R"(say "a \" b" 'it\'s')")),
               QStringList({QStringLiteral("say"), QStringLiteral(R"(a \" b)"),
                            QStringLiteral(R"(it\'s)")}));
@@ -311,7 +317,8 @@ TEST_F(TemplateRecords, readsAttributesAndRelationships)
     auto render = [&](const char *text) {
         return engine->processTemplate(QString::fromLatin1(text), vars).value_or(QString());
     };
-    EXPECT_EQ(render("{{ s.filecode }}/{{ s.myLocation.locationName }}"), QStringLiteral("F1/Pond"));
+    EXPECT_EQ(render("{{ s.filecode }}/{{ s.myLocation.locationName }}"),
+              QStringLiteral("F1/Pond"));
     // A to-many relation is a set: it loops in its own order, reversed or not, and list
     // indices do not reach into it.
     QStringList names;

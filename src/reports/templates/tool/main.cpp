@@ -58,8 +58,10 @@ int main(int argc, char **argv)
 {
     TemplateEngine engine;
     const std::map<QString, std::function<void(const QString &)>> delimiterOptions{
-        {QStringLiteral("--marker-start"), [&](const QString &s) { engine.setMarkerStartDelimiter(s); }},
-        {QStringLiteral("--marker-end"), [&](const QString &s) { engine.setMarkerEndDelimiter(s); }},
+        {QStringLiteral("--marker-start"),
+         [&](const QString &s) { engine.setMarkerStartDelimiter(s); }},
+        {QStringLiteral("--marker-end"),
+         [&](const QString &s) { engine.setMarkerEndDelimiter(s); }},
         {QStringLiteral("--expression-start"),
          [&](const QString &s) { engine.setExpressionStartDelimiter(s); }},
         {QStringLiteral("--expression-end"),
