@@ -1,10 +1,11 @@
 // The activity report's template filled with 200 data lines of 60 fields (12,000 cells),
-// beside its floors: a plain read of the same template file, and the same HTML put
+// beside its floor: a plain read of the same template file plus the table's HTML put
 // together by hand (text appended cell by cell, no engine).
 #include "reports/templates/RegexTemplateMatcher.h"
 #include "reports/templates/TemplateEngine.h"
 #include "reports/templates/ZPTemplateFilterExtensions.h"
 #include "support/BenchProcess.h"
+#include "support/RawSqlite.h"
 
 #include <QFile>
 
@@ -39,6 +40,29 @@ QVariantMap reportVariables()
             {QStringLiteral("comment"), QString()}};
 }
 
+// The floor: the template file read plainly, and the table's HTML put together by hand.
+qsizetype handFill(const QVariantMap &vars)
+{
+    QFile file(templatePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QString text = QString::fromUtf8(file.readAll());
+    QString html;
+    html.reserve(text.size() + 160000);
+    html += QStringLiteral("<tr>");
+    for (const QVariant &h : vars.value(QStringLiteral("headers")).toList())
+        html += QStringLiteral("<th scope=\"col\">") + h.toString() + QStringLiteral("</th>");
+    html += QStringLiteral("</tr>\n");
+    for (const QVariant &row : vars.value(QStringLiteral("data")).toList()) {
+        html += QStringLiteral("<tr>");
+        for (const QVariant &cell : row.toList())
+            html += QStringLiteral("<td>") + cell.toString() + QStringLiteral("</td>");
+        html += QStringLiteral("</tr>\n");
+    }
+    benchmark::DoNotOptimize(html.constData());
+    return html.size() + text.size();
+}
+
 void BM_RenderActivityReport12000Cells(benchmark::State &state)
 {
     ensureCoreApplication();
@@ -47,55 +71,31 @@ void BM_RenderActivityReport12000Cells(benchmark::State &state)
     engine.loadFilter(std::make_shared<ZPTemplateFilterExtensions>());
     const QVariantMap vars = reportVariables();
     qsizetype size = 0;
+    FloorClock clock;
     for (auto _ : state) {
+        clock.startOurs();
         const auto html = engine.processTemplateInFileAtPath(templatePath(), vars);
+        clock.stopOurs();
         if (!html) {
             skipWithError(state, QStringLiteral("template not readable"));
             return;
         }
         size = html->size();
         benchmark::DoNotOptimize(html->constData());
-    }
-    state.counters["out_chars"] = double(size);
-    state.counters["cells"] = double(Lines * Fields);
-}
-
-void BM_Floor_PlainReadOfTheTemplate(benchmark::State &state)
-{
-    for (auto _ : state) {
-        QFile file(templatePath());
-        if (!file.open(QIODevice::ReadOnly)) {
+        state.PauseTiming();
+        clock.startFloor();
+        if (handFill(vars) < 0) {
             skipWithError(state, QStringLiteral("template not readable"));
             return;
         }
-        const QString text = QString::fromUtf8(file.readAll());
-        benchmark::DoNotOptimize(text.constData());
+        clock.stopFloor();
+        state.ResumeTiming();
     }
+    clock.report(state);
+    state.counters["out_chars"] = double(size);
+    state.counters["cells"] = double(Lines * Fields);
 }
-
-void BM_Floor_HandFilledTable(benchmark::State &state)
-{
-    const QVariantMap vars = reportVariables();
-    for (auto _ : state) {
-        QString html;
-        html.reserve(200000);
-        html += QStringLiteral("<tr>");
-        for (const QVariant &h : vars.value(QStringLiteral("headers")).toList())
-            html += QStringLiteral("<th scope=\"col\">") + h.toString() + QStringLiteral("</th>");
-        html += QStringLiteral("</tr>\n");
-        for (const QVariant &row : vars.value(QStringLiteral("data")).toList()) {
-            html += QStringLiteral("<tr>");
-            for (const QVariant &cell : row.toList())
-                html += QStringLiteral("<td>") + cell.toString() + QStringLiteral("</td>");
-            html += QStringLiteral("</tr>\n");
-        }
-        benchmark::DoNotOptimize(html.constData());
-    }
-}
-
 BENCHMARK(BM_RenderActivityReport12000Cells)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Floor_PlainReadOfTheTemplate)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Floor_HandFilledTable)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 } // namespace tessivar

@@ -48,6 +48,11 @@ void RegexTemplateMatcher::engineSettingsChanged()
                        blockPattern(m_exprStart, m_filterDelimiter, m_exprEnd));
     m_pattern.setPattern(m_regex);
     m_pattern.optimize();
+    // The expression library checks the whole text before every find unless told not to;
+    // a template that is valid UTF-16 is checked once here instead.
+    m_matchOptions = m_templateString.isValidUtf16()
+        ? QRegularExpression::DontCheckSubjectStringMatchOption
+        : QRegularExpression::NoMatchOption;
     if (!m_pattern.isValid())
         qCWarning(lcTemplates) << "template delimiters give no usable pattern:"
                               << m_pattern.errorString();
@@ -57,7 +62,8 @@ std::optional<TemplateMatch> RegexTemplateMatcher::firstMarkerWithinRange(Templa
 {
     if (!m_pattern.isValid() || range.location < 0 || range.location > m_templateString.size())
         return std::nullopt;
-    const QRegularExpressionMatch found = m_pattern.match(m_templateString, range.location);
+    const QRegularExpressionMatch found = m_pattern.match(
+        m_templateString, range.location, QRegularExpression::NormalMatch, m_matchOptions);
     if (!found.hasMatch() || found.capturedEnd(0) > range.end())
         return std::nullopt;
 
@@ -92,6 +98,24 @@ std::optional<TemplateMatch> RegexTemplateMatcher::firstMarkerWithinRange(Templa
 QStringList RegexTemplateMatcher::argumentsFromString(const QString &text)
 {
     QStringList args;
+    // Without quotes only the run of non-space characters can match; the same split
+    // without the expression library (its \s is the ASCII white space).
+    if (!text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\''))) {
+        auto isSpace = [](QChar c) {
+            return c == QLatin1Char(' ') || (c >= QLatin1Char('\t') && c <= QLatin1Char('\r'));
+        };
+        qsizetype i = 0;
+        while (i < text.size()) {
+            while (i < text.size() && isSpace(text.at(i)))
+                ++i;
+            const qsizetype start = i;
+            while (i < text.size() && !isSpace(text.at(i)))
+                ++i;
+            if (i > start)
+                args.append(text.mid(start, i - start));
+        }
+        return args;
+    }
     qsizetype position = 0;
     while (position <= text.size()) {
         const QRegularExpressionMatch m = argumentPattern().match(text, position);

@@ -40,6 +40,7 @@ private:
     QString m_templateString;
     QString m_regex;
     QRegularExpression m_pattern;
+    QRegularExpression::MatchOptions m_matchOptions;
 };
 
 } // namespace tessivar

@@ -388,6 +388,18 @@ std::optional<QString> TemplateEngine::processTemplate(const QString &text,
     setRunGlobals();
     m_outputDisabledCount = 0;
     m_template = text;
+    if (!m_template.isValidUtf16()) {
+        // Lone surrogates would keep the matcher from finding anything; each becomes one
+        // replacement character, so that every position stays where it was.
+        for (qsizetype i = 0; i < m_template.size(); ++i) {
+            const QChar c = m_template.at(i);
+            if (c.isHighSurrogate() && i + 1 < m_template.size()
+                && m_template.at(i + 1).isLowSurrogate())
+                ++i;
+            else if (c.isSurrogate())
+                m_template[i] = QChar::ReplacementCharacter;
+        }
+    }
     m_variables = TemplateValue::normalized(variables);
     m_remaining = {0, text.size()};
     m_literal = false;

@@ -247,6 +247,28 @@ TEST(TemplateMatcher, splitsArguments)
               QStringList({QStringLiteral("say"), QStringLiteral(R"(a \" b)"),
                            QStringLiteral(R"(it\'s)")}));
     EXPECT_EQ(M::argumentsFromString(QStringLiteral("  ")), QStringList());
+    // White space is the ASCII kind, with or without quotes in the text.
+    const QString nbsp = QStringLiteral("a\u00A0b");
+    EXPECT_EQ(M::argumentsFromString(QStringLiteral("x\ty\n\r z")),
+              QStringList({QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")}));
+    EXPECT_EQ(M::argumentsFromString(nbsp + QStringLiteral("\t'q'")),
+              QStringList({nbsp, QStringLiteral("q")}));
+    EXPECT_EQ(M::argumentsFromString(nbsp), QStringList{nbsp});
+}
+
+TEST(TemplateEngineRuns, findsMarkersInTextThatIsNotValidUtf16)
+{
+    RecordingDelegate delegate;
+    auto engine = reportEngine(&delegate);
+    const QString lone(QChar(0xD800));
+    const QString pair = QStringLiteral("\U0001F987");  // a pair stays as it is
+    const QString text = lone + QStringLiteral("{{ x }}") + pair + lone
+        + QStringLiteral("{% if x %}y{% /if %}");
+    // Each lone surrogate becomes a replacement character; the markers are still found.
+    const QString replaced(QChar::ReplacementCharacter);
+    EXPECT_EQ(engine->processTemplate(text, {{QStringLiteral("x"), 1}}),
+              replaced + QStringLiteral("1") + pair + replaced + QStringLiteral("y"));
+    EXPECT_TRUE(delegate.errorCodes().isEmpty());
 }
 
 TEST(TemplateMatcher, findsPartsOfAMatch)
