@@ -205,6 +205,29 @@ TEST(TemplateEngineRuns, loadBringsInHandlersByName)
     EXPECT_TRUE(delegate.errorCodes().isEmpty());
 }
 
+TEST(TemplateEngineRuns, theFirstHandlerUnderANameKeepsIt)
+{
+    class Shout : public TemplateFilter {
+    public:
+        QStringList filters() const override
+        {
+            return {QStringLiteral("uppercase"), QStringLiteral("shout")};
+        }
+        QVariant filterInvoked(const QString &, const std::optional<QStringList> &,
+                               const QVariant &value) override
+        {
+            return QString(TemplateValue::textForm(value) + QStringLiteral("!"));
+        }
+    };
+    RecordingDelegate delegate;
+    auto engine = reportEngine(&delegate);
+    engine->loadFilter(std::make_shared<Shout>());
+    engine->loadFilter(nullptr);
+    EXPECT_EQ(engine->processTemplate(QStringLiteral("{{ x | uppercase }} {{ x | shout }}"),
+                                      {{QStringLiteral("x"), QStringLiteral("hi")}}),
+              QStringLiteral("HI hi!"));
+}
+
 TEST(TemplateEngineFiles, readsByByteOrderMarkElseUtf8)
 {
     QTemporaryDir dir;
