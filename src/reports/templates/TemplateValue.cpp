@@ -180,8 +180,10 @@ QVariant lookupKey(const QVariant &value, const QString &key)
     if (const ManagedObject *record = recordOf(value)) {
         const EntityDescription &entity = record->entity();
         if (const RelationshipDescription *rel = entity.relationship(key)) {
-            if (!rel->toMany)
-                return QVariant::fromValue(record->toOne(key));
+            if (!rel->toMany) {
+                ManagedObject *target = record->toOne(key);
+                return target ? QVariant::fromValue(target) : QVariant();  // nil is nothing
+            }
             TemplateSet set;
             for (ManagedObject *member : record->toMany(key))
                 set.values.append(QVariant::fromValue(member));

@@ -333,9 +333,9 @@ protected:
         m_context = std::make_unique<ObjectContext>(m_store);
         m_session = Session::insert(*m_context);
         m_session->setFilecode(QStringLiteral("F1"));
-        auto *location = Location::insert(*m_context);
-        location->setLocationName(QStringLiteral("Pond"));
-        m_session->setMyLocation(location);
+        m_location = Location::insert(*m_context);
+        m_location->setLocationName(QStringLiteral("Pond"));
+        m_session->setMyLocation(m_location);
         for (const char *name : {"r1.raw", "r2.raw"}) {
             auto *r = Recording::insert(*m_context);
             r->setFilename(QString::fromLatin1(name));
@@ -352,6 +352,7 @@ protected:
     std::shared_ptr<Store> m_store;
     std::unique_ptr<ObjectContext> m_context;
     Session *m_session = nullptr;
+    Location *m_location = nullptr;
 };
 
 TEST_F(TemplateRecords, readsAttributesAndRelationships)
@@ -377,6 +378,10 @@ TEST_F(TemplateRecords, readsAttributesAndRelationships)
     // A key on a set of records asks every record: "0" is no attribute, so two nothings.
     EXPECT_EQ(render("{{ s.myRecordings.0 }}|{{ s.nosuch }}"), QStringLiteral(", |"));
     EXPECT_EQ(delegate.errorCodes(), QList<int>{3});
+    // A to-one relationship without a target is nothing.
+    m_session->setMyLocation(nullptr);
+    EXPECT_EQ(render("{% if s.myLocation %}set{% else %}none{% /if %}"), QStringLiteral("none"));
+    m_session->setMyLocation(m_location);
     // Setting through a record changes the record itself.
     render("{% set s.filecode F2 %}{% set s.myLocation.locationName Lake %}");
     EXPECT_EQ(m_session->filecode(), QStringLiteral("F2"));
