@@ -4,10 +4,13 @@
 #include "mainwindow/NeighbourServices.h"
 #include "mainwindow/ui/EVDocumentWindow.h"
 #include "operations/SessionTools.h"
+#include "operations/ui/EVDBConsistencyAssistant.h"
+#include "operations/ui/SessionToolsController.h"
 #include "platform/FileManager.h"
 #include "services/UserInterfaceService.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 namespace tessivar {
 
@@ -57,12 +60,36 @@ void installSessionOperations(NeighbourServices &neighbours, const OperationsSer
     neighbours.documentActions << Action{
         QStringLiteral("resetSessionUpload"), tr("Reset Activity Upload Mark"),
         [](EVDocument &document, QObject *) { SessionTools::resetSessionUpload(document); }};
+    neighbours.documentActions << Action{
+        QStringLiteral("showLogfile"), tr("Show Log File"),
+        [](EVDocument &, QObject *window) {
+            if (SessionToolsController *tools = SessionToolsController::of(window))
+                tools->showLogfile();
+        },
+        true};
+    neighbours.documentActions << Action{
+        QStringLiteral("repairFilelocations"), tr("Repair Session Folders…"),
+        [](EVDocument &, QObject *window) {
+            if (SessionToolsController *tools = SessionToolsController::of(window))
+                tools->repairFilelocations();
+        }};
+
+    // The database check opens from the Database menu and checks at once.
+    neighbours.windowFactories.insert(
+        EVDBConsistencyAssistant::Layout, [s](EVDocument &document) -> QObject * {
+            auto *window = dynamic_cast<EVDocumentWindow *>(document.windowSide());
+            if (!window)
+                return nullptr;
+            auto *check = new EVDBConsistencyAssistant(&document, window, s.ui);
+            QTimer::singleShot(0, check, &EVDBConsistencyAssistant::runDiagnosis);
+            return check;
+        });
 }
 
 void attachSessionOperations(EVDocumentWindow &window, const OperationsServices &services)
 {
-    Q_UNUSED(window)
-    Q_UNUSED(services)
+    if (!SessionToolsController::of(&window))
+        new SessionToolsController(&window, services);
 }
 
 } // namespace tessivar
