@@ -53,6 +53,9 @@ QList<ChildWindowCatalog::Kind> makeKinds()
         kind("showLocationEditor", "LocationsWindow", tr("Locations"), R::None, O::Kept),
         kind("showTaxonEditor", "EVTaxonEditor", tr("Taxa"), R::None, O::Kept),
         kind("showExport", "EVExportTabular", tr("Export Table…"), R::None, O::Sheet),
+        kind("compareSessions", "EVSessionCompare", tr("Compare Sessions"), R::TwoSessions),
+        kind("evaluateTSLValues", "EVTSLEvaluator", tr("Evaluate Microphone Tests"),
+             R::Session),
     };
     // The nightly graph appears once the toolkit has finished opening it.
     kinds[2].showDelayMs = 100;
@@ -61,6 +64,7 @@ QList<ChildWindowCatalog::Kind> makeKinds()
     kinds[9].takesSelectedRecordings = true;
     kinds[9].afterShowing = ChildWindowCatalog::AfterShowing::UpdateGraph;
     kinds[10].afterShowing = ChildWindowCatalog::AfterShowing::TestLocations;
+    kinds[16].afterShowing = ChildWindowCatalog::AfterShowing::EvaluateSelectedSessions;
     return kinds;
 }
 
@@ -93,7 +97,7 @@ bool ChildWindowCatalog::isEnabled(const Kind &kind, const Selection &selection)
     // One table decides for every command of the document, the child windows included.
     DocumentActions::State state;
     state.browsingVersions = selection.browsingVersions;
-    state.selectedSessions = selection.hasSessions ? 1 : 0;
+    state.selectedSessions = selection.hasTwoSessions ? 2 : selection.hasSessions ? 1 : 0;
     state.selectedRecordings = selection.hasRecordings ? 1 : 0;
     state.hasInternet = selection.internetReachable;
     return DocumentActions::standard().isEnabled(kind.action, state);

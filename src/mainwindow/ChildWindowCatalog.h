@@ -19,7 +19,13 @@ class Recording;
 // records of the main context).
 class ChildWindowCatalog {
 public:
-    enum class Requirement { None, Session, Recording, SessionAndInternet };
+    enum class Requirement {
+        None,
+        Session,
+        Recording,
+        SessionAndInternet,
+        TwoSessions // exactly two sessions selected
+    };
     enum class Opening {
         OncePerDocument, // brought to the front when open, made anew once it closed
         AlwaysNew,       // a new window each time
@@ -32,7 +38,8 @@ public:
         None,
         ShowPlot,      // the temperature graph draws its plot
         UpdateGraph,   // the call-parameter plot draws its source recordings
-        TestLocations  // the activity upload checks the sessions' locations
+        TestLocations, // the activity upload checks the sessions' locations
+        EvaluateSelectedSessions // the microphone-test evaluation takes the sessions
     };
 
     struct Kind {
@@ -59,6 +66,7 @@ public:
         bool hasRecordings = false;
         bool internetReachable = false;
         bool browsingVersions = false;
+        bool hasTwoSessions = false; // exactly two sessions selected
     };
     // Whether the kind's action may run now (a factory must exist too, checked elsewhere).
     static bool isEnabled(const Kind &kind, const Selection &selection);

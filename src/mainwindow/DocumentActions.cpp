@@ -72,6 +72,9 @@ DocumentActions::DocumentActions()
         case ChildWindowCatalog::Requirement::SessionAndInternet:
             addRule(kind.action, Rule::SessionsAndInternet);
             break;
+        case ChildWindowCatalog::Requirement::TwoSessions:
+            addRule(kind.action, Rule::TwoSessions);
+            break;
         }
     }
 }

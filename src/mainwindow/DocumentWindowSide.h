@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/IndexPath.h"
+#include "store/ObjectId.h"
 
 #include <QList>
 #include <QString>
@@ -8,6 +9,8 @@
 class QObject;
 
 namespace tessivar {
+
+class Group;
 
 // What the document asks of its main window: the selections it keeps in the store, the
 // sidebar redraw, and the window-side steps of closing. The window implements it and hands
@@ -40,6 +43,36 @@ public:
     }
     // Releases observers, delegates and editors of the window; the document is closing.
     virtual void relieveMemory() {}
+
+    // The lists as the window shows them, for commands that read or move the selection.
+    // The first selected sidebar group; null when none is selected.
+    virtual Group *selectedGroup() const { return nullptr; }
+    // Selects the group at `path` of the sidebar tree alone (an empty path: none).
+    virtual void selectGroup(const IndexPath &path) { Q_UNUSED(path) }
+    // Sessions and recordings: the selected ones and the shown ones, in list order.
+    virtual QList<ObjectId> selectedSessionIds() const { return {}; }
+    virtual QList<ObjectId> shownSessionIds() const { return {}; }
+    virtual QList<ObjectId> selectedRecordingIds() const { return {}; }
+    virtual QList<ObjectId> shownRecordingIds() const { return {}; }
+    // Selects the listed ones among `ids` alone (the others are ignored); with `scroll`,
+    // scrolls the first of them into view.
+    virtual void selectSessions(const QList<ObjectId> &ids, bool scroll = true)
+    {
+        Q_UNUSED(ids) Q_UNUSED(scroll)
+    }
+    virtual void selectRecordings(const QList<ObjectId> &ids, bool scroll = true)
+    {
+        Q_UNUSED(ids) Q_UNUSED(scroll)
+    }
+    // Scrolls the session list so that the row `rowsBelow` rows below the session's row
+    // is visible (clamped to the list).
+    virtual void scrollSessionToVisible(const ObjectId &id, int rowsBelow = 0)
+    {
+        Q_UNUSED(id) Q_UNUSED(rowsBelow)
+    }
+    // Which list has the keyboard focus.
+    enum class FocusedList { None, Sidebar, Sessions, Recordings };
+    virtual FocusedList focusedList() const { return FocusedList::None; }
 };
 
 } // namespace tessivar

@@ -84,6 +84,20 @@ struct NeighbourServices {
     // The outside identification program that takes call-measurement tables; empty: none.
     std::function<QString()> identificationProgram;
 
+    // Commands of later parts on a document's sessions and recordings. Each document
+    // window lists them, in this order, in its "Session" menu, or in its "Recording" menu
+    // when DocumentActions' rule for the action needs selected recordings, and enables them
+    // by those rules (by action name); the window's documentAction() finds them by name.
+    // The handler gets the document and its window (the parent of sheets and alerts).
+    using DocumentActionHandler = std::function<void(EVDocument &document, QObject *window)>;
+    struct DocumentAction {
+        QString action;               // "showSessionInFinder": the name the rules go by
+        QString title;                // the menu item, localised
+        DocumentActionHandler handler;
+        bool separatorBefore = false; // starts a new section of its menu
+    };
+    QList<DocumentAction> documentActions;
+
     QHash<QString, WindowFactory> windowFactories;
     QHash<QString, ValueTransformer> valueTransformers;
 

@@ -35,12 +35,36 @@ void SessionTableModel::setSessionSet(const SessionSet &set)
 void SessionTableModel::setPredicate(const std::optional<Predicate> &predicate,
                                      const QDateTime &now)
 {
-    if (!predicate || !context() || predicate->kind() == Predicate::Kind::False) {
+    m_predicate = predicate;
+    m_now = now;
+    applyPredicate();
+}
+
+void SessionTableModel::setListFilter(ListFilter filter)
+{
+    m_listFilter = std::move(filter);
+    applyPredicate();
+}
+
+void SessionTableModel::applyPredicate()
+{
+    if (!m_predicate || !context() || m_predicate->kind() == Predicate::Kind::False) {
         setRequest(std::nullopt);
         return;
     }
-    auto request = fetchRequest(Session::EntityName, *predicate, context()->store()->schema(),
-                                now);
+    const Schema &schema = context()->store()->schema();
+    auto request = fetchRequest(Session::EntityName, *m_predicate, schema, m_now);
+    if (request && m_listFilter) {
+        FetchRequest listed = *request;
+        listed.sortDescriptors = sortDescriptors();
+        const std::optional<Predicate> filter = m_listFilter(*context(), listed);
+        if (!filter) {
+            setRequest(std::nullopt);
+            return;
+        }
+        request = fetchRequest(Session::EntityName,
+                               Predicate::andPredicate({*m_predicate, *filter}), schema, m_now);
+    }
     if (!request) {
         // An unusable filter shows no sessions, as a failed fetch does.
         qCWarning(lcApp).noquote() << request.errorMessage();

@@ -3,6 +3,7 @@
 #include "mainwindow/RecordTableModel.h"
 #include "mainwindow/SessionSetBuilder.h"
 
+#include <functional>
 #include <optional>
 
 namespace tessivar {
@@ -41,6 +42,15 @@ public:
     // Lists the sessions matching `predicate`; nullopt lists nothing.
     void setPredicate(const std::optional<Predicate> &predicate, const QDateTime &now = {});
 
+    // A filter over the listed sessions (the session pane's quick filter): its predicate is
+    // ANDed to the set's, and it is asked again for every new set. It gets the set's own
+    // request, to read what it must judge of the set's sessions; nullopt lists nothing.
+    using ListFilter = std::function<std::optional<Predicate>(ObjectContext &context,
+                                                              const FetchRequest &setRequest)>;
+    // Applies the filter now (an empty one lists the whole set again).
+    void setListFilter(ListFilter filter);
+    bool hasListFilter() const { return bool(m_listFilter); }
+
     Session *sessionAt(int row) const;
 
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -62,7 +72,12 @@ private:
     QVariant displayValue(const Session &session, int column) const;
     QVariant storedValue(const Session &session, int column) const;
 
+    void applyPredicate();
+
     SessionSet m_set;
+    std::optional<Predicate> m_predicate;
+    QDateTime m_now;
+    ListFilter m_listFilter;
 };
 
 } // namespace tessivar

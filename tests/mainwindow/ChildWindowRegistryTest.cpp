@@ -100,6 +100,7 @@ TEST(ChildWindowCatalogTest, ActionsAreEnabledByTheirSelection)
     const Selection recordings{false, true, false, false};
     const Selection online{true, false, true, false};
     const Selection browsing{true, true, true, true};
+    const Selection two{true, false, false, false, true};
     const Case cases[] = {
         {"showYearlyActivity", none, false},   {"showYearlyActivity", sessions, true},
         {"showNoctGraph", recordings, false},  {"geoLocate", sessions, false},
@@ -107,13 +108,15 @@ TEST(ChildWindowCatalogTest, ActionsAreEnabledByTheirSelection)
         {"activityUpload", sessions, false},   {"activityUpload", online, true},
         {"showTaxonEditor", none, true},       {"showTaxonEditor", browsing, false},
         {"speciesList", browsing, false},      {"consistencyCheck", none, true},
+        {"compareSessions", sessions, false},  {"compareSessions", two, true},
+        {"evaluateTSLValues", none, false},    {"evaluateTSLValues", sessions, true},
     };
     for (const Case &c : cases) {
         const auto *kind = ChildWindowCatalog::kindForAction(QString::fromLatin1(c.action));
         ASSERT_NE(kind, nullptr) << c.action;
         EXPECT_EQ(ChildWindowCatalog::isEnabled(*kind, c.selection), c.enabled) << c.action;
     }
-    EXPECT_EQ(ChildWindowCatalog::kinds().size(), 15);
+    EXPECT_EQ(ChildWindowCatalog::kinds().size(), 17);
     EXPECT_EQ(ChildWindowCatalog::kindForAction(QStringLiteral("geoLocate"))->opening,
               ChildWindowCatalog::Opening::AlwaysNew);
     EXPECT_EQ(ChildWindowCatalog::kindForLayout(QStringLiteral("NocturnalActivity"))->showDelayMs,

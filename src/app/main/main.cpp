@@ -16,9 +16,11 @@
 #include "mainwindow/UserNotifier.h"
 #include "mainwindow/ui/EVDocumentWindow.h"
 #include "model/BackupManager.h"
+#include "operations/ui/SessionOperations.h"
 #include "platform/CrashHandler.h"
 #include "platform/DefaultApplication.h"
 #include "platform/DesktopNotifier.h"
+#include "platform/FileManager.h"
 #include "sound/CallAnalysisController.h"
 #include "sound/ui/CallAnalysisMenu.h"
 #include "sound/IdentificationController.h"
@@ -141,6 +143,12 @@ int main(int argc, char **argv)
     importServices.hasInternet = [&delegate] { return delegate.hasInternet(); };
     importServices.makerSite = MakerWebSite::address(preferences);
     installCardCommands(neighbours, *importServices.cards, importServices);
+    DesktopFileManager fileManager;
+    OperationsServices operations;
+    operations.ui = &ui;
+    operations.files = &fileManager;
+    operations.preferences = &preferences;
+    installSessionOperations(neighbours, operations);
     QHash<EVDocument *, EVDocumentWindow *> documentWindows;
     const auto showOpenCount = [&startWindow, &documents] {
         const int open = documents.documentCount();
@@ -149,7 +157,7 @@ int main(int argc, char **argv)
     };
     QObject::connect(
         &documents, &EVDocumentController::documentAdded, &app,
-        [&documents, &documentWindows, &ui, &neighbours, &preferences, &delegate,
+        [&documents, &documentWindows, &ui, &neighbours, &preferences, &delegate, &operations,
          showOpenCount, requestQuit](EVDocument *document) {
             EVDocumentWindow::Services services;
             services.ui = &ui;
@@ -159,6 +167,7 @@ int main(int argc, char **argv)
             services.internetReachable = [&delegate] { return delegate.hasInternet(); };
             auto *window = new EVDocumentWindow(document, services);
             documentWindows.insert(document, window);
+            attachSessionOperations(*window, operations);
             // Call analysis belongs to the document; its commands sit in the window's menu.
             auto *callAnalysis = new CallAnalysisController(document, &ui, [&preferences] {
                 return CallAnalysisSettings::fromPreferences(preferences);

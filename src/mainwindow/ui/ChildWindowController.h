@@ -37,6 +37,8 @@ public:
     virtual void showPlot() {}
     virtual void updateGraph(QObject *sender) { Q_UNUSED(sender) }
     virtual void testLocations() {}
+    // The microphone-test evaluation is handed the document's selected sessions.
+    virtual void evaluateTSLForSessions(const QList<ObjectId> &sessions) { Q_UNUSED(sessions) }
 
 Q_SIGNALS:
     // The window agreed to close.

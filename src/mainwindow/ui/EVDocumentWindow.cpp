@@ -300,7 +300,9 @@ QWidget *EVDocumentWindow::buildSessionPane()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     QHBoxLayout *tools = nullptr;
-    layout->addWidget(paneHeader(tr("Sessions"), pane, &tools));
+    m_sessionPaneHeader = paneHeader(tr("Sessions"), pane, &tools);
+    m_sessionPaneTools = tools;
+    layout->addWidget(m_sessionPaneHeader);
 
     auto *sessions = new SessionTableView(pane);
     styleTable(sessions, QStringLiteral("sessionTable"));
@@ -460,6 +462,7 @@ void EVDocumentWindow::buildMenus()
     QMenu *view = menuBar()->addMenu(tr("&View"));
     view->addAction(m_sessionTable->condenseAction());
     buildSessionMenus();
+    buildDocumentActionMenus();
 
     QMenu *analysis = menuBar()->addMenu(tr("&Analysis"));
     m_analysisMenu = analysis;
@@ -527,6 +530,7 @@ void EVDocumentWindow::updateActions()
         return;
     ChildWindowCatalog::Selection selection;
     selection.hasSessions = m_sessionSelection->hasSelection();
+    selection.hasTwoSessions = m_sessionSelection->selectedRows().size() == 2;
     selection.hasRecordings = m_recordingSelection->hasSelection();
     selection.internetReachable = m_services.internetReachable
                                   && m_services.internetReachable();
@@ -544,6 +548,7 @@ void EVDocumentWindow::updateActions()
                                && m_services.neighbours->windowFactories.contains(kind.layout);
         action->setEnabled(available && ChildWindowCatalog::isEnabled(kind, selection));
     }
+    updateDocumentActions(selection);
 }
 
 void EVDocumentWindow::updateTitle()

@@ -16,6 +16,7 @@
 
 class QAction;
 class QComboBox;
+class QHBoxLayout;
 class QItemSelectionModel;
 class QMenu;
 class QSplitter;
@@ -104,10 +105,21 @@ public:
     {
         return m_childActions.value(action);
     }
+    // The menu item of a command of the neighbour services' document actions, by its
+    // action name ("showSessionInFinder"); null when no part provides it.
+    QAction *documentAction(const QString &action) const
+    {
+        return m_documentActions.value(action);
+    }
+    // The "Recording" menu (hidden while empty).
+    QMenu *recordingMenu() const { return m_recordingMenu; }
+    // The bar above the session list, and a place for tools in it (the session filter).
+    QWidget *sessionPaneHeader() const;
+    void addSessionPaneTool(QWidget *tool);
 
     // The document's selected recordings (the window keeps none of its own).
     QList<Recording *> selectedRecordings() const;
-    QList<ObjectId> selectedRecordingIds() const;
+    QList<ObjectId> selectedRecordingIds() const override;
     // The call-measurement files of the selected recordings; nullopt after the alert
     // "No recordings selected".
     std::optional<QStringList> selectedFiles();
@@ -135,6 +147,15 @@ public:
     void updateLocationsInSidebar() override;
     void scheduleLocationsRebuild() override;
     void relieveMemory() override;
+    Group *selectedGroup() const override;
+    void selectGroup(const IndexPath &path) override;
+    QList<ObjectId> selectedSessionIds() const override;
+    QList<ObjectId> shownSessionIds() const override;
+    QList<ObjectId> shownRecordingIds() const override;
+    void selectSessions(const QList<ObjectId> &ids, bool scroll = true) override;
+    void selectRecordings(const QList<ObjectId> &ids, bool scroll = true) override;
+    void scrollSessionToVisible(const ObjectId &id, int rowsBelow = 0) override;
+    FocusedList focusedList() const override;
 
 public Q_SLOTS:
     // Sets the card button from the card watcher's current state.
@@ -170,6 +191,8 @@ private:
     void buildMenus();
     void addFileActions(QMenu *file);
     void buildSessionMenus();
+    void buildDocumentActionMenus();
+    void updateDocumentActions(const ChildWindowCatalog::Selection &selection);
     QString askForCopyPath(const QString &title) const;
     void presentSaveError(const Status &status);
     void configureTables();
@@ -209,6 +232,10 @@ private:
     ProgressRowWidget *m_cleanCallsRow = nullptr;
     ProgressRowWidget *m_importRow = nullptr;
     QHash<QString, QAction *> m_childActions;
+    QHash<QString, QAction *> m_documentActions;
+    QMenu *m_recordingMenu = nullptr;
+    QWidget *m_sessionPaneHeader = nullptr;
+    QHBoxLayout *m_sessionPaneTools = nullptr;
     QAction *m_saveAction = nullptr;
     QAction *m_revertAction = nullptr;
     QAction *m_backupAction = nullptr;

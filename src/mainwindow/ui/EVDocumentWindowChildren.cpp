@@ -134,6 +134,10 @@ void EVDocumentWindow::runAfterShowing(ChildWindowController &child,
     case Step::TestLocations:
         child.testLocations();
         break;
+    case Step::EvaluateSelectedSessions:
+        child.evaluateTSLForSessions(child.document() ? child.document()->selectedSessions()
+                                                      : QList<ObjectId>());
+        break;
     }
 }
 

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "mainwindow/SessionTableModel.h"
+#include "store/Predicate.h"
+
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+namespace tessivar {
+
+class ObjectContext;
+struct FetchRequest;
+
+// The session pane's quick filters, chosen by the tag of their menu item: none (0), the four
+// recording modes (1 to 4: sessionType 0-2, 3-5, 6-8, 9-11, bounds included) and the
+// sessions whose folder is lost (5). A filter narrows whatever session set the sidebar
+// chose and stays on when the set changes. Stateless; main thread (the folder test reads
+// the main context).
+namespace SessionListFilter {
+
+enum Tag { NoFilter = 0, AutoMode, TimerMode, RozMode, BoxMode, InvalidFileLocation };
+
+// The filter button and the bar above the list for a tag; any tag outside 1 to 5 shows
+// as no filter.
+struct Presentation {
+    QString buttonTitle; // localised
+    bool buttonOn = false;
+    QString titleBarImage; // "TitleBarBackground" or "TitleBarBackgroundFilter"
+};
+Presentation presentation(int tag);
+
+// The inclusive sessionType range of a mode tag (1 to 4); none for other tags.
+std::optional<std::pair<int, int>> modeRange(int tag);
+
+// The list filter for a tag; empty (no filter) for 0 and unknown tags.
+SessionTableModel::ListFilter listFilter(int tag);
+
+// The sessions of `request` whose folder is lost (no folder, or nothing at its path), as a
+// predicate on their folders: each distinct folder of the set is looked at once. nullopt
+// when the folders cannot be read (logged).
+std::optional<Predicate> invalidFileLocationPredicate(ObjectContext &context,
+                                                      const FetchRequest &request);
+
+} // namespace SessionListFilter
+
+} // namespace tessivar
