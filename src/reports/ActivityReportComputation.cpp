@@ -23,7 +23,7 @@ namespace {
 
 // Sessions whose recordings are read and measured at once: small enough that a cancelled
 // run stops within a fraction of a second, large enough that a query's cost is spread.
-constexpr qsizetype SessionsPerChunk = 50;
+constexpr qsizetype SessionsPerChunk = 25;
 
 Error cancelledError()
 {

@@ -21,7 +21,7 @@ namespace tessivar::ActivityReportReading {
 namespace {
 
 // Sessions per query: keeps each statement's list of keys short.
-constexpr qsizetype SessionsPerQuery = 500;
+constexpr qsizetype SessionsPerQuery = 200;
 
 // Primary keys are integers, so writing them into the statement is safe and spares a
 // binding per key.
@@ -34,10 +34,14 @@ QString keyList(const QList<qint64> &keys)
     return parts.join(QLatin1Char(','));
 }
 
-FetchRequest byKeys(const QString &entity, const QString &where)
+FetchRequest byKeys(const QString &entity, const QString &where, const QString &sortKey = {})
 {
     FetchRequest request(entity);
     request.whereSql = where;
+    // Sorted by the column the statement searches through its index, so that SQLite need not
+    // sort the rows again.
+    if (!sortKey.isEmpty())
+        request.sortDescriptors = {SortDescriptor{sortKey, true}};
     return request;
 }
 
@@ -138,7 +142,8 @@ Result<RecordingChunk> recordings(ObjectContext &context, const QList<qint64> &s
         return chunk;
     const QString list = keyList(sessions);
     auto rows = context.fetchValues(
-        byKeys(Recording::EntityName, QStringLiteral("t0.\"mySession\" IN (%1)").arg(list)),
+        byKeys(Recording::EntityName, QStringLiteral("t0.\"mySession\" IN (%1)").arg(list),
+               QStringLiteral("mySession")),
         {QStringLiteral("mySession"), QStringLiteral("length"), QStringLiteral("callCount")});
     if (!rows)
         return rows.error();
@@ -151,7 +156,8 @@ Result<RecordingChunk> recordings(ObjectContext &context, const QList<qint64> &s
         byKeys(Species::EntityName,
                QStringLiteral("t0.\"myRecording\" IN (SELECT \"Z_PK\" FROM \"Recording\" "
                               "WHERE \"mySession\" IN (%1)) AND t0.\"myTaxon\" IS NOT NULL")
-                   .arg(list)),
+                   .arg(list),
+               QStringLiteral("myRecording")),
         {QStringLiteral("myRecording.mySession"), QStringLiteral("myRecording"),
          QStringLiteral("myTaxon"), QStringLiteral("myRecording.recordingTime"),
          QStringLiteral("myRecording.length")});
