@@ -181,6 +181,8 @@ Result<ActivityReportTable> ActivityReportComputation::compute(
     auto taxa = ActivityReportReading::taxa(context);
     if (!taxa)
         return taxa.error();
+    // A row measures the recordings of every taxon whose key it is, so taxa that share an
+    // abbreviation, a name or a scientific name all count in their one row.
     QHash<QString, int> rowOfKey;
     QStringList keys;
     QHash<qint64, int> rowOfTaxon;

@@ -308,7 +308,8 @@ TEST_F(ActivityReportComputationTest, TimeClassesUseTheTimeBase)
     Session *s = session(QStringLiteral("A"), at(2021, 7, 10, 21));
     for (int offset : {0, 30, 59, 60, 119})
         recording(s, at(2021, 7, 10, 22).addSecs(offset), 1.0f, {nnoc});
-    ActivityReportSettings wide = settings(ReportGrouping::Filecode, ReportMeasure::TimeBaseClasses);
+    ActivityReportSettings wide =
+        settings(ReportGrouping::Filecode, ReportMeasure::TimeBaseClasses);
     wide.timeBaseSeconds = 60;
     EXPECT_EQ(report({s}, wide).value("Nnoc", "A"), QVariant(2.0f));
     wide.timeBaseSeconds = 20;
