@@ -361,6 +361,13 @@ TEST_F(ActivityReportComputationTest, WorkerSignalsOnlyTheLatestRun)
                          finished.append(generation);
                          last = table;
                      });
+    // A receiver connected by a queued call gets the table too: it travels as a value.
+    QObject receiver;
+    int queued = 0;
+    QObject::connect(&worker, &ActivityReportComputation::finished, &receiver,
+                     [&](quint64, const ActivityReportTable &table) {
+                         queued += int(table.columns.size());
+                     }, Qt::QueuedConnection);
     QObject::connect(&worker, &ActivityReportComputation::progressChanged,
                      [&](quint64, int done, int total) { progress.append({done, total}); });
     worker.start(ids({s}), settings(ReportGrouping::Filecode, ReportMeasure::Seconds));
@@ -372,6 +379,8 @@ TEST_F(ActivityReportComputationTest, WorkerSignalsOnlyTheLatestRun)
     EXPECT_EQ(finished, QList<quint64>{second});
     EXPECT_EQ(last.value("Nnoc", "A"), QVariant(1.0f));
     EXPECT_EQ(progress.last(), (std::pair<int, int>{1, 1}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(queued, 1);
 }
 
 } // namespace
