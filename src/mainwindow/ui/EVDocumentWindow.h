@@ -169,6 +169,8 @@ private:
     QWidget *buildRecordingPane();
     void buildMenus();
     void addFileActions(QMenu *file);
+    // Page Setup… and Print…, handed to the neighbour services' print hook.
+    void addPrintActions(QMenu *file);
     void buildSessionMenus();
     QString askForCopyPath(const QString &title) const;
     void presentSaveError(const Status &status);
