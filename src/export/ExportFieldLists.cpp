@@ -110,7 +110,8 @@ QStringList ExportFieldLists::completions(const QString &prefix) const
 QStringList ExportFieldLists::namesForTypedText(const QString &text) const
 {
     QStringList names;
-    for (const QString &word : text.split(QLatin1Char(' ')))
+    // An empty word (two spaces in a row) would begin every name.
+    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
         names << completions(word);
     return names;
 }
@@ -138,12 +139,20 @@ QVariantList ExportFieldLists::shouldAddObjects(const QVariantList &objects) con
     return names;
 }
 
-bool ExportFieldLists::isValidTypedText(const QString &text)
+QVariantList ExportFieldLists::objectsForTypedText(const QString &text) const
 {
-    for (const QChar c : text)
-        if (c.isLetterOrNumber())
-            return false;
-    return true;
+    const QString typed = text.trimmed();
+    if (typed.isEmpty())
+        return {};
+    const QVariant exact = representedObject(typed);
+    if (ExportField::fromToken(exact))
+        return {exact};
+    QVariantList objects;
+    for (const QVariant &name : shouldAddObjects({typed}))
+        objects << representedObject(name.toString());
+    if (objects.isEmpty())
+        objects << typed;
+    return objects;
 }
 
 QStringList ExportFieldLists::keyPaths(const QVariantList &objects)

@@ -48,8 +48,11 @@ public:
     // What a token field takes from an insertion: the tokens among `objects` when there are
     // any, else the display names the first (typed) object's words begin.
     QVariantList shouldAddObjects(const QVariantList &objects) const;
-    // Typed text is accepted only when it holds no letter or digit (it names nothing).
-    static bool isValidTypedText(const QString &text);
+
+    // What committing typed text adds: the token of a display name typed exactly; else the
+    // tokens of the display names its words begin; else the text itself, which stays plain
+    // text (shown without token style, never exported). Nothing for blank text.
+    QVariantList objectsForTypedText(const QString &text) const;
 
     // The key paths of the tokens among `objects`, in order; plain strings are skipped.
     static QStringList keyPaths(const QVariantList &objects);

@@ -30,7 +30,7 @@ public:
         OncePerDocument, // brought to the front when open, made anew once it closed
         AlwaysNew,       // a new window each time
         Kept,            // made once, kept and shown again for the document's whole life
-        Sheet            // a document-modal sheet on the main window, dropped when it ends
+        Sheet            // a document-modal sheet on the main window, kept and shown again
     };
 
     // The step the document runs once the window is shown.

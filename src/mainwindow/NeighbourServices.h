@@ -81,6 +81,14 @@ struct NeighbourServices {
     // Sound files dropped onto a session's row; false when they were not taken.
     std::function<bool(EVDocument &document, const QStringList &paths, const ObjectId &session)>
         addRecordingsFromArray;
+    // File > Page Setup… and File > Print… of a document window; what prints follows the
+    // list that has the keyboard focus (none: a blank page). An empty hook leaves both
+    // menu items disabled.
+    enum class PrintCommand { PageSetup, Print };
+    enum class FocusedList { None, Sessions, Recordings };
+    std::function<void(PrintCommand command, EVDocument &document, QObject *window,
+                       FocusedList focus)>
+        printCommand;
     // The outside identification program that takes call-measurement tables; empty: none.
     std::function<QString()> identificationProgram;
 

@@ -34,6 +34,10 @@ struct PanelRequest {
     bool chooseDirectories = false;
     bool allowsMultipleSelection = false;
     QObject *window = nullptr;
+    // Save panels: a widget shown under the panel's own controls (file type, options); it
+    // stays its owner's. It finds the panel as its window() while shown.
+    QObject *accessory = nullptr;
+    QString message;         // a line over the panel's controls; empty: none
 };
 
 // The one way code asks the user something: alerts, sheets, open and save panels. The

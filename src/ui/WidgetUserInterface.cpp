@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -98,9 +100,32 @@ QString WidgetUserInterface::savePanel(const PanelRequest &request)
         dialog.selectFile(request.fileName);
     if (request.window)
         dialog.setWindowModality(Qt::WindowModal);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
+    auto *accessory = qobject_cast<QWidget *>(request.accessory);
+    QWidget *accessoryParent = accessory ? accessory->parentWidget() : nullptr;
+    if (accessory || !request.message.isEmpty()) {
+        // Only Qt's own dialog can hold extra widgets.
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout())) {
+            if (!request.message.isEmpty()) {
+                auto *message = new QLabel(request.message, &dialog);
+                message->setWordWrap(true);
+                grid->addWidget(message, grid->rowCount(), 0, 1, -1);
+            }
+            if (accessory) {
+                accessory->setParent(&dialog);
+                grid->addWidget(accessory, grid->rowCount(), 0, 1, -1);
+                accessory->show();
+            }
+        }
+    }
+    const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    const QString path = accepted ? dialog.selectedFiles().constFirst() : QString();
+    if (accessory) {
+        // Handed back before the panel goes, so that it outlives it.
+        accessory->hide();
+        accessory->setParent(accessoryParent);
+    }
+    return path;
 }
 
 } // namespace tessivar

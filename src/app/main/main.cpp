@@ -6,6 +6,7 @@
 #include "app/TessivarAppDelegate.h"
 #include "app/ui/FirstStartFlagsPanel.h"
 #include "base/Log.h"
+#include "export/ui/ExportHooks.h"
 #include "import/EVSDCardHelper.h"
 #include "import/ui/CardCommands.h"
 #include "mainwindow/DocumentSettings.h"
@@ -149,6 +150,20 @@ int main(int argc, char **argv)
     operations.files = &fileManager;
     operations.preferences = &preferences;
     installSessionOperations(neighbours, operations);
+    // Tabular export, copy-and-print fields and printing, with the CSV conventions of the
+    // moment.
+    ExportHooks::Services exportServices;
+    exportServices.ui = &ui;
+    exportServices.preferences = &preferences;
+    exportServices.options = [&delegate, &preferences] {
+        ExportOptions options;
+        options.columnSeparator = delegate.columnSeparator();
+        options.lineSeparator = delegate.lineSeparator();
+        options.decimalComma = preferences.boolValue(QStringLiteral("CSVDecimalSeparator"));
+        options.speciesInLines = preferences.boolValue(QStringLiteral("ExportSpeciesInLines"));
+        return options;
+    };
+    ExportHooks::install(neighbours, exportServices);
     QHash<EVDocument *, EVDocumentWindow *> documentWindows;
     const auto showOpenCount = [&startWindow, &documents] {
         const int open = documents.documentCount();

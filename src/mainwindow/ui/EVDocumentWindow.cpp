@@ -448,6 +448,8 @@ void EVDocumentWindow::buildMenus()
     m_backupAction = file->addAction(tr("Create Backup"), this, &EVDocumentWindow::createBackup);
     m_backupAction->setObjectName(QStringLiteral("createBackup"));
     file->addSeparator();
+    addPrintActions(file);
+    file->addSeparator();
     m_applicationMenu->addQuitAction(file);
 
     QMenu *edit = menuBar()->addMenu(tr("&Edit"));

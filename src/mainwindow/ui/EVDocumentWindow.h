@@ -190,6 +190,8 @@ private:
     QWidget *buildRecordingPane();
     void buildMenus();
     void addFileActions(QMenu *file);
+    // Page Setup… and Print…, handed to the neighbour services' print hook.
+    void addPrintActions(QMenu *file);
     void buildSessionMenus();
     void buildDocumentActionMenus();
     void updateDocumentActions(const ChildWindowCatalog::Selection &selection);

@@ -58,7 +58,11 @@ QObject *EVDocumentWindow::showChildWindow(const QString &actionName)
         return m_childWindows->checkIfWCIsLoaded(kind->layout);
     if (kind->opening == Opening::Kept || kind->opening == Opening::Sheet) {
         if (QObject *kept = m_childWindows->kept(kind->layout)) {
-            bringToFront(kept);
+            auto *sheet = qobject_cast<QDialog *>(kept);
+            if (kind->opening == Opening::Sheet && sheet)
+                sheet->open();
+            else
+                bringToFront(kept);
             return kept;
         }
     }
@@ -92,13 +96,11 @@ QObject *EVDocumentWindow::showChildWindow(const QString &actionName)
         m_childWindows->keep(layout, window);
         break;
     case Opening::Sheet:
+        // Kept for the document's life and shown again each time, so that what the user
+        // composed in it stays; ending the sheet only hides it.
         m_childWindows->keep(layout, window);
         if (auto *dialog = qobject_cast<QDialog *>(window)) {
             dialog->setWindowModality(Qt::WindowModal);
-            connect(dialog, &QDialog::finished, this, [this, layout, dialog] {
-                m_childWindows->release(layout);
-                dialog->deleteLater();
-            });
             dialog->open();
             return window;
         }
