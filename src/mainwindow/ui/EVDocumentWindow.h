@@ -146,6 +146,8 @@ public Q_SLOTS:
     void revertDocumentToSaved();
     // Makes today's backup of the database file now; a failure is shown.
     void createBackup();
+    // Hands the first selected recording to the application's watch list.
+    void addToMerkliste();
 
 Q_SIGNALS:
     // The user asked to close the window; it stays open until closeForGood().
@@ -170,6 +172,7 @@ private:
     void buildMenus();
     void addFileActions(QMenu *file);
     void buildSessionMenus();
+    void buildMerklisteAction();
     QString askForCopyPath(const QString &title) const;
     void presentSaveError(const Status &status);
     void configureTables();
@@ -212,6 +215,7 @@ private:
     QAction *m_saveAction = nullptr;
     QAction *m_revertAction = nullptr;
     QAction *m_backupAction = nullptr;
+    QAction *m_merklisteAction = nullptr;
     QMenu *m_analysisMenu = nullptr;
     QMenu *m_sessionMenu = nullptr;
     SessionMenus *m_sessionMenus = nullptr;
