@@ -1,4 +1,5 @@
 #include "mainwindow/ui/EVDocumentWindow.h"
+#include "mainwindow/ui/SpeciesCheckSheet.h"
 
 #include "services/ApplicationServices.h"
 #include "services/Preferences.h"
@@ -140,6 +141,8 @@ EVDocumentWindow::EVDocumentWindow(EVDocument *document, Services services, QWid
     if (!m_document->filePath().isEmpty())
         m_chain->restoreSelection(m_document->store()->metadata());
     updateActions();
+    buildMerklisteAction();
+    runSpeciesConsistencyCheck(this, *m_document, m_services.ui);
 }
 
 EVDocumentWindow::~EVDocumentWindow()

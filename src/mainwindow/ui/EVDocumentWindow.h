@@ -167,6 +167,8 @@ public Q_SLOTS:
     void revertDocumentToSaved();
     // Makes today's backup of the database file now; a failure is shown.
     void createBackup();
+    // Hands the first selected recording to the application's watch list.
+    void addToMerkliste();
 
 Q_SIGNALS:
     // The user asked to close the window; it stays open until closeForGood().
@@ -195,6 +197,7 @@ private:
     void buildSessionMenus();
     void buildDocumentActionMenus();
     void updateDocumentActions(const ChildWindowCatalog::Selection &selection);
+    void buildMerklisteAction();
     QString askForCopyPath(const QString &title) const;
     void presentSaveError(const Status &status);
     void configureTables();
@@ -241,6 +244,7 @@ private:
     QAction *m_saveAction = nullptr;
     QAction *m_revertAction = nullptr;
     QAction *m_backupAction = nullptr;
+    QAction *m_merklisteAction = nullptr;
     QMenu *m_analysisMenu = nullptr;
     QMenu *m_sessionMenu = nullptr;
     SessionMenus *m_sessionMenus = nullptr;

@@ -276,6 +276,10 @@ void RecordingTableView::contextMenuEvent(QContextMenuEvent *event)
     }
     // Also without a selection: the tables entry then says what to select.
     updateOpenWithMenu();
+    if (!m_contextActions.isEmpty()) {
+        m_openWith->addSeparator();
+        m_openWith->addActions(m_contextActions);
+    }
     m_openWith->popup(event->globalPos());
     event->accept();
 }

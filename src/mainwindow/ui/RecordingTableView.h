@@ -75,6 +75,8 @@ public:
 
     RecordingCellDelegate *cellDelegate() const { return m_delegate; }
     OpenWithMenu *openWithMenu() const { return m_openWith; }
+    // Further entries of the context menu, after the open entries; not owned.
+    void addContextAction(QAction *action) { m_contextActions.append(action); }
     // Fills the context menu for the current selection (before it pops up).
     void updateOpenWithMenu();
 
@@ -111,6 +113,7 @@ private:
     QPointer<EVDocument> m_document;
     RecordingCellDelegate *m_delegate;
     OpenWithMenu *m_openWith;
+    QList<QAction *> m_contextActions;
     RecordingTableHooks m_hooks;
     UserInterfaceService *m_ui = nullptr;
     QPointer<Preferences> m_preferences;

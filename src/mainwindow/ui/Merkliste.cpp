@@ -1,0 +1,234 @@
+#include "mainwindow/ui/Merkliste.h"
+
+#include "mainwindow/MerklisteModel.h"
+#include "services/UserInterfaceService.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tessivar {
+
+Merkliste::Merkliste(UserInterfaceService *ui, QString listPath, QString oldListPath,
+                     QWidget *parent)
+    : QMainWindow(parent), m_ui(ui), m_listPath(std::move(listPath)),
+      m_model(new MerklisteModel(this)), m_filter(new QSortFilterProxyModel(this)),
+      m_table(new QTableView(this)), m_search(new QLineEdit(this)),
+      m_removeButton(new QPushButton(tr("Remove"), this)),
+      m_searchButton(new QPushButton(tr("Search for File"), this))
+{
+    setObjectName(QStringLiteral("Merkliste"));
+    setWindowTitle(tr("Watch List"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+
+    MerklisteStore::LoadResult loaded = MerklisteStore::load(m_listPath, oldListPath);
+    m_model->setEntries(std::move(loaded.entries));
+    m_loadMessage = loaded.message;
+    connect(m_model, &MerklisteModel::changed, this, [this] { m_dirty = true; });
+    // A comment typed in the table is kept at once, as a confirmed entry is.
+    connect(m_model, &QAbstractItemModel::dataChanged, this, [this] {
+        if (m_pendingRow < 0)
+            writeList();
+        resizeRows();
+    });
+
+    m_filter->setSourceModel(m_model);
+    m_filter->setFilterKeyColumn(-1);
+    m_filter->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    m_search->setObjectName(QStringLiteral("searchField"));
+    m_search->setPlaceholderText(tr("Search"));
+    m_search->setClearButtonEnabled(true);
+    connect(m_search, &QLineEdit::textChanged, m_filter,
+            &QSortFilterProxyModel::setFilterFixedString);
+
+    m_table->setModel(m_filter);
+    m_table->setObjectName(QStringLiteral("listTable"));
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setEditTriggers(QAbstractItemView::DoubleClicked
+                             | QAbstractItemView::EditKeyPressed);
+    m_table->setWordWrap(true);
+    m_table->setAlternatingRowColors(true);
+    m_table->verticalHeader()->hide();
+    m_table->horizontalHeader()->setSectionResizeMode(MerklisteModel::Comment,
+                                                      QHeaderView::Stretch);
+    m_table->setColumnWidth(MerklisteModel::File, 180);
+    m_table->setColumnWidth(MerklisteModel::Session, 110);
+    m_table->setColumnWidth(MerklisteModel::Date, 100);
+    m_table->setColumnWidth(MerklisteModel::Database, 150);
+    connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &Merkliste::updateButtons);
+    connect(m_filter, &QAbstractItemModel::layoutChanged, this, &Merkliste::resizeRows);
+    connect(m_filter, &QAbstractItemModel::rowsInserted, this, &Merkliste::resizeRows);
+
+    m_removeButton->setObjectName(QStringLiteral("removeEntries"));
+    connect(m_removeButton, &QPushButton::clicked, this, &Merkliste::removeSelected);
+    m_searchButton->setObjectName(QStringLiteral("searchWithSpotlight"));
+    m_searchButton->setToolTip(tr("Searches the home and mounted folders for the selected "
+                                  "recording's file name"));
+
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->addWidget(m_search);
+    layout->addWidget(m_table, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_removeButton);
+    buttons->addStretch(1);
+    buttons->addWidget(m_searchButton);
+    layout->addLayout(buttons);
+    setCentralWidget(central);
+    resize(860, 420);
+
+    buildSheet();
+    updateButtons();
+    resizeRows();
+    // Notes typed meanwhile must not be lost when the application quits with the window open.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        if (m_dirty)
+            writeList();
+    });
+}
+
+Merkliste::~Merkliste() = default;
+
+void Merkliste::buildSheet()
+{
+    m_sheet = new QDialog(this);
+    m_sheet->setObjectName(QStringLiteral("commentSheet"));
+    m_sheet->setWindowTitle(tr("Comment"));
+    m_sheet->setWindowModality(Qt::WindowModal);
+    auto *layout = new QVBoxLayout(m_sheet);
+    layout->addWidget(new QLabel(tr("Comment for the new entry:"), m_sheet));
+    m_commentField = new QPlainTextEdit(m_sheet);
+    m_commentField->setObjectName(QStringLiteral("commentField"));
+    layout->addWidget(m_commentField);
+    auto *box = new QDialogButtonBox(m_sheet);
+    QPushButton *add = box->addButton(tr("Add"), QDialogButtonBox::AcceptRole);
+    QPushButton *cancel = box->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
+    add->setDefault(true);
+    connect(add, &QPushButton::clicked, this, [this] { closeSheet(1); });
+    connect(cancel, &QPushButton::clicked, this, [this] { closeSheet(0); });
+    // Escape or the title bar's close button cancel as the Cancel button does.
+    connect(m_sheet, &QDialog::rejected, this, [this] {
+        if (m_pendingRow >= 0)
+            closeSheet(0);
+    });
+    layout->addWidget(box);
+    m_sheet->resize(420, 200);
+}
+
+void Merkliste::showMerkliste()
+{
+    show();
+    raise();
+    activateWindow();
+    if (!m_loadMessage.isEmpty()) {
+        const QString message = std::exchange(m_loadMessage, QString());
+        tell(tr("Watch list not read"), message);
+    }
+}
+
+void Merkliste::addEntryToMerkliste(const QVariantMap &entry)
+{
+    if (m_pendingRow >= 0)
+        closeSheet(0);
+    m_search->clear();
+    m_filter->setFilterFixedString(QString());
+    m_pendingRow = m_model->addEntry(MerklisteEntry::fromVariantMap(entry));
+    const QModelIndex shown = m_filter->mapFromSource(m_model->index(m_pendingRow, 0));
+    m_table->selectionModel()->select(
+        shown, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_table->scrollTo(shown);
+    m_commentField->clear();
+    m_sheet->open();
+    m_commentField->setFocus();
+}
+
+void Merkliste::closeSheet(int tag)
+{
+    const int row = std::exchange(m_pendingRow, -1);
+    m_sheet->hide();
+    if (row < 0)
+        return;
+    if (tag < 1) {
+        // Cancelling drops the entry just added; the file keeps what it held.
+        m_model->removeRows(row, 1);
+        m_dirty = false;
+        return;
+    }
+    m_model->setComment(row, m_commentField->toPlainText());
+    writeList();
+}
+
+bool Merkliste::writeList()
+{
+    const Status written = MerklisteStore::write(m_listPath, m_model->entries());
+    if (!written) {
+        m_dirty = true;
+        tell(tr("Watch list not saved"),
+             tr("%1 The entries stay in the window and are saved again with the next "
+                "change or when it closes.")
+                 .arg(written.errorMessage()));
+        return false;
+    }
+    m_dirty = false;
+    return true;
+}
+
+void Merkliste::closeEvent(QCloseEvent *event)
+{
+    if (m_pendingRow >= 0)
+        closeSheet(0);
+    writeList();
+    QMainWindow::closeEvent(event);
+}
+
+void Merkliste::removeSelected()
+{
+    QList<int> rows;
+    for (const QModelIndex &index : m_table->selectionModel()->selectedRows())
+        rows.append(m_filter->mapToSource(index).row());
+    std::sort(rows.begin(), rows.end(), std::greater<>());
+    for (const int row : rows)
+        m_model->removeRows(row, 1);
+    if (!rows.isEmpty())
+        writeList();
+}
+
+void Merkliste::updateButtons()
+{
+    const bool any = m_table->selectionModel()->hasSelection();
+    m_removeButton->setEnabled(any);
+    // Enabled once a file search is available to this window.
+    m_searchButton->setEnabled(false);
+}
+
+void Merkliste::resizeRows()
+{
+    m_table->resizeRowsToContents();
+}
+
+void Merkliste::tell(const QString &title, const QString &text)
+{
+    if (!m_ui)
+        return;
+    Alert alert;
+    alert.style = AlertStyle::Warning;
+    alert.title = title;
+    alert.text = text;
+    alert.window = this;
+    m_ui->alert(alert);
+}
+
+} // namespace tessivar
