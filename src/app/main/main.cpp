@@ -157,6 +157,7 @@ int main(int argc, char **argv)
             services.preferences = &preferences;
             services.application = &delegate;
             services.internetReachable = [&delegate] { return delegate.hasInternet(); };
+            services.justActivated = [&delegate] { return delegate.justActivated(); };
             auto *window = new EVDocumentWindow(document, services);
             documentWindows.insert(document, window);
             // Call analysis belongs to the document; its commands sit in the window's menu.
