@@ -165,8 +165,11 @@ void EVDocumentWindow::setupWindowBehaviour()
 
     // Split limits: the sidebar 140 to 350 wide; the session pane keeps its width when
     // the sidebar is dragged, and the recordings pane takes every window resize.
-    m_leftSplitter->setMinimumWidth(int(SplitLimits::SidebarMinimum));
-    m_leftSplitter->setMaximumWidth(int(SplitLimits::SidebarMaximum));
+    // A split view takes its own limits from its panes, so they go on the pane.
+    if (QWidget *sidebar = m_leftSplitter->widget(0)) {
+        sidebar->setMinimumWidth(int(SplitLimits::SidebarMinimum));
+        sidebar->setMaximumWidth(int(SplitLimits::SidebarMaximum));
+    }
     m_mainSplitter->setStretchFactor(0, 0);
     m_mainSplitter->setStretchFactor(1, 1);
     m_listSplitter->setStretchFactor(0, 0);
