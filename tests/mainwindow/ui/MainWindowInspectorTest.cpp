@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QSplitter>
 
@@ -63,6 +64,22 @@ protected:
         EXPECT_TRUE(widget->grab().save(path)) << path.toStdString();
     }
 
+    // The window with `top` (the pop-over) drawn where it stands over it.
+    void pictureOverWindow(QWidget *top, const QString &name)
+    {
+        if (m_out.isEmpty())
+            return;
+        QApplication::processEvents();
+        QPixmap shot = m_window->grab();
+        {
+            QPainter painter(&shot);
+            painter.drawPixmap(top->geometry().topLeft() - m_window->geometry().topLeft(),
+                               top->grab());
+        }
+        const QString path = QDir(m_out).filePath(name);
+        EXPECT_TRUE(shot.save(path)) << path.toStdString();
+    }
+
     // Types into a field of the inspector as the user does.
     static void type(QLineEdit *field, const QString &text)
     {
@@ -97,7 +114,7 @@ TEST_F(MainWindowInspectorTest, ReturnShowsThePopoverBesideTheSelectionAndClosin
     EXPECT_EQ(editor->markedPopup()->currentIndex(), 0);
     EXPECT_EQ(editor->markedPopup()->count(), 8);
     EXPECT_EQ(editor->projectPopup()->currentIndex(), 1);
-    picture(popover(), QStringLiteral("inspector-popover-several.png"));
+    pictureOverWindow(popover(), QStringLiteral("inspector-popover-several.png"));
 
     // One edit for both, then Escape: saved.
     type(editor->field(QStringLiteral("comment")), QStringLiteral("Thunderstorm at 2 am"));
@@ -119,7 +136,7 @@ TEST_F(MainWindowInspectorTest, ReturnShowsThePopoverBesideTheSelectionAndClosin
     EXPECT_TRUE(editor->singleFilelocationBrowser()->isVisibleTo(editor));
     EXPECT_TRUE(editor->singleFilelocationBrowser()->text().endsWith(QStringLiteral("AUE-01")));
     EXPECT_EQ(editor->markedPopup()->currentIndex(), 3);
-    picture(popover(), QStringLiteral("inspector-popover.png"));
+    pictureOverWindow(popover(), QStringLiteral("inspector-popover.png"));
 
     // Closing the document closes the pop-over first.
     bool answered = false;
