@@ -234,8 +234,7 @@ void EVSessionEditor::setupOnAwake()
             m_flag->addItem(icon, titles.at(i));
         }
     }
-    toggleMultipleSelection();
-    setFlaggedMenu();
+    // The folder display and the flag pop-up follow in refresh().
     refresh();
 }
 
@@ -317,20 +316,23 @@ void EVSessionEditor::refresh()
         m_header->setText(tr("No session selected"));
         return;
     }
-    if (count == 1) {
-        const auto code = m_form->fieldValue(QStringLiteral("filecode"));
-        m_header->setText(tr("Session %1").arg(code.value.toString()));
-    } else {
+    // Every field in one fetch: a large selection opens quickly.
+    const QStringList keys =
+        SessionEditorForm::editableKeys() + SessionEditorForm::readOnlyKeys();
+    const QHash<QString, SessionEditorForm::FieldValue> values = m_form->fieldValues(keys);
+    if (count == 1)
+        m_header->setText(tr("Session %1").arg(
+            values.value(QStringLiteral("filecode")).value.toString()));
+    else
         m_header->setText(tr("%n sessions selected", "", count));
-    }
     for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it) {
-        const SessionEditorForm::FieldValue value = m_form->fieldValue(it.key());
+        const SessionEditorForm::FieldValue value = values.value(it.key());
         it.value()->setText(value.mixed ? QString() : shownValue(value.value));
         it.value()->setPlaceholderText(value.mixed ? tr("Multiple values") : QString());
         it.value()->setModified(false);
     }
     for (auto it = m_readOnly.cbegin(); it != m_readOnly.cend(); ++it) {
-        const SessionEditorForm::FieldValue value = m_form->fieldValue(it.key());
+        const SessionEditorForm::FieldValue value = values.value(it.key());
         it.value()->setText(value.mixed ? tr("Multiple values") : shownValue(value.value));
     }
     toggleMultipleSelection();
