@@ -72,8 +72,6 @@ struct NeighbourServices {
         std::function<void(EVDocument &document, const QList<ObjectId> &selected)>;
     // Delete or forward delete in the session table.
     SelectionAction removeSession;
-    // Return in the session table: shows or hides the session inspector.
-    SelectionAction toggleSessionDetails;
     // Delete or forward delete in the recordings table (asks whether to delete the files).
     SelectionAction deleteRecordings;
     // Return in the recordings table: shows or hides the recording details.

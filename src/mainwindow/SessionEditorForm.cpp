@@ -601,6 +601,31 @@ SessionEditorForm::FieldValue SessionEditorForm::fieldValue(const QString &keyPa
     return {first, false};
 }
 
+QHash<QString, SessionEditorForm::FieldValue>
+SessionEditorForm::fieldValues(const QStringList &keyPaths) const
+{
+    QHash<QString, FieldValue> values;
+    const auto rows = selectedRows(keyPaths);
+    if (!rows) {
+        qCWarning(lcApp).noquote() << rows.errorMessage();
+        return values;
+    }
+    for (int column = 0; column < keyPaths.size(); ++column) {
+        FieldValue value;
+        if (!rows->isEmpty()) {
+            value.value = rows->constFirst().value(column);
+            for (const QVariantList &row : *rows) {
+                if (row.value(column) != value.value) {
+                    value = {QVariant(), true};
+                    break;
+                }
+            }
+        }
+        values.insert(keyPaths.at(column), value);
+    }
+    return values;
+}
+
 Status SessionEditorForm::setFieldValue(const QString &keyPath, const QVariant &value)
 {
     if (!editableKeys().contains(keyPath))

@@ -4,6 +4,7 @@
 #include "services/UserInterfaceService.h"
 #include "store/ObjectId.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -124,6 +125,8 @@ public:
     static QStringList editableKeys();
     static QStringList readOnlyKeys();
     FieldValue fieldValue(const QString &keyPath) const;
+    // Several fields read in one fetch; a key whose value cannot be read is left out.
+    QHash<QString, FieldValue> fieldValues(const QStringList &keyPaths) const;
     // Sets `keyPath` on every selected session in one undo step named after the field.
     Status setFieldValue(const QString &keyPath, const QVariant &value);
 

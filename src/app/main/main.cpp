@@ -180,6 +180,7 @@ int main(int argc, char **argv)
             services.preferences = &preferences;
             services.application = &delegate;
             services.internetReachable = [&delegate] { return delegate.hasInternet(); };
+            services.justActivated = [&delegate] { return delegate.justActivated(); };
             auto *window = new EVDocumentWindow(document, services);
             documentWindows.insert(document, window);
             attachSessionOperations(*window, operations);

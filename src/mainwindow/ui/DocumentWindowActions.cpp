@@ -98,25 +98,6 @@ void EVDocumentWindow::buildDocumentActionMenus()
         });
         m_documentActions.insert(entry.action, action);
     }
-}
-
-void EVDocumentWindow::updateDocumentActions(const ChildWindowCatalog::Selection &selection)
-{
-    DocumentActions::State state;
-    state.selectedSessions = int(m_sessionSelection->selectedRows().size());
-    state.selectedRecordings = m_recordingSelection->hasSelection() ? 1 : 0;
-    state.hasInternet = selection.internetReachable;
-    state.browsingVersions = selection.browsingVersions;
-    const DocumentActions &rules = DocumentActions::standard();
-    // The coordinates are read only when a command asks for them.
-    bool extentRead = false;
-    for (auto it = m_documentActions.cbegin(); it != m_documentActions.cend(); ++it) {
-        if (!extentRead && rules.rule(it.key()) == DocumentActions::Rule::RecordingCoordinates) {
-            DocumentActions::coordinateExtent(selectedRecordings(), state);
-            extentRead = true;
-        }
-        it.value()->setEnabled(rules.isEnabled(it.key(), state));
-    }
     m_recordingMenu->menuAction()->setVisible(!m_recordingMenu->isEmpty());
 }
 

@@ -123,6 +123,8 @@ void EVDocumentWindow::changeEvent(QEvent *event)
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_sessionMenus
         && !m_closing)
         m_sessionMenus->install();
+    if (event->type() == QEvent::ActivationChange && !m_closing)
+        activationChanged(isActiveWindow());
 }
 
 } // namespace tessivar

@@ -17,6 +17,8 @@
 #include "mainwindow/SidebarTreeModel.h"
 #include "mainwindow/ui/ChildWindowController.h"
 #include "mainwindow/ui/ProgressRowWidget.h"
+#include "mainwindow/ui/SessionDetailsController.h"
+#include "model/EVSunTimes.h"
 #include "mainwindow/ui/RecordingTableView.h"
 #include "mainwindow/ui/SessionTableView.h"
 #include "mainwindow/ui/SidebarView.h"
@@ -140,6 +142,7 @@ EVDocumentWindow::EVDocumentWindow(EVDocument *document, Services services, QWid
     // A database never saved has no selection to restore.
     if (!m_document->filePath().isEmpty())
         m_chain->restoreSelection(m_document->store()->metadata());
+    setupWindowBehaviour();
     updateActions();
     buildMerklisteAction();
     runSpeciesConsistencyCheck(this, *m_document, m_services.ui);
@@ -320,9 +323,7 @@ QWidget *EVDocumentWindow::buildSessionPane()
     hooks.removeSession = [this] {
         handOn(&NeighbourServices::removeSession, m_document->selectedSessions());
     };
-    hooks.toggleSessionDetails = [this] {
-        handOn(&NeighbourServices::toggleSessionDetails, m_document->selectedSessions());
-    };
+    hooks.toggleSessionDetails = [this] { toggleSessionDetails(); };
     hooks.addRecordings = [this](const QStringList &paths, const ObjectId &session) {
         const NeighbourServices *neighbours = m_services.neighbours;
         return m_document && neighbours && neighbours->addRecordingsFromArray
@@ -529,33 +530,6 @@ void EVDocumentWindow::contextDidSave(const ChangeSet &changes)
         m_locationTimer.start();
 }
 
-void EVDocumentWindow::updateActions()
-{
-    if (!m_document)
-        return;
-    ChildWindowCatalog::Selection selection;
-    selection.hasSessions = m_sessionSelection->hasSelection();
-    selection.hasTwoSessions = m_sessionSelection->selectedRows().size() == 2;
-    selection.hasRecordings = m_recordingSelection->hasSelection();
-    selection.internetReachable = m_services.internetReachable
-                                  && m_services.internetReachable();
-    const auto &settings = m_document->settings();
-    selection.browsingVersions = settings.isInVersionsMode && settings.isInVersionsMode();
-    // A database never saved yet is told so when it asks for a backup.
-    if (m_backupAction)
-        m_backupAction->setEnabled(settings.backupManager != nullptr);
-    for (const ChildWindowCatalog::Kind &kind : ChildWindowCatalog::kinds()) {
-        QAction *action = m_childActions.value(kind.action);
-        if (!action)
-            continue;
-        // Kinds whose window no part of the program provides yet stay disabled.
-        const bool available = m_services.neighbours
-                               && m_services.neighbours->windowFactories.contains(kind.layout);
-        action->setEnabled(available && ChildWindowCatalog::isEnabled(kind, selection));
-    }
-    updateDocumentActions(selection);
-}
-
 void EVDocumentWindow::updateTitle()
 {
     setWindowTitle(m_document->displayName() + QStringLiteral("[*]"));
@@ -643,6 +617,8 @@ void EVDocumentWindow::scheduleLocationsRebuild()
 void EVDocumentWindow::relieveMemory()
 {
     m_locationTimer.stop();
+    if (m_details)
+        m_details->relieveMemory();
     disconnect(m_cardObservation);
     if (m_document)
         disconnect(m_document->store().get(), nullptr, this, nullptr);

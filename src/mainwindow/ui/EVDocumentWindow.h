@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mainwindow/ChildWindowCatalog.h"
+#include "mainwindow/DocumentActions.h"
 #include "mainwindow/DocumentWindowSide.h"
 #include "mainwindow/EVDocument.h"
 #include "mainwindow/NeighbourServices.h"
@@ -12,6 +13,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -22,10 +24,13 @@ class QMenu;
 class QSplitter;
 class QTableView;
 class QToolButton;
+class QLabel;
 
 namespace tessivar {
 
 class ApplicationMenu;
+class EVSunTimes;
+class SessionDetailsController;
 class SessionMenus;
 class SharedMenuView;
 class ChildWindowController;
@@ -66,6 +71,8 @@ public:
         int locationRebuildDelayMs = 2000;
         // Rebuilds the LOCATIONS subtree; null: the sidebar only re-reads its groups.
         std::function<void(EVDocument &)> rebuildLocationGroups;
+        // Whether the application became active within the last second; null: never.
+        std::function<bool()> justActivated;
     };
 
     EVDocumentWindow(EVDocument *document, Services services, QWidget *parent = nullptr);
@@ -156,8 +163,34 @@ public:
     void selectRecordings(const QList<ObjectId> &ids, bool scroll = true) override;
     void scrollSessionToVisible(const ObjectId &id, int rowsBelow = 0) override;
     FocusedList focusedList() const override;
+    bool closeInspectorPopover() override;
+
+    // The enabling rules of this window's commands, by action name; later parts add
+    // theirs and register their menu items, which updateActions() then keeps up to date.
+    DocumentActions &documentActions() { return m_actions; }
+    void registerDocumentAction(const QString &name, QAction *action);
+    // What the rules are asked with, from the current selection.
+    DocumentActions::State actionState() const;
+    // The session inspector's pop-over and detached window.
+    SessionDetailsController *sessionDetailsController() const { return m_details; }
+    // The image above the recordings table, shown only while the window is active.
+    QLabel *titleBarBox() const { return m_titleBarBox; }
+    QWidget *activityPane() const { return m_activityPane; }
+    QSplitter *recordingSplitter() const { return m_recordingSplitter; }
+    QSplitter *listSplitter() const { return m_listSplitter; }
+    double middleSplitWidth() const { return m_middleSplitWidth; }
 
 public Q_SLOTS:
+    // Shows the session inspector beside the first selected session (Return in the
+    // session table); never hides it.
+    void toggleSessionDetails();
+    // Edit ▸ Delete: the focused table's Delete.
+    void genericDelete();
+    // The activity pane 180 high (on) or a 24 high strip (off).
+    void toggleActivityPane(bool shown);
+    // Enables the commands from the selection and the enabling table.
+    void updateActions();
+
     // Sets the card button from the card watcher's current state.
     void handleSDCardNotification();
     void save();
@@ -196,7 +229,6 @@ private:
     void addPrintActions(QMenu *file);
     void buildSessionMenus();
     void buildDocumentActionMenus();
-    void updateDocumentActions(const ChildWindowCatalog::Selection &selection);
     void buildMerklisteAction();
     QString askForCopyPath(const QString &title) const;
     void presentSaveError(const Status &status);
@@ -204,8 +236,12 @@ private:
     void restoreSortOrder();
     void fillGroupFilter();
     void contextDidSave(const ChangeSet &changes);
-    void updateActions();
     void updateTitle();
+    // Window behaviour: inspector, activity pane, split limits, Edit ▸ Delete.
+    void setupWindowBehaviour();
+    void activationChanged(bool active);
+    void applySplitLimits();
+    void stepSessionSelection(int step);
     void bringToFront(QObject *window);
     static void runAfterShowing(ChildWindowController &child,
                                 ChildWindowCatalog::AfterShowing step);
@@ -237,7 +273,6 @@ private:
     ProgressRowWidget *m_cleanCallsRow = nullptr;
     ProgressRowWidget *m_importRow = nullptr;
     QHash<QString, QAction *> m_childActions;
-    QHash<QString, QAction *> m_documentActions;
     QMenu *m_recordingMenu = nullptr;
     QWidget *m_sessionPaneHeader = nullptr;
     QHBoxLayout *m_sessionPaneTools = nullptr;
@@ -252,6 +287,17 @@ private:
     SharedMenuView *m_flagMenuView = nullptr;
     ApplicationMenu *m_applicationMenu = nullptr;
     QMetaObject::Connection m_cardObservation;
+
+    DocumentActions m_actions = DocumentActions::standard();
+    QHash<QString, QPointer<QAction>> m_documentActions;
+    SessionDetailsController *m_details = nullptr;
+    std::unique_ptr<EVSunTimes> m_sunTimes;
+    QLabel *m_titleBarBox = nullptr;
+    QWidget *m_activityPane = nullptr;
+    QSplitter *m_recordingSplitter = nullptr;
+    QAction *m_activityAction = nullptr;
+    double m_middleSplitWidth = 0;
+    bool m_applyingLimits = false;
 
     QTimer m_locationTimer;
     int m_locationRebuilds = 0;

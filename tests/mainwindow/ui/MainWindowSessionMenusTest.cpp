@@ -74,7 +74,10 @@ TEST_F(SessionMenusWindowTest, SessionMenuMarksAndSetsTheSelectedSessions)
     // The window shows the application's menus, filled by its document.
     EXPECT_EQ(types->sharedMenu(), m_delegate->typeMenu());
     EXPECT_EQ(flags->sharedMenu(), m_delegate->flaggedMenu());
-    EXPECT_EQ(sessionMenu->actions().size(), 2);
+    // "Session Details…", a separator, then the type and flag menus.
+    EXPECT_EQ(sessionMenu->actions().size(), 4);
+    EXPECT_EQ(sessionMenu->actions().at(2)->menu(), types);
+    EXPECT_EQ(sessionMenu->actions().at(3)->menu(), flags);
     EXPECT_EQ(types->actions().size(), 4);
     EXPECT_EQ(flags->actions().size(), 7);
     EXPECT_FALSE(flags->actions().first()->icon().isNull());

@@ -56,7 +56,6 @@ protected:
             };
         };
         m_neighbours.removeSession = record(QStringLiteral("removeSession"));
-        m_neighbours.toggleSessionDetails = record(QStringLiteral("toggleSessionDetails"));
         m_neighbours.deleteRecordings = record(QStringLiteral("deleteRecordings"));
         m_neighbours.showRecordingDetails = record(QStringLiteral("showRecordingDetails"));
     }
@@ -97,14 +96,17 @@ TEST_F(MainWindowTableHooksTest, KeysReachTheServicesOrBeep)
         bool services;
         QString operation; // empty: nothing handed on
         int beeps;
+        bool inspector = false; // the session inspector shows
     };
     const Case cases[] = {
         {"session delete", Table::Sessions, Qt::Key_Backspace, true, true,
          "removeSession", 0},
         {"session forward delete", Table::Sessions, Qt::Key_Delete, true, true,
          "removeSession", 0},
-        {"session return", Table::Sessions, Qt::Key_Return, true, true,
-         "toggleSessionDetails", 0},
+        // Return is the window's own: the inspector shows beside the session.
+        {"session return", Table::Sessions, Qt::Key_Return, true, true, {}, 0, true},
+        {"session return, no service", Table::Sessions, Qt::Key_Return, true, false, {}, 0,
+         true},
         {"session delete, none selected", Table::Sessions, Qt::Key_Delete, false, true, {}, 1},
         {"session return, none selected", Table::Sessions, Qt::Key_Return, false, true, {}, 1},
         {"session delete, no service", Table::Sessions, Qt::Key_Delete, true, false, {}, 0},
@@ -150,6 +152,9 @@ TEST_F(MainWindowTableHooksTest, KeysReachTheServicesOrBeep)
                                                 : QList<ObjectId>{firstRecording}};
         EXPECT_EQ(m_handed, expected);
         EXPECT_EQ(beeps, c.beeps);
+        QWidget *popover = m_window->sessionDetailsController()->sessionDetails();
+        EXPECT_EQ(popover->isVisible(), c.inspector);
+        popover->close();
     }
 }
 

@@ -12,6 +12,8 @@
 #include "mainwindow/SidebarTreeModel.h"
 #include "mainwindow/RecordTableModel.h"
 #include "mainwindow/ui/EVDocumentWindow.h"
+#include "mainwindow/ui/SessionDetailsController.h"
+#include "mainwindow/ui/SessionDetailsPopover.h"
 #include "mainwindow/ui/RecordingTableView.h"
 #include "mainwindow/ui/SessionTableView.h"
 #include "mainwindow/ui/SidebarView.h"
