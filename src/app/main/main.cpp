@@ -12,6 +12,7 @@
 #include "mainwindow/DocumentSettings.h"
 #include "mainwindow/EVDocument.h"
 #include "mainwindow/EVDocumentController.h"
+#include "mainwindow/LocationGroups.h"
 #include "mainwindow/NeighbourServices.h"
 #include "mainwindow/SidebarGroups.h"
 #include "mainwindow/UserNotifier.h"
@@ -181,6 +182,9 @@ int main(int argc, char **argv)
             services.application = &delegate;
             services.internetReachable = [&delegate] { return delegate.hasInternet(); };
             services.justActivated = [&delegate] { return delegate.justActivated(); };
+            services.rebuildLocationGroups = [&preferences](EVDocument &document) {
+                (void)LocationGroups::updateLocationsInSidebar(document, &preferences);
+            };
             auto *window = new EVDocumentWindow(document, services);
             documentWindows.insert(document, window);
             attachSessionOperations(*window, operations);
