@@ -164,6 +164,24 @@ TEST_F(SessionToolsWindowTest, SessionMenuShowsFoldersAndTellsTheLostOnes)
                                                             "was invalid.")});
 }
 
+TEST_F(SessionToolsWindowTest, TheInspectorsRevealButtonShowsTheFolders)
+{
+    Session *kot = session(QStringLiteral("KOT-01"));
+    ASSERT_TRUE(selectSessions({kot->objectId()}));
+    m_window->toggleSessionDetails();
+    QPushButton *reveal = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QPushButton *b : m_window->findChildren<QPushButton *>(
+                 QStringLiteral("revealInFinder")))
+            if (b->isVisible())
+                reveal = b;
+        return reveal != nullptr;
+    }));
+    ASSERT_TRUE(reveal->isEnabled());
+    reveal->click();
+    EXPECT_EQ(m_files.shownFolders, QStringList{kot->filelocation()});
+}
+
 TEST_F(SessionToolsWindowTest, TheLogViewerOpensAtTheSessionsFirstRecording)
 {
     Session *kot = session(QStringLiteral("KOT-01"));
