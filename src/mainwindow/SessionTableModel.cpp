@@ -55,15 +55,11 @@ void SessionTableModel::applyPredicate()
     const Schema &schema = context()->store()->schema();
     auto request = fetchRequest(Session::EntityName, *m_predicate, schema, m_now);
     if (request && m_listFilter) {
-        FetchRequest listed = *request;
-        listed.sortDescriptors = sortDescriptors();
-        const std::optional<Predicate> filter = m_listFilter(*context(), listed);
-        if (!filter) {
+        request->sortDescriptors = sortDescriptors();
+        if (!m_listFilter(*context(), *request)) {
             setRequest(std::nullopt);
             return;
         }
-        request = fetchRequest(Session::EntityName,
-                               Predicate::andPredicate({*m_predicate, *filter}), schema, m_now);
     }
     if (!request) {
         // An unusable filter shows no sessions, as a failed fetch does.
@@ -72,6 +68,31 @@ void SessionTableModel::applyPredicate()
         return;
     }
     setRequest(std::move(request.value()));
+}
+
+void SessionTableModel::andRequest(FetchRequest &request, const FetchRequest &extra)
+{
+    if (!extra.whereSql.isEmpty()) {
+        request.whereSql = request.whereSql.isEmpty()
+                               ? extra.whereSql
+                               : QStringLiteral("(%1) AND (%2)").arg(request.whereSql,
+                                                                    extra.whereSql);
+        request.bindings += extra.bindings;
+    }
+    // Without a test of its own a request takes unsaved records only when it has no SQL
+    // condition; the combined test keeps that meaning for each side.
+    const auto side = [](const FetchRequest &r) -> std::function<bool(const ManagedObject &)> {
+        if (r.matches)
+            return r.matches;
+        if (r.whereSql.isEmpty())
+            return [](const ManagedObject &) { return true; };
+        return [](const ManagedObject &) { return false; };
+    };
+    request.matches = [first = side(request), second = side(extra)](const ManagedObject &o) {
+        return first(o) && second(o);
+    };
+    request.relationshipPaths += extra.relationshipPaths;
+    request.relationshipPaths.removeDuplicates();
 }
 
 Session *SessionTableModel::sessionAt(int row) const

@@ -42,13 +42,16 @@ public:
     // Lists the sessions matching `predicate`; nullopt lists nothing.
     void setPredicate(const std::optional<Predicate> &predicate, const QDateTime &now = {});
 
-    // A filter over the listed sessions (the session pane's quick filter): its predicate is
-    // ANDed to the set's, and it is asked again for every new set. It gets the set's own
-    // request, to read what it must judge of the set's sessions; nullopt lists nothing.
-    using ListFilter = std::function<std::optional<Predicate>(ObjectContext &context,
-                                                              const FetchRequest &setRequest)>;
+    // A filter over the listed sessions (the session pane's quick filter), kept when the set
+    // changes and asked again for every new set. It narrows the set's own request in place
+    // (its SQL condition and its in-memory test alike; see andRequest), after reading what
+    // it must judge of the set's sessions; false lists nothing.
+    using ListFilter = std::function<bool(ObjectContext &context, FetchRequest &request)>;
     // Applies the filter now (an empty one lists the whole set again).
     void setListFilter(ListFilter filter);
+    // Narrows `request` by the condition of `extra` (for the same entity): both must hold,
+    // in SQL and in memory.
+    static void andRequest(FetchRequest &request, const FetchRequest &extra);
     bool hasListFilter() const { return bool(m_listFilter); }
 
     Session *sessionAt(int row) const;

@@ -1,11 +1,16 @@
 #include "operations/SessionListFilter.h"
 
 #include "base/Log.h"
+#include "model/Session.h"
 #include "store/FetchRequest.h"
 #include "store/ObjectContext.h"
+#include "store/Predicate.h"
+#include "store/Store.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 namespace tessivar::SessionListFilter {
 
@@ -49,43 +54,50 @@ SessionTableModel::ListFilter listFilter(int tag)
             PredicateOperator::Between,
             PredicateExpression::constant(
                 QVariantList{qint64(range->first), qint64(range->second)}));
-        return [predicate](ObjectContext &, const FetchRequest &) { return predicate; };
+        return [predicate](ObjectContext &context, FetchRequest &request) {
+            auto mode = fetchRequest(Session::EntityName, predicate, context.store()->schema());
+            if (!mode) {
+                qCWarning(lcApp).noquote() << mode.errorMessage();
+                return false;
+            }
+            SessionTableModel::andRequest(request, *mode);
+            return true;
+        };
     }
     if (tag == InvalidFileLocation)
-        return [](ObjectContext &context, const FetchRequest &request) {
-            return invalidFileLocationPredicate(context, request);
-        };
+        return narrowToInvalidFileLocations;
     return {};
 }
 
-std::optional<Predicate> invalidFileLocationPredicate(ObjectContext &context,
-                                                      const FetchRequest &request)
+bool narrowToInvalidFileLocations(ObjectContext &context, FetchRequest &request)
 {
     FetchRequest folders = request;
     folders.sortDescriptors.clear();
     auto rows = context.fetchValues(folders, {FilelocationKey}, true);
     if (!rows) {
         qCWarning(lcApp).noquote() << rows.errorMessage();
-        return std::nullopt;
+        return false;
     }
-    QVariantList lost;
+    QJsonArray lost;
     for (const QVariantList &row : std::as_const(*rows)) {
-        const QString path = row.value(0).toString();
-        // No folder at all is lost too; the nil test below catches it.
-        if (!path.isEmpty() && !QFileInfo::exists(path))
-            lost << path;
-        else if (path.isEmpty() && !row.value(0).isNull())
-            lost << QString();
+        const QVariant value = row.value(0);
+        // No folder at all is lost too; the NULL test below takes it.
+        if (value.isNull())
+            continue;
+        const QString path = value.toString();
+        if (path.isEmpty() || !QFileInfo::exists(path))
+            lost.append(path);
     }
-    const Predicate none = Predicate::comparison(PredicateExpression::keyPath(FilelocationKey),
-                                                 PredicateOperator::Equal,
-                                                 PredicateExpression::constant(QVariant()));
-    if (lost.isEmpty())
-        return none;
-    const Predicate listed = Predicate::comparison(PredicateExpression::keyPath(FilelocationKey),
-                                                   PredicateOperator::In,
-                                                   PredicateExpression::constant(lost));
-    return Predicate::orPredicate({none, listed});
+    FetchRequest narrow(Session::EntityName);
+    narrow.whereSql = QStringLiteral("t0.\"filelocation\" IS NULL OR t0.\"filelocation\" IN "
+                                     "(SELECT value FROM json_each(?))");
+    narrow.bindings = {QString::fromUtf8(QJsonDocument(lost).toJson(QJsonDocument::Compact))};
+    narrow.matches = [](const ManagedObject &object) {
+        const auto *session = dynamic_cast<const Session *>(&object);
+        return session && session->fileLocationInvalid();
+    };
+    SessionTableModel::andRequest(request, narrow);
+    return true;
 }
 
 } // namespace tessivar::SessionListFilter

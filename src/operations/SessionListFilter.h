@@ -1,7 +1,6 @@
 #pragma once
 
 #include "mainwindow/SessionTableModel.h"
-#include "store/Predicate.h"
 
 #include <QString>
 
@@ -37,11 +36,11 @@ std::optional<std::pair<int, int>> modeRange(int tag);
 // The list filter for a tag; empty (no filter) for 0 and unknown tags.
 SessionTableModel::ListFilter listFilter(int tag);
 
-// The sessions of `request` whose folder is lost (no folder, or nothing at its path), as a
-// predicate on their folders: each distinct folder of the set is looked at once. nullopt
-// when the folders cannot be read (logged).
-std::optional<Predicate> invalidFileLocationPredicate(ObjectContext &context,
-                                                      const FetchRequest &request);
+// Narrows `request` to its sessions whose folder is lost (no folder, or nothing at its
+// path): each distinct folder of the set is looked at once, and the lost ones go to SQL as
+// one JSON array, so that any number of them can be listed. False when the folders cannot
+// be read (logged).
+bool narrowToInvalidFileLocations(ObjectContext &context, FetchRequest &request);
 
 } // namespace SessionListFilter
 

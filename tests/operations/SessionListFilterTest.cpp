@@ -92,6 +92,18 @@ TEST_F(SessionListFilterTest, FilterStaysOnWhenTheSetChanges)
     EXPECT_EQ(m_model->rowCount(), 12);
 }
 
+TEST_F(SessionListFilterTest, ThousandsOfLostFoldersAreAllListed)
+{
+    // More lost folders than SQLite takes terms in one expression.
+    for (int i = 0; i < 1500; ++i)
+        addSession(QStringLiteral("gone-%1").arg(i), 0, false);
+    save();
+    m_model->setPredicate(Predicate::truePredicate());
+    m_model->setListFilter(SessionListFilter::listFilter(SessionListFilter::InvalidFileLocation));
+    EXPECT_EQ(m_model->rowCount(), 1502);
+    EXPECT_TRUE(m_model->lastError().isEmpty()) << qPrintable(m_model->lastError());
+}
+
 TEST(SessionListFilterPresentationTest, ButtonAndTitleBarFollowTheTag)
 {
     struct Case {

@@ -112,14 +112,10 @@ void EVDocumentWindow::addSessionPaneTool(QWidget *tool)
     m_sessionPaneTools->insertWidget(m_sessionPaneTools->count() - 1, tool);
 }
 
-Group *EVDocumentWindow::selectedGroup() const
-{
-    return m_chain ? m_chain->selectedGroup() : nullptr;
-}
-
 void EVDocumentWindow::selectGroup(const IndexPath &path)
 {
-    const QModelIndex index = path.isEmpty() ? QModelIndex() : m_groups->indexForPath(path.indexes());
+    const QModelIndex index =
+        path.isEmpty() ? QModelIndex() : m_groups->indexForPath(path.indexes());
     if (!index.isValid()) {
         m_groupSelection->clearSelection();
         return;

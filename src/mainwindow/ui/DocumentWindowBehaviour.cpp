@@ -27,6 +27,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 // The document window's behaviour around its lists: the session inspector's pop-over and
 // detached window, activation, the enabling of the commands by one table, Edit ▸ Delete,
 // the activity pane's toggle and the limits of the split views.
@@ -73,6 +75,17 @@ void EVDocumentWindow::setupWindowBehaviour()
     details.restrictLocations =
         m_services.preferences && m_services.preferences->boolValue(RestrictLocationsKey);
     details.stepSelection = [this](int step) { stepSessionSelection(step); };
+    // The inspector's folder button runs the Session menu's command, when a part offers it.
+    if (m_services.neighbours
+        && std::any_of(m_services.neighbours->documentActions.cbegin(),
+                       m_services.neighbours->documentActions.cend(),
+                       [](const NeighbourServices::DocumentAction &entry) {
+                           return entry.action == QLatin1String("showSessionInFinder");
+                       }))
+        details.revealInFinder = [this] {
+            if (QAction *reveal = documentAction(QStringLiteral("showSessionInFinder")))
+                reveal->trigger();
+        };
     details.redraw = [this] {
         redrawSidebar();
         m_sessionTable->viewport()->update();

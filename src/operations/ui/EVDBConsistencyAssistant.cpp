@@ -127,8 +127,9 @@ EVDBConsistencyAssistant::EVDBConsistencyAssistant(EVDocument *document,
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->setColumnWidth(FirstColumn, 150);
     m_table->setColumnWidth(DateColumn, 90);
-    m_table->setColumnWidth(StartColumn, 130);
-    m_table->setColumnWidth(StopColumn, 130);
+    m_table->setColumnWidth(StartColumn, 160);
+    m_table->setColumnWidth(StopColumn, 160);
+    m_table->setWordWrap(false);
     layout->addWidget(m_table, 1);
 
     auto *buttons = new QHBoxLayout;

@@ -54,6 +54,10 @@ FilelocRepairWorker::FilelocRepairWorker(FilelocRepair *repair, EVDocumentWindow
     m_searchIndicator->setObjectName(QStringLiteral("searchIndicator"));
     m_searchIndicator->setMaximumHeight(10);
     m_searchIndicator->setTextVisible(false);
+    // Shown only while searching; its room stays so that nothing jumps.
+    QSizePolicy policy = m_searchIndicator->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    m_searchIndicator->setSizePolicy(policy);
     layout->addWidget(m_searchIndicator, 3, 0, 1, 2);
     m_note = new QLabel(this);
     m_note->setWordWrap(true);
@@ -151,8 +155,8 @@ void FilelocRepairWorker::placeBesideRow()
 
 void FilelocRepairWorker::searching(bool on)
 {
-    m_searchIndicator->setRange(0, on ? 0 : 1);
-    m_searchIndicator->setValue(on ? 0 : 1);
+    m_searchIndicator->setRange(0, 0);
+    m_searchIndicator->setVisible(on);
     m_nextButton->setEnabled(!on);
 }
 

@@ -6,6 +6,7 @@
 #include "operations/SessionListFilter.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
 
 namespace tessivar {
@@ -50,9 +51,13 @@ SessionFilterButton::SessionFilterButton(EVDocumentWindow *window)
         {SessionListFilter::BoxMode, tr("Box-Mode Sessions")},
         {SessionListFilter::InvalidFileLocation, tr("Sessions with Invalid Folder")},
     };
+    auto *group = new QActionGroup(m_menu);
     for (const auto &item : items) {
         QAction *action = m_menu->addAction(item.title);
         action->setData(item.tag);
+        action->setCheckable(true);
+        action->setChecked(item.tag == SessionListFilter::NoFilter);
+        group->addAction(action);
         if (item.tag == SessionListFilter::NoFilter)
             m_menu->addSeparator();
         connect(action, &QAction::triggered, this, [this, tag = item.tag] {
@@ -85,6 +90,9 @@ void SessionFilterButton::filterSessions(int tag)
     }
     setText(shown.buttonTitle);
     setChecked(shown.buttonOn);
+    for (QAction *action : m_menu->actions())
+        if (!action->isSeparator())
+            action->setChecked(action->data().toInt() == m_tag);
     if (m_window)
         showTitleBar(m_window->sessionPaneHeader(), shown.titleBarImage);
 }
