@@ -209,6 +209,25 @@ TEST_F(MainWindowInspectorTest, DetachingReusesTheWindowUntilItClosesAndSaves)
     details()->localSessionPanel()->close();
 }
 
+// Closing saves; when that save fails the edits stay and the document stays edited, so the
+// next save (or closing the document) still has them.
+TEST_F(MainWindowInspectorTest, AFailedSaveOnClosingKeepsTheEdits)
+{
+    ASSERT_TRUE(selectSessions({sessionId("MUE-02")}));
+    m_window->toggleSessionDetails();
+    type(details()->sessionEditor()->field(QStringLiteral("editor")), QStringLiteral("Ada"));
+    // A folder where the rollback journal must go: the save cannot start.
+    const QString journal = m_path + QStringLiteral("-journal");
+    ASSERT_TRUE(QDir().mkpath(journal));
+    popover()->close();
+    EXPECT_TRUE(m_document->isDocumentEdited());
+    EXPECT_EQ(session("MUE-02")->editor(), QStringLiteral("Ada"));
+
+    ASSERT_TRUE(QDir(journal).removeRecursively());
+    ASSERT_TRUE(m_document->save().ok());
+    EXPECT_FALSE(m_document->isDocumentEdited());
+}
+
 TEST_F(MainWindowInspectorTest, CommandsFollowTheEnablingTable)
 {
     QAction compare(QStringLiteral("Compare"));
