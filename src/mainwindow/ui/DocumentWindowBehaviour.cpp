@@ -73,6 +73,18 @@ void EVDocumentWindow::setupWindowBehaviour()
     details.restrictLocations =
         m_services.preferences && m_services.preferences->boolValue(RestrictLocationsKey);
     details.stepSelection = [this](int step) { stepSessionSelection(step); };
+    // The folders are shown by the session tools' command, once a part provides it.
+    if (m_services.neighbours) {
+        for (const NeighbourServices::DocumentAction &entry :
+             m_services.neighbours->documentActions) {
+            if (entry.action == QLatin1String("showSessionInFinder") && entry.handler) {
+                details.revealInFinder = [this, handler = entry.handler] {
+                    if (m_document)
+                        handler(*m_document, this);
+                };
+            }
+        }
+    }
     details.redraw = [this] {
         redrawSidebar();
         m_sessionTable->viewport()->update();

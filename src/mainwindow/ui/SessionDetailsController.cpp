@@ -75,10 +75,8 @@ bool SessionDetailsController::closeInspectorPopover()
 
 QWidget *SessionDetailsController::detachableWindowForPopover()
 {
-    if (!m_localSessionEditor) {
+    if (!m_localSessionEditor)
         m_localSessionEditor = makeEditor(nullptr);
-        // The detached window is never a pop-over to keep open.
-    }
     if (!m_localSessionPanel) {
         auto *panel = new QWidget(m_window, Qt::Tool | Qt::WindowTitleHint
                                                 | Qt::WindowCloseButtonHint);

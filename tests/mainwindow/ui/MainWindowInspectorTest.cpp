@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QPainter>
 #include <QScreen>
 #include <QSplitter>
@@ -36,6 +37,15 @@ class MainWindowInspectorTest : public MainWindowFixture {
 protected:
     void SetUp() override
     {
+        // The session tools' command that shows the folders, as the operations provide it.
+        NeighbourServices::DocumentAction reveal;
+        reveal.action = QStringLiteral("showSessionInFinder");
+        reveal.title = QStringLiteral("Show in File Browser");
+        reveal.handler = [this](EVDocument &document, QObject *) {
+            EXPECT_EQ(&document, m_document.get());
+            m_revealed << document.selectedSessions();
+        };
+        m_neighbours.documentActions << reveal;
         MainWindowFixture::SetUp();
         ASSERT_TRUE(selectGroup(groupWithIdentifier(QStringLiteral("allsessions"))));
         m_out = qEnvironmentVariable("TESSIVAR_SCREENSHOT_DIR");
@@ -89,6 +99,7 @@ protected:
     }
 
     QString m_out;
+    QList<QList<ObjectId>> m_revealed;
 };
 
 TEST_F(MainWindowInspectorTest, ReturnShowsThePopoverBesideTheSelectionAndClosingSaves)
@@ -137,6 +148,11 @@ TEST_F(MainWindowInspectorTest, ReturnShowsThePopoverBesideTheSelectionAndClosin
     EXPECT_TRUE(editor->singleFilelocationBrowser()->text().endsWith(QStringLiteral("AUE-01")));
     EXPECT_EQ(editor->markedPopup()->currentIndex(), 3);
     pictureOverWindow(popover(), QStringLiteral("inspector-popover.png"));
+    // "Reveal" hands the selection to the session tools' command.
+    ASSERT_TRUE(editor->revealButton()->isEnabled());
+    editor->revealButton()->click();
+    EXPECT_EQ(m_revealed, (QList<QList<ObjectId>>{{sessionId("AUE-01")}}));
+    EXPECT_TRUE(popover()->isVisible());
 
     // Closing the document closes the pop-over first.
     bool answered = false;
