@@ -290,6 +290,7 @@ TEST_F(MainWindowInspectorTest, DeleteGoesToTheFocusedTable)
     };
     ASSERT_TRUE(selectSessions({sessionId("KOT-01")}));
     m_window->activateWindow();
+    QApplication::setActiveWindow(m_window.get());
     m_window->sessionTable()->setFocus();
     if (QApplication::focusWidget() != m_window->sessionTable())
         GTEST_SKIP() << "no keyboard focus on this platform";
