@@ -75,17 +75,18 @@ void EVDocumentWindow::setupWindowBehaviour()
     details.restrictLocations =
         m_services.preferences && m_services.preferences->boolValue(RestrictLocationsKey);
     details.stepSelection = [this](int step) { stepSessionSelection(step); };
-    // The inspector's folder button runs the Session menu's command, when a part offers it.
-    if (m_services.neighbours
-        && std::any_of(m_services.neighbours->documentActions.cbegin(),
-                       m_services.neighbours->documentActions.cend(),
-                       [](const NeighbourServices::DocumentAction &entry) {
-                           return entry.action == QLatin1String("showSessionInFinder");
-                       }))
-        details.revealInFinder = [this] {
-            if (QAction *reveal = documentAction(QStringLiteral("showSessionInFinder")))
-                reveal->trigger();
-        };
+    // The folders are shown by the session tools' command, once a part provides it.
+    if (m_services.neighbours) {
+        for (const NeighbourServices::DocumentAction &entry :
+             m_services.neighbours->documentActions) {
+            if (entry.action == QLatin1String("showSessionInFinder") && entry.handler) {
+                details.revealInFinder = [this, handler = entry.handler] {
+                    if (m_document)
+                        handler(*m_document, this);
+                };
+            }
+        }
+    }
     details.redraw = [this] {
         redrawSidebar();
         m_sessionTable->viewport()->update();

@@ -56,7 +56,7 @@ EVSessionEditor *SessionDetailsController::makeEditor(QWidget *parent)
 
 void SessionDetailsController::toggleSessionDetails(const QPoint &anchor)
 {
-    if (!m_document)
+    if (!m_document || !m_popover)
         return;
     EVSessionEditor *editor = makeEditor(m_popover);
     m_sessionEditor = editor;
@@ -67,7 +67,7 @@ void SessionDetailsController::toggleSessionDetails(const QPoint &anchor)
 
 bool SessionDetailsController::closeInspectorPopover()
 {
-    if (!m_popover->isVisible())
+    if (!m_popover || !m_popover->isVisible())
         return false;
     m_popover->close();
     return true;
@@ -75,10 +75,8 @@ bool SessionDetailsController::closeInspectorPopover()
 
 QWidget *SessionDetailsController::detachableWindowForPopover()
 {
-    if (!m_localSessionEditor) {
+    if (!m_localSessionEditor)
         m_localSessionEditor = makeEditor(nullptr);
-        // The detached window is never a pop-over to keep open.
-    }
     if (!m_localSessionPanel) {
         auto *panel = new QWidget(m_window, Qt::Tool | Qt::WindowTitleHint
                                                 | Qt::WindowCloseButtonHint);
@@ -105,6 +103,8 @@ QWidget *SessionDetailsController::detachableWindowForPopover()
 void SessionDetailsController::detach(const QPoint &globalPos)
 {
     Q_UNUSED(globalPos)
+    if (!m_popover)
+        return;
     const QPoint at = m_popover->pos();
     QWidget *panel = detachableWindowForPopover();
     panel->adjustSize();
@@ -136,7 +136,7 @@ void SessionDetailsController::popoverDidClose()
     QPointer<EVSessionEditor> editor = m_sessionEditor;
     QTimer::singleShot(ReleaseDelay, this, [this, editor] {
         // A pop-over shown again meanwhile has a new inspector; only the old one goes.
-        if (editor && editor == m_sessionEditor && !m_popover->isVisible()) {
+        if (m_popover && editor && editor == m_sessionEditor && !m_popover->isVisible()) {
             m_popover->setContent(nullptr);
             m_sessionEditor = nullptr;
         }
@@ -169,7 +169,8 @@ bool SessionDetailsController::eventFilter(QObject *watched, QEvent *event)
 
 void SessionDetailsController::relieveMemory()
 {
-    m_popover->close();
+    if (m_popover)
+        m_popover->close();
     if (m_localSessionPanel)
         m_localSessionPanel->close();
 }

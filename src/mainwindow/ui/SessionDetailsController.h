@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mainwindow/ui/EVSessionEditor.h"
+#include "mainwindow/ui/SessionDetailsPopover.h"
 
 #include <QObject>
 #include <QPointer>
@@ -14,7 +15,6 @@ namespace tessivar {
 
 class EVDocument;
 class EVSunTimes;
-class SessionDetailsPopover;
 class UserInterfaceService;
 
 // The session inspector of a document window: shown in the pop-over beside the first
@@ -78,7 +78,8 @@ private:
     QPointer<EVDocument> m_document;
     QPointer<QWidget> m_window;
     Services m_services;
-    SessionDetailsPopover *m_popover = nullptr;
+    // A child of the window too: whichever goes first takes it along.
+    QPointer<SessionDetailsPopover> m_popover;
     QPointer<EVSessionEditor> m_sessionEditor;
     QPointer<EVSessionEditor> m_localSessionEditor;
     QPointer<QWidget> m_localSessionPanel;

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QPainter>
 #include <QScreen>
 #include <QSplitter>
@@ -36,6 +37,15 @@ class MainWindowInspectorTest : public MainWindowFixture {
 protected:
     void SetUp() override
     {
+        // The session tools' command that shows the folders, as the operations provide it.
+        NeighbourServices::DocumentAction reveal;
+        reveal.action = QStringLiteral("showSessionInFinder");
+        reveal.title = QStringLiteral("Show in File Browser");
+        reveal.handler = [this](EVDocument &document, QObject *) {
+            EXPECT_EQ(&document, m_document.get());
+            m_revealed << document.selectedSessions();
+        };
+        m_neighbours.documentActions << reveal;
         MainWindowFixture::SetUp();
         ASSERT_TRUE(selectGroup(groupWithIdentifier(QStringLiteral("allsessions"))));
         m_out = qEnvironmentVariable("TESSIVAR_SCREENSHOT_DIR");
@@ -89,6 +99,7 @@ protected:
     }
 
     QString m_out;
+    QList<QList<ObjectId>> m_revealed;
 };
 
 TEST_F(MainWindowInspectorTest, ReturnShowsThePopoverBesideTheSelectionAndClosingSaves)
@@ -137,6 +148,11 @@ TEST_F(MainWindowInspectorTest, ReturnShowsThePopoverBesideTheSelectionAndClosin
     EXPECT_TRUE(editor->singleFilelocationBrowser()->text().endsWith(QStringLiteral("AUE-01")));
     EXPECT_EQ(editor->markedPopup()->currentIndex(), 3);
     pictureOverWindow(popover(), QStringLiteral("inspector-popover.png"));
+    // "Reveal" hands the selection to the session tools' command.
+    ASSERT_TRUE(editor->revealButton()->isEnabled());
+    editor->revealButton()->click();
+    EXPECT_EQ(m_revealed, (QList<QList<ObjectId>>{{sessionId("AUE-01")}}));
+    EXPECT_TRUE(popover()->isVisible());
 
     // Closing the document closes the pop-over first.
     bool answered = false;
@@ -209,6 +225,25 @@ TEST_F(MainWindowInspectorTest, DetachingReusesTheWindowUntilItClosesAndSaves)
     details()->localSessionPanel()->close();
 }
 
+// Closing saves; when that save fails the edits stay and the document stays edited, so the
+// next save (or closing the document) still has them.
+TEST_F(MainWindowInspectorTest, AFailedSaveOnClosingKeepsTheEdits)
+{
+    ASSERT_TRUE(selectSessions({sessionId("MUE-02")}));
+    m_window->toggleSessionDetails();
+    type(details()->sessionEditor()->field(QStringLiteral("editor")), QStringLiteral("Ada"));
+    // A folder where the rollback journal must go: the save cannot start.
+    const QString journal = m_path + QStringLiteral("-journal");
+    ASSERT_TRUE(QDir().mkpath(journal));
+    popover()->close();
+    EXPECT_TRUE(m_document->isDocumentEdited());
+    EXPECT_EQ(session("MUE-02")->editor(), QStringLiteral("Ada"));
+
+    ASSERT_TRUE(QDir(journal).removeRecursively());
+    ASSERT_TRUE(m_document->save().ok());
+    EXPECT_FALSE(m_document->isDocumentEdited());
+}
+
 TEST_F(MainWindowInspectorTest, CommandsFollowTheEnablingTable)
 {
     QAction compare(QStringLiteral("Compare"));
@@ -255,6 +290,7 @@ TEST_F(MainWindowInspectorTest, DeleteGoesToTheFocusedTable)
     };
     ASSERT_TRUE(selectSessions({sessionId("KOT-01")}));
     m_window->activateWindow();
+    QApplication::setActiveWindow(m_window.get());
     m_window->sessionTable()->setFocus();
     if (QApplication::focusWidget() != m_window->sessionTable())
         GTEST_SKIP() << "no keyboard focus on this platform";
