@@ -10,6 +10,7 @@
 #include "mainwindow/DocumentWorkQueues.h"
 #include "mainwindow/InitialTaxa.h"
 #include "mainwindow/SidebarGroups.h"
+#include "mainwindow/SidebarProjects.h"
 #include "mainwindow/UserNotifier.h"
 #include "model/Group.h"
 #include "model/InitialSpeciesList.h"
@@ -59,6 +60,10 @@ EVDocument::EVDocument(std::shared_ptr<Store> store, DocumentSettings settings)
             this, [this, found] { Q_EMIT damageFound(found); }, Qt::QueuedConnection);
     m_workQueues = new DocumentWorkQueues(m_settings.notifier, this);
     m_selection = new DocumentSelection(m_context.get(), this);
+    m_sidebarProjects = new SidebarProjects(this);
+    if (m_settings.environment)
+        m_sidebarProjects->setClock(
+            [env = m_settings.environment] { return env->currentTime().toLocalTime(); });
     m_autosave = new DocumentAutosave(
         m_context.get(), [this] { return save(); }, [this] { return mayAutosave(); }, this);
     m_autosave->setEnabled(m_settings.autosavesInPlace);
@@ -484,6 +489,8 @@ void EVDocument::finishClose(UserInterfaceService &ui, const std::function<void(
         return s.ok();
     };
     m_autosave->cancel();
+    // A project renamed moments ago passes its name to its sessions before the last save.
+    m_sidebarProjects->flushPendingRenames();
     if (isDocumentEdited()) {
         if (m_settings.autosavesInPlace) {
             if (!saveOrTell())

@@ -28,6 +28,7 @@ class DocumentWorkQueues;
 class Group;
 class ObjectContext;
 class Session;
+class SidebarProjects;
 class Store;
 
 // One open database: its store file, the main object context (which merges the saves of
@@ -109,6 +110,9 @@ public:
     // Opens or brings to the front the child window of an action ("showSpeciesTree", ...)
     // through the main window; null without a window or when the kind is not available.
     QObject *showChildWindow(const QString &action);
+
+    // The user's projects, folders and saved filters in the sidebar.
+    SidebarProjects *sidebarProjects() const { return m_sidebarProjects; }
 
     // The "Last Import" group, whose filter the importers replace; null until the tree is
     // set up and after closing.
@@ -216,6 +220,7 @@ private:
     std::optional<BackupCheck> m_backupCheck;
     QVariantMap m_countryCodesByName;
     DocumentSelection *m_selection = nullptr;
+    SidebarProjects *m_sidebarProjects = nullptr;
     QPointer<Group> m_lastImport;
     bool m_useSmallRowHeight = false;
     bool m_myPasteboard = false;

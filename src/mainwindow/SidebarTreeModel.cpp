@@ -1,9 +1,13 @@
 #include "mainwindow/SidebarTreeModel.h"
 
 #include "base/Log.h"
+#include "mainwindow/SessionTableDrag.h"
 #include "model/Group.h"
 #include "store/ChangeSet.h"
 #include "store/ObjectContext.h"
+
+#include <QCoreApplication>
+#include <QMimeData>
 
 #include <algorithm>
 #include <limits>
@@ -185,7 +189,219 @@ Qt::ItemFlags SidebarTreeModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    const Node *node = nodeOf(index);
+    const Group *group = node->group;
+    // Section titles stay selectable for the program (a restored selection, PROJECTS
+    // listing its projects' sessions); the view keeps clicks off them (IsHeaderRole).
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (!group)
+        return flags;
+    if (isEditable(node))
+        flags |= Qt::ItemIsEditable;
+    if (group->myParent() && (flagOf(group->isFilter()) || flagOf(group->isProject())))
+        flags |= Qt::ItemIsDragEnabled;
+    if (flagOf(group->canDD()))
+        flags |= Qt::ItemIsDropEnabled;
+    return flags;
+}
+
+bool SidebarTreeModel::isEditable(const Node *node) const
+{
+    const Group *group = node->group;
+    if (!group || node->parent == m_root)
+        return false;
+    const QString identifier = group->identifier();
+    if (identifier == QLatin1String("locationChild")
+        || identifier == QLatin1String("projectLocation"))
+        return false;
+    // Nothing below ALL SESSIONS is dressed or edited.
+    const Node *top = node;
+    while (top->parent && top->parent != m_root)
+        top = top->parent;
+    if (top->row == 0)
+        return false;
+    const Group *parent = group->myParent();
+    if ((parent && parent->identifier() == QLatin1String("flagged"))
+        || identifier.endsWith(QLatin1String("flagged")))
+        return true;
+    return flagOf(group->isFolder()) || flagOf(group->isProject())
+           || flagOf(group->isFilter());
+}
+
+QString SidebarTreeModel::imageOf(const Node *node) const
+{
+    const Group *group = node->group;
+    if (!group || node->parent == m_root)
+        return {};
+    const Node *top = node;
+    while (top->parent && top->parent != m_root)
+        top = top->parent;
+    if (top->row == 0)
+        return {};
+    const QString identifier = group->identifier();
+    if (identifier == QLatin1String("locationChild")
+        || identifier == QLatin1String("projectLocation")) {
+        // A country folder sits right below LOCATIONS; the locations one level deeper.
+        if (node->parent->parent != m_root)
+            return QStringLiteral("network");
+        const QString code = m_countryCodes.value(group->name()).toString();
+        return code.isEmpty() ? QStringLiteral("network") : QStringLiteral("country:") + code;
+    }
+    const Group *parent = group->myParent();
+    if ((parent && parent->identifier() == QLatin1String("flagged"))
+        || identifier.endsWith(QLatin1String("flagged")))
+        return QStringLiteral("flag:") + QString::number(identifier.toInt());
+    if (flagOf(group->isFolder()))
+        return QStringLiteral("FolderIcon");
+    if (flagOf(group->isProject()))
+        return {};
+    if (flagOf(group->isFilter()))
+        return QStringLiteral("action");
+    return {};
+}
+
+void SidebarTreeModel::setCountryCodes(const QVariantMap &codes)
+{
+    m_countryCodes = codes;
+    if (!m_root->children.empty())
+        Q_EMIT dataChanged(index(0, 0), index(int(m_root->children.size()) - 1, 0),
+                           {ImageRole});
+}
+
+bool SidebarTreeModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid() || index.model() != this || !m_context)
+        return false;
+    Node *node = nodeOf(index);
+    Group *group = node->group;
+    const QString name = value.toString();
+    if (!group || !isEditable(node) || name.trimmed().isEmpty())
+        return false;
+    if (name != group->name()) {
+        m_context->beginUndoGroup(QCoreApplication::translate("SidebarTreeModel",
+                                                              "Rename Group"));
+        group->setName(name);
+        m_context->endUndoGroup();
+        Q_EMIT dataChanged(index, index);
+    }
+    Q_EMIT groupRenamed(group);
+    return true;
+}
+
+QStringList SidebarTreeModel::mimeTypes() const
+{
+    return {SessionTableDrag::MimeType, GroupDragAndDropType::MimeType};
+}
+
+QMimeData *SidebarTreeModel::mimeData(const QModelIndexList &indexes) const
+{
+    QList<ObjectId> ids;
+    for (const QModelIndex &at : indexes) {
+        const Group *group = groupAt(at);
+        if (group && group->myParent()
+            && (flagOf(group->isFilter()) || flagOf(group->isProject()))
+            && !ids.contains(group->objectId()))
+            ids << group->objectId();
+    }
+    if (ids.isEmpty())
+        return nullptr;
+    auto bytes = GroupDragAndDropType::encode(ids);
+    if (!bytes) {
+        qCWarning(lcApp).noquote() << bytes.errorMessage();
+        return nullptr;
+    }
+    auto *data = new QMimeData;
+    data->setData(GroupDragAndDropType::MimeType, *bytes);
+    return data;
+}
+
+Qt::DropActions SidebarTreeModel::supportedDragActions() const
+{
+    return Qt::MoveAction;
+}
+
+Qt::DropActions SidebarTreeModel::supportedDropActions() const
+{
+    return Qt::MoveAction | Qt::LinkAction | Qt::CopyAction;
+}
+
+namespace {
+
+SidebarDragKind dragKindOf(const QMimeData *data)
+{
+    if (!data)
+        return SidebarDragKind::None;
+    if (data->hasFormat(SessionTableDrag::MimeType))
+        return SidebarDragKind::Sessions;
+    if (data->hasFormat(GroupDragAndDropType::MimeType))
+        return SidebarDragKind::Groups;
+    return SidebarDragKind::None;
+}
+
+} // namespace
+
+SidebarDropDecision SidebarTreeModel::validateDrop(const QMimeData *data, int row,
+                                                   const QModelIndex &parent,
+                                                   bool sameWindow) const
+{
+    SidebarDropProposal proposal;
+    proposal.sameWindow = sameWindow;
+    proposal.kind = dragKindOf(data);
+    const Group *group = groupAt(parent);
+    proposal.hasGroup = group != nullptr;
+    if (group) {
+        proposal.canDD = flagOf(group->canDD());
+        proposal.isFolder = flagOf(group->isFolder());
+        proposal.row = parent.row();
+    }
+    proposal.childIndex = row < 0 ? -1 : row;
+    return SidebarDrop::validateDrop(proposal);
+}
+
+bool SidebarTreeModel::canDropMimeData(const QMimeData *data, Qt::DropAction, int row, int,
+                                       const QModelIndex &parent) const
+{
+    // Drags from other windows never get this far: the view refuses them.
+    return validateDrop(data, row, parent, true).accepted();
+}
+
+bool SidebarTreeModel::dropMimeData(const QMimeData *data, Qt::DropAction, int row, int,
+                                    const QModelIndex &parent)
+{
+    const SidebarDropDecision decision = validateDrop(data, row, parent, true);
+    if (!decision.accepted() || !m_context)
+        return false;
+    Group *proposed = groupAt(parent);
+    Group *target = decision.target == SidebarDropDecision::Target::Proposed
+                        ? proposed
+                        : (proposed ? proposed->myParent() : nullptr);
+    if (!target)
+        return false;
+    if (dragKindOf(data) == SidebarDragKind::Sessions) {
+        auto ids = SessionTableDrag::decode(data->data(SessionTableDrag::MimeType));
+        auto kind = ids ? SidebarDrop::acceptSessionDrop(*m_context, *target, *ids)
+                        : Result<SidebarDrop::SessionDropKind>(ids.error());
+        if (!kind) {
+            Q_EMIT dropFailed(kind.errorMessage());
+            return false;
+        }
+        Q_EMIT sessionsDropped(*kind);
+        return true;
+    }
+    auto ids = GroupDragAndDropType::decode(data->data(GroupDragAndDropType::MimeType));
+    Status moved = ids ? SidebarDrop::acceptGroupDrop(*m_context, *target,
+                                                      decision.childIndex, *ids)
+                       : Status(ids.error());
+    if (!moved) {
+        Q_EMIT dropFailed(moved.errorMessage());
+        return false;
+    }
+    // Unsaved moves send no change report: read the tree now.
+    reload();
+    if (!ids->isEmpty())
+        if (auto *group = dynamic_cast<Group *>(m_context->objectWithId(ids->last())))
+            Q_EMIT groupMoved(group);
+    return true;
 }
 
 QHash<int, QByteArray> SidebarTreeModel::roleNames() const
@@ -202,6 +418,8 @@ QHash<int, QByteArray> SidebarTreeModel::roleNames() const
     names.insert(CanDeleteRole, "canDelete");
     names.insert(SortByRole, "sortBy");
     names.insert(ObjectIdRole, "objectId");
+    names.insert(ImageRole, "image");
+    names.insert(IsHeaderRole, "isHeader");
     return names;
 }
 
@@ -242,6 +460,12 @@ QVariant SidebarTreeModel::data(const QModelIndex &index, int role) const
     }
     case ObjectIdRole:
         return QVariant::fromValue(group->objectId());
+    case ImageRole:
+        return imageOf(nodeOf(index));
+    case IsHeaderRole: {
+        const Node *node = nodeOf(index);
+        return node->parent == m_root && node->row != 0;
+    }
     default:
         return {};
     }

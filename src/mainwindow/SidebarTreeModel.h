@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mainwindow/SidebarDrop.h"
 #include "store/ObjectContext.h"
 
 #include <QAbstractItemModel>
@@ -7,6 +8,9 @@
 #include <QList>
 #include <QPointer>
 #include <QSet>
+#include <QVariantMap>
+
+class QMimeData;
 
 #include <memory>
 #include <vector>
@@ -34,7 +38,11 @@ public:
         CanDDRole,
         CanDeleteRole,
         SortByRole,                        // qint64
-        ObjectIdRole                       // the group's ObjectId
+        ObjectIdRole,                      // the group's ObjectId
+        // The row's image: "flag:<n>", "country:<ISO code>", "network", "FolderIcon",
+        // "action", or empty for none.
+        ImageRole,
+        IsHeaderRole                       // a top-level section title (no clicks select it)
     };
 
     explicit SidebarTreeModel(ObjectContext *context, QObject *parent = nullptr);
@@ -48,6 +56,26 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QHash<int, QByteArray> roleNames() const override;
+    // Renames the group in one undo step and announces groupRenamed.
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+
+    // Drags of projects, folders and filters; drops of sessions and groups. The view
+    // refuses drags from other windows before asking; see also validateDrop().
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    Qt::DropActions supportedDragActions() const override;
+    Qt::DropActions supportedDropActions() const override;
+    bool canDropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                         const QModelIndex &parent) const override;
+    bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                      const QModelIndex &parent) override;
+    // A drop of `data` at (row, parent) as the outline proposes it: on `parent` when row
+    // is -1, else between its children.
+    SidebarDropDecision validateDrop(const QMimeData *data, int row, const QModelIndex &parent,
+                                     bool sameWindow) const;
+
+    // Country names to ISO codes, for the images of the country folders.
+    void setCountryCodes(const QVariantMap &codes);
 
     Group *groupAt(const QModelIndex &index) const;
     QModelIndex indexOf(const Group *group) const;
@@ -61,6 +89,16 @@ public:
 
     // Reads the groups again from the context.
     void reload();
+
+Q_SIGNALS:
+    // A group's name was edited in place (after the change).
+    void groupRenamed(tessivar::Group *group);
+    // Sessions were dropped on a group and saved.
+    void sessionsDropped(tessivar::SidebarDrop::SessionDropKind kind);
+    // A group was moved by a drop (not saved).
+    void groupMoved(tessivar::Group *group);
+    // A drop could not be carried out; `message` says why.
+    void dropFailed(const QString &message);
 
 private:
     struct Node {
@@ -77,7 +115,11 @@ private:
     void countChanged(Group *group);
     Node *nodeOf(const QModelIndex &index) const;
 
+    QString imageOf(const Node *node) const;
+    bool isEditable(const Node *node) const;
+
     QPointer<ObjectContext> m_context;
+    QVariantMap m_countryCodes;
     std::vector<std::unique_ptr<Node>> m_nodes;
     Node *m_root = nullptr;
     QHash<const Group *, Node *> m_nodeOfGroup;

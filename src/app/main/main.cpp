@@ -12,6 +12,7 @@
 #include "mainwindow/DocumentSettings.h"
 #include "mainwindow/EVDocument.h"
 #include "mainwindow/EVDocumentController.h"
+#include "mainwindow/LocationGroups.h"
 #include "mainwindow/NeighbourServices.h"
 #include "mainwindow/SidebarGroups.h"
 #include "mainwindow/UserNotifier.h"
@@ -180,6 +181,9 @@ int main(int argc, char **argv)
             services.preferences = &preferences;
             services.application = &delegate;
             services.internetReachable = [&delegate] { return delegate.hasInternet(); };
+            services.rebuildLocationGroups = [&preferences](EVDocument &document) {
+                (void)LocationGroups::updateLocationsInSidebar(document, &preferences);
+            };
             auto *window = new EVDocumentWindow(document, services);
             documentWindows.insert(document, window);
             attachSessionOperations(*window, operations);

@@ -14,6 +14,7 @@
 #include "mainwindow/RecordingTableModel.h"
 #include "mainwindow/SelectionChain.h"
 #include "mainwindow/SessionTableModel.h"
+#include "mainwindow/SidebarExpansion.h"
 #include "mainwindow/SidebarTreeModel.h"
 #include "mainwindow/ui/ChildWindowController.h"
 #include "mainwindow/ui/ProgressRowWidget.h"
@@ -114,6 +115,7 @@ EVDocumentWindow::EVDocumentWindow(EVDocument *document, Services services, QWid
     setCentralWidget(m_mainSplitter);
     configureTables();
     buildMenus();
+    buildSidebarCommands(m_leftSplitter->widget(0));
     statusBar()->setSizeGripEnabled(true);
     resize(1500, 860);
 
@@ -147,6 +149,9 @@ EVDocumentWindow::EVDocumentWindow(EVDocument *document, Services services, QWid
 
 EVDocumentWindow::~EVDocumentWindow()
 {
+    // The view keeps a pointer to the expansion store it writes.
+    m_groupView->setExpansionStore(nullptr);
+    delete m_sidebarExpansion;
     if (m_document && m_document->windowSide() == this)
         m_document->setWindowSide(nullptr);
     // The chain reads the models; let it go first.

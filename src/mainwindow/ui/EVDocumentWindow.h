@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <QModelIndex>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
@@ -36,6 +37,9 @@ class RecordingTableModel;
 class Recording;
 class SelectionChain;
 class SessionTableModel;
+class Group;
+class Predicate;
+class SidebarExpansion;
 class SidebarTreeModel;
 class SidebarView;
 class SessionTableView;
@@ -124,6 +128,27 @@ public:
     // "No recordings selected".
     std::optional<QStringList> selectedFiles();
 
+    // The sidebar's "+" button, its show/hide button and the menu of a sidebar row.
+    QToolButton *addGroupButton() const { return m_addGroupButton; }
+    QToolButton *collapseButton() const { return m_collapseButton; }
+    QMenu *sidebarMenu() const { return m_sidebarMenu; }
+    bool isSidebarHidden() const;
+
+    // The sidebar's commands (DocumentWindowSidebar.cpp). addProject: tag 1 a folder, 2 a
+    // project, made below the selected project group and then renamed in place.
+    void addProject(int tag);
+    // Deletes the group of `row` (the selected one when invalid); the beep when it may not
+    // be deleted. A deleted selection moves to ALL SESSIONS first.
+    void deleteProject(const QModelIndex &row = {});
+    void editSelectedOutlineItem();
+    void sortProjectsinSidebar();
+    // Hides the sidebar, or shows it again at its former width.
+    void collapseOutline();
+    // Called back by the filter editor: a new saved filter, selected; or the selected
+    // filter changed.
+    Group *addFilter(const Predicate &predicate, const QString &name);
+    bool updateFilter(const Predicate &predicate, const QString &name);
+
     // How often the location groups were rebuilt (tests).
     int locationRebuildCount() const { return m_locationRebuilds; }
     bool isLocationRebuildPending() const { return m_locationTimer.isActive(); }
@@ -198,6 +223,9 @@ private:
     void buildDocumentActionMenus();
     void updateDocumentActions(const ChildWindowCatalog::Selection &selection);
     void buildMerklisteAction();
+    void buildSidebarCommands(QWidget *sidebarPane);
+    void showSidebarMenu(const QPoint &position);
+    void selectGroup(Group *group, bool edit);
     QString askForCopyPath(const QString &title) const;
     void presentSaveError(const Status &status);
     void configureTables();
@@ -252,6 +280,11 @@ private:
     SharedMenuView *m_flagMenuView = nullptr;
     ApplicationMenu *m_applicationMenu = nullptr;
     QMetaObject::Connection m_cardObservation;
+    QToolButton *m_addGroupButton = nullptr;
+    QToolButton *m_collapseButton = nullptr;
+    QMenu *m_sidebarMenu = nullptr;
+    SidebarExpansion *m_sidebarExpansion = nullptr;
+    float m_leftSplitViewWidth = 0;
 
     QTimer m_locationTimer;
     int m_locationRebuilds = 0;

@@ -1,47 +1,66 @@
 #include "mainwindow/ui/SidebarView.h"
 
+#include "mainwindow/SidebarExpansion.h"
 #include "mainwindow/SidebarTreeModel.h"
+#include "store/ObjectId.h"
 
+#include <QApplication>
+#include <QDrag>
+#include <QDragMoveEvent>
+#include <QFile>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
+#include <QStyle>
 #include <QStyledItemDelegate>
 
 namespace tessivar {
 
 namespace {
 
-// Draws the group's name and, for groups that count sessions, a rounded badge with the
+// The country flags of the system's flag collection, by lower-case ISO code.
+const QString CountryFlagFolder = QStringLiteral("/usr/share/flags/countries/16x11/");
+
+// Draws the group's image and name and, for groups that count sessions, a badge with the
 // count. Top-level groups are drawn as small-caps section titles.
 class GroupDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit GroupDelegate(SidebarView *view) : QStyledItemDelegate(view), m_view(view) {}
 
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        if (!index.parent().isValid()) {
+        if (index.data(SidebarTreeModel::IsHeaderRole).toBool()) {
             option->font.setBold(true);
             option->font.setPointSizeF(option->font.pointSizeF() * 0.92);
             option->font.setLetterSpacing(QFont::PercentageSpacing, 106);
-            if (!(option->state & QStyle::State_Selected))
-                option->palette.setColor(QPalette::Text,
-                                         option->palette.color(QPalette::PlaceholderText));
+            option->palette.setColor(QPalette::Text,
+                                     option->palette.color(QPalette::PlaceholderText));
+            return;
+        }
+        const QIcon icon = m_view->imageNamed(
+            index.data(SidebarTreeModel::ImageRole).toString());
+        if (!icon.isNull()) {
+            option->features |= QStyleOptionViewItem::HasDecoration;
+            option->icon = icon;
+            option->decorationSize = QSize(16, 16);
         }
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override
     {
-        const QString count = badgeText(index);
+        const qint64 count = badgeCount(index);
+        const int width = SidebarView::badgeWidth(count);
         QStyleOptionViewItem textOption(option);
         QRect badge;
-        if (!count.isEmpty()) {
-            const QFontMetrics metrics(option.font);
-            const int width = std::max(metrics.horizontalAdvance(count) + 12, 22);
-            const int height = metrics.height() + 2;
-            badge = QRect(option.rect.right() - width - 6,
-                          option.rect.center().y() - height / 2, width, height);
-            textOption.rect.setRight(badge.left() - 4);
+        if (width > 0) {
+            badge = QRect(option.rect.right() - 8 - width,
+                          option.rect.center().y() - SidebarView::BadgeHeight / 2 + 1, width,
+                          SidebarView::BadgeHeight);
+            // The name stops before the badge.
+            textOption.rect.setRight(option.rect.right() - width - 12);
         }
         QStyledItemDelegate::paint(painter, textOption, index);
         if (badge.isNull())
@@ -49,8 +68,8 @@ public:
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         const bool selected = option.state & QStyle::State_Selected;
-        QColor fill = option.palette.color(QPalette::Mid);
-        QColor text = option.palette.color(QPalette::Base);
+        QColor fill(0x8e, 0x96, 0xa4);
+        QColor text(Qt::white);
         if (selected) {
             fill = option.palette.color(QPalette::HighlightedText);
             text = option.palette.color(QPalette::Highlight);
@@ -60,30 +79,32 @@ public:
         painter->drawRoundedRect(badge, badge.height() / 2.0, badge.height() / 2.0);
         QFont font = option.font;
         font.setBold(true);
+        font.setPixelSize(11);
         painter->setFont(font);
         painter->setPen(text);
-        painter->drawText(badge, Qt::AlignCenter, count);
+        painter->drawText(badge, Qt::AlignCenter, QString::number(count));
         painter->restore();
     }
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setHeight(std::max(size.height(), option.fontMetrics.height() + 8));
+        size.setHeight(index.data(SidebarTreeModel::IsLeafRole).toBool()
+                           ? SidebarView::LeafRowHeight
+                           : SidebarView::FolderRowHeight);
         return size;
     }
 
 private:
-    static QString badgeText(const QModelIndex &index)
+    static qint64 badgeCount(const QModelIndex &index)
     {
-        // Folders and section titles count nothing of their own.
-        if (!index.parent().isValid() && index.row() != 0)
-            return {};
-        if (index.data(SidebarTreeModel::IsFolderRole).toBool())
-            return {};
-        const QVariant count = index.data(SidebarTreeModel::SessionCountRole);
-        return count.isValid() ? QString::number(count.toLongLong()) : QString();
+        // Section titles count nothing.
+        if (index.data(SidebarTreeModel::IsHeaderRole).toBool())
+            return 0;
+        return index.data(SidebarTreeModel::SessionCountRole).toLongLong();
     }
+
+    SidebarView *m_view;
 };
 
 } // namespace
@@ -93,15 +114,56 @@ SidebarView::SidebarView(QWidget *parent) : QTreeView(parent)
     setObjectName(QStringLiteral("groupView"));
     setHeaderHidden(true);
     setItemDelegate(new GroupDelegate(this));
-    setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     setIndentation(14);
     setFrameShape(QFrame::NoFrame);
     setAttribute(Qt::WA_MacShowFocusRect, false);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDropIndicatorShown(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
     QPalette sidebar = palette();
     sidebar.setColor(QPalette::Base, sidebar.color(QPalette::Window));
     setPalette(sidebar);
+    connect(this, &QTreeView::expanded, this, &SidebarView::storeExpansion);
+    connect(this, &QTreeView::collapsed, this, &SidebarView::storeExpansion);
+}
+
+SidebarView::~SidebarView() = default;
+
+int SidebarView::badgeWidth(qint64 count)
+{
+    if (count <= 0)
+        return 0;
+    return count > 999 ? WideBadgeWidth : BadgeWidth;
+}
+
+QIcon SidebarView::imageNamed(const QString &name) const
+{
+    if (name.isEmpty())
+        return {};
+    if (const auto it = m_icons.constFind(name); it != m_icons.cend())
+        return *it;
+    QIcon icon;
+    if (name.startsWith(QLatin1String("flag:"))) {
+        icon = QIcon(QStringLiteral(":/icons/flag%1.svg").arg(name.mid(5)));
+    } else if (name.startsWith(QLatin1String("country:"))) {
+        const QString file = CountryFlagFolder + name.mid(8).toLower() + QStringLiteral(".png");
+        if (QFile::exists(file))
+            icon = QIcon(file);
+        else
+            icon = imageNamed(QStringLiteral("network"));
+    } else if (name == QLatin1String("network")) {
+        icon = QIcon::fromTheme(QStringLiteral("network-workgroup"),
+                                style()->standardIcon(QStyle::SP_DriveNetIcon));
+    } else if (name == QLatin1String("action")) {
+        icon = QIcon(QStringLiteral(":/icons/ActionIcon.svg"));
+    } else {
+        icon = QIcon(QStringLiteral(":/icons/%1.svg").arg(name));
+    }
+    m_icons.insert(name, icon);
+    return icon;
 }
 
 void SidebarView::setModel(QAbstractItemModel *model)
@@ -110,19 +172,145 @@ void SidebarView::setModel(QAbstractItemModel *model)
         disconnect(old, nullptr, this, nullptr);
     QTreeView::setModel(model);
     if (model) {
-        connect(model, &QAbstractItemModel::modelReset, this, &SidebarView::expandTopLevel);
-        connect(model, &QAbstractItemModel::rowsInserted, this, &SidebarView::expandTopLevel);
+        connect(model, &QAbstractItemModel::modelReset, this, &SidebarView::restoreExpansion);
+        connect(model, &QAbstractItemModel::rowsInserted, this,
+                &SidebarView::restoreExpansion);
     }
-    expandTopLevel();
+    restoreExpansion();
 }
 
-void SidebarView::expandTopLevel()
+void SidebarView::setExpansionStore(SidebarExpansion *store)
+{
+    m_expansion = store;
+    restoreExpansion();
+}
+
+QStringList SidebarView::expandedGroups() const
+{
+    QStringList uris;
+    if (!model())
+        return uris;
+    QList<QModelIndex> pending{QModelIndex()};
+    while (!pending.isEmpty()) {
+        const QModelIndex parent = pending.takeFirst();
+        for (int row = 0; row < model()->rowCount(parent); ++row) {
+            const QModelIndex at = model()->index(row, 0, parent);
+            if (!isExpanded(at))
+                continue;
+            const auto id = at.data(SidebarTreeModel::ObjectIdRole).value<ObjectId>();
+            // A group never saved has no lasting name yet.
+            if (id.isValid() && !id.isTemporary())
+                uris << id.uri().toString();
+            pending << at;
+        }
+    }
+    return uris;
+}
+
+void SidebarView::storeExpansion()
+{
+    if (m_restoring || !m_expansion)
+        return;
+    m_expansion->setExpandedGroups(expandedGroups());
+}
+
+void SidebarView::restoreExpansion()
 {
     if (!model())
         return;
-    // The section titles stay open; deeper folders keep the user's choice.
-    for (int row = 0; row < model()->rowCount(); ++row)
-        expand(model()->index(row, 0));
+    m_restoring = true;
+    if (!m_expansion || !m_expansion->isStored()) {
+        // The section titles start open; deeper folders keep the user's choice.
+        for (int row = 0; row < model()->rowCount(); ++row)
+            expand(model()->index(row, 0));
+    } else {
+        const QStringList stored = m_expansion->expandedGroups();
+        const QSet<QString> open(stored.cbegin(), stored.cend());
+        QList<QModelIndex> pending{QModelIndex()};
+        while (!pending.isEmpty()) {
+            const QModelIndex parent = pending.takeFirst();
+            for (int row = 0; row < model()->rowCount(parent); ++row) {
+                const QModelIndex at = model()->index(row, 0, parent);
+                const auto id = at.data(SidebarTreeModel::ObjectIdRole).value<ObjectId>();
+                if (open.contains(id.uri().toString())) {
+                    expand(at);
+                    pending << at;
+                }
+            }
+        }
+    }
+    m_restoring = false;
+}
+
+QItemSelectionModel::SelectionFlags SidebarView::selectionCommand(const QModelIndex &index,
+                                                                 const QEvent *event) const
+{
+    if (index.data(SidebarTreeModel::IsHeaderRole).toBool())
+        return QItemSelectionModel::NoUpdate;
+    return QTreeView::selectionCommand(index, event);
+}
+
+void SidebarView::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace)
+        && state() != QAbstractItemView::EditingState) {
+        if (selectionModel() && selectionModel()->hasSelection())
+            Q_EMIT deleteRequested();
+        else
+            QApplication::beep();
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void SidebarView::startDrag(Qt::DropActions)
+{
+    // The model moves the group itself; no rows are removed after the drag.
+    const QModelIndexList selected = selectedIndexes();
+    QMimeData *mime = model() ? model()->mimeData(selected) : nullptr;
+    if (!mime)
+        return;
+    auto *drag = new QDrag(this);
+    drag->setMimeData(mime);
+    drag->exec(Qt::MoveAction, Qt::MoveAction);
+}
+
+bool SidebarView::fromThisWindow(const QDropEvent *event) const
+{
+    const auto *source = qobject_cast<const QWidget *>(event->source());
+    return source && source->window() == window();
+}
+
+void SidebarView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!fromThisWindow(event)) {
+        event->ignore();
+        return;
+    }
+    QTreeView::dragEnterEvent(event);
+}
+
+void SidebarView::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!fromThisWindow(event)) {
+        event->ignore();
+        return;
+    }
+    QTreeView::dragMoveEvent(event);
+    if (event->isAccepted() && event->mimeData()->hasFormat(
+                                   QStringLiteral("application/x-tessivar-SessionDragAndDropType"))
+        && (event->possibleActions() & Qt::LinkAction))
+        event->setDropAction(Qt::LinkAction);
+}
+
+void SidebarView::dropEvent(QDropEvent *event)
+{
+    if (!fromThisWindow(event)) {
+        event->ignore();
+        return;
+    }
+    QTreeView::dropEvent(event);
 }
 
 } // namespace tessivar

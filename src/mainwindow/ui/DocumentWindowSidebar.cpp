@@ -1,0 +1,270 @@
+#include "mainwindow/ui/EVDocumentWindow.h"
+
+#include "base/Log.h"
+#include "mainwindow/EVDocument.h"
+#include "mainwindow/LocationGroups.h"
+#include "mainwindow/SelectionChain.h"
+#include "mainwindow/SessionMenus.h"
+#include "mainwindow/SidebarExpansion.h"
+#include "mainwindow/SidebarGroups.h"
+#include "mainwindow/SidebarProjects.h"
+#include "mainwindow/SidebarTreeModel.h"
+#include "mainwindow/ui/SidebarView.h"
+#include "model/Group.h"
+#include "services/Preferences.h"
+#include "services/UserInterfaceService.h"
+#include "store/ObjectContext.h"
+#include "store/PredicateArchive.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+
+// The document window's sidebar commands: new projects, folders and filters, renaming in
+// place, deleting, sorting, drops onto groups and the button that hides the sidebar.
+
+namespace tessivar {
+
+namespace {
+
+// Delay between a drop of sessions and the flag menu's new check marks (ms).
+constexpr int DropFollowUpMs = 200;
+
+void presentError(UserInterfaceService *ui, QWidget *window, const QString &title,
+                  const Error &error)
+{
+    Alert alert;
+    alert.style = AlertStyle::Critical;
+    alert.title = title;
+    alert.text = EVDocument::willPresentError(error).message;
+    alert.window = window;
+    ui->alert(alert);
+}
+
+} // namespace
+
+void EVDocumentWindow::buildSidebarCommands(QWidget *)
+{
+    SidebarProjects *projects = m_document->sidebarProjects();
+    m_groups->setCountryCodes(m_document->countryCodesByName());
+    if (m_services.preferences && !m_document->filePath().isEmpty()) {
+        m_sidebarExpansion =
+            new SidebarExpansion(m_services.preferences->settings(), m_document->filePath());
+        m_groupView->setExpansionStore(m_sidebarExpansion);
+    }
+
+    // "+" below the sidebar, with the kinds of group it makes.
+    QWidget *sidebar = m_groupView->parentWidget();
+    auto *bar = new QWidget(sidebar);
+    bar->setObjectName(QStringLiteral("sidebarBar"));
+    auto *barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(4, 2, 4, 2);
+    m_addGroupButton = new QToolButton(bar);
+    m_addGroupButton->setObjectName(QStringLiteral("addGroupButton"));
+    m_addGroupButton->setText(QStringLiteral("+"));
+    m_addGroupButton->setToolTip(tr("New project, folder or filter"));
+    m_addGroupButton->setAutoRaise(true);
+    m_addGroupButton->setPopupMode(QToolButton::InstantPopup);
+    auto *addMenu = new QMenu(m_addGroupButton);
+    addMenu->addAction(tr("New Project"), this, [this] { addProject(SidebarProjects::NewProject); })
+        ->setObjectName(QStringLiteral("newProject"));
+    addMenu->addAction(tr("New Folder"), this, [this] { addProject(SidebarProjects::NewFolder); })
+        ->setObjectName(QStringLiteral("newFolder"));
+    // The filter editor is not there yet.
+    QAction *newFilter = addMenu->addAction(tr("New Filter…"));
+    newFilter->setObjectName(QStringLiteral("newFilter"));
+    newFilter->setEnabled(false);
+    m_addGroupButton->setMenu(addMenu);
+    barLayout->addWidget(m_addGroupButton);
+    barLayout->addStretch(1);
+    sidebar->layout()->addWidget(bar);
+
+    // Show/hide sits outside the sidebar so that it stays when the sidebar goes.
+    m_collapseButton = new QToolButton(this);
+    m_collapseButton->setObjectName(QStringLiteral("collapseOutline"));
+    m_collapseButton->setAutoRaise(true);
+    m_collapseButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_collapseButton->setText(tr("Hide"));
+    m_collapseButton->setIcon(QIcon(QStringLiteral(":/icons/HideSourceList.svg")));
+    connect(m_collapseButton, &QToolButton::clicked, this, &EVDocumentWindow::collapseOutline);
+    statusBar()->insertWidget(0, m_collapseButton);
+
+    m_sidebarMenu = new QMenu(this);
+    m_sidebarMenu->setObjectName(QStringLiteral("sidebarMenu"));
+    m_groupView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_groupView, &QWidget::customContextMenuRequested, this,
+            &EVDocumentWindow::showSidebarMenu);
+    connect(m_groupView, &SidebarView::deleteRequested, this, [this] { deleteProject(); });
+
+    connect(projects, &SidebarProjects::groupsChanged, m_groups, &SidebarTreeModel::reload);
+    connect(m_groups, &SidebarTreeModel::groupRenamed, projects,
+            &SidebarProjects::controlTextShouldEndEditing);
+    // A renamed flag group renames the flag entries of the menus and pop-ups.
+    connect(projects, &SidebarProjects::flagGroupRenamed, this, [this] {
+        QStringList names;
+        for (const Group *group : m_sessionMenus->flagGroups())
+            names << group->name();
+        m_sessionMenus->updateFlagLabels(names);
+    });
+    connect(m_groups, &SidebarTreeModel::sessionsDropped, this,
+            [this](SidebarDrop::SessionDropKind kind) {
+                if (kind == SidebarDrop::SessionDropKind::Flag)
+                    QTimer::singleShot(DropFollowUpMs, m_sessionMenus,
+                                       [this] { m_sessionMenus->updateFlagMenu(); });
+                m_groups->reload();
+            });
+    connect(m_groups, &SidebarTreeModel::dropFailed, this, [](const QString &message) {
+        qCWarning(lcApp).noquote() << message;
+        QApplication::beep();
+    });
+}
+
+void EVDocumentWindow::selectGroup(Group *group, bool edit)
+{
+    const QModelIndex at = m_groups->indexOf(group);
+    if (!at.isValid())
+        return;
+    m_groupView->expand(at.parent());
+    m_groupSelection->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect);
+    m_groupView->scrollTo(at);
+    if (edit)
+        m_groupView->edit(at);
+}
+
+void EVDocumentWindow::addProject(int tag)
+{
+    auto added = m_document->sidebarProjects()->addProject(tag, selectedGroup());
+    if (!added) {
+        presentError(m_services.ui, this, tr("The project could not be added"), added.error());
+        return;
+    }
+    if (*added)
+        selectGroup(*added, true);
+}
+
+void EVDocumentWindow::deleteProject(const QModelIndex &row)
+{
+    const QModelIndexList selected = m_groupSelection->selectedIndexes();
+    const QModelIndex at = row.isValid() ? row
+                                         : (selected.isEmpty() ? QModelIndex() : selected.first());
+    Group *group = m_groups->groupAt(at);
+    if (!group || !group->canDelete().value_or(false)) {
+        QApplication::beep();
+        return;
+    }
+    // The selection leaves the group (or its subtree) before it goes.
+    for (const Group *chosen = selectedGroup(); chosen; chosen = chosen->myParent())
+        if (chosen == group) {
+            m_groupSelection->setCurrentIndex(m_groups->index(0, 0),
+                                              QItemSelectionModel::ClearAndSelect);
+            break;
+        }
+    if (Status s = m_document->sidebarProjects()->deleteProject(group); !s)
+        presentError(m_services.ui, this, tr("The sessions of the project could not be read"),
+                     s.error());
+}
+
+void EVDocumentWindow::editSelectedOutlineItem()
+{
+    Group *group = selectedGroup();
+    if (!group) {
+        QApplication::beep();
+        return;
+    }
+    if (!group->myParent())
+        return;
+    // Filters are edited in the filter editor, which is not there yet.
+    if (group->isFilter().value_or(false))
+        return;
+    if (SidebarProjects::groupIsChildOfProjectGroup(group))
+        m_groupView->edit(m_groups->indexOf(group));
+}
+
+void EVDocumentWindow::sortProjectsinSidebar()
+{
+    ObjectContext *context = m_document->managedObjectContext();
+    Group *projects = LocationGroups::topLevelGroup(*context, QStringLiteral("projects"));
+    if (!projects)
+        return;
+    LocationGroups::sortProjectsinSidebar(*projects);
+    m_groups->reload();
+}
+
+bool EVDocumentWindow::isSidebarHidden() const
+{
+    return m_leftSplitter->isHidden();
+}
+
+void EVDocumentWindow::collapseOutline()
+{
+    if (isSidebarHidden()) {
+        const int total = m_mainSplitter->width();
+        m_leftSplitter->show();
+        const int left = int(m_leftSplitViewWidth);
+        m_mainSplitter->setSizes({left, std::max(0, total - left - m_mainSplitter->handleWidth())});
+        m_collapseButton->setText(tr("Hide"));
+        m_collapseButton->setIcon(QIcon(QStringLiteral(":/icons/HideSourceList.svg")));
+    } else {
+        const QList<int> sizes = m_mainSplitter->sizes();
+        m_leftSplitViewWidth = float(sizes.value(0));
+        m_leftSplitter->hide();
+        m_collapseButton->setText(tr("Show"));
+        m_collapseButton->setIcon(QIcon(QStringLiteral(":/icons/ShowSourceList.svg")));
+    }
+}
+
+Group *EVDocumentWindow::addFilter(const Predicate &predicate, const QString &name)
+{
+    auto added = m_document->sidebarProjects()->addFilter(predicate, name);
+    if (!added) {
+        presentError(m_services.ui, this, tr("The filter could not be added"), added.error());
+        return nullptr;
+    }
+    selectGroup(*added, false);
+    return *added;
+}
+
+bool EVDocumentWindow::updateFilter(const Predicate &predicate, const QString &name)
+{
+    Status s = m_document->sidebarProjects()->updateFilter(selectedGroup(), predicate, name);
+    if (!s) {
+        presentError(m_services.ui, this, tr("The filter could not be changed"), s.error());
+        return false;
+    }
+    // The filter changed under the selection: list its sessions again.
+    m_chain->generateSet();
+    return true;
+}
+
+void EVDocumentWindow::showSidebarMenu(const QPoint &position)
+{
+    const QModelIndex row = m_groupView->indexAt(position);
+    Group *group = m_groups->groupAt(row);
+    m_sidebarMenu->clear();
+    m_sidebarMenu->addAction(tr("New Project"), this,
+                             [this] { addProject(SidebarProjects::NewProject); });
+    m_sidebarMenu->addAction(tr("New Folder"), this,
+                             [this] { addProject(SidebarProjects::NewFolder); });
+    m_sidebarMenu->addAction(tr("New Filter…"))->setEnabled(false);
+    m_sidebarMenu->addSeparator();
+    QAction *rename = m_sidebarMenu->addAction(tr("Rename"), this, [this, row] {
+        m_groupSelection->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
+        m_groupView->edit(row);
+    });
+    rename->setEnabled(row.isValid() && (m_groups->flags(row) & Qt::ItemIsEditable));
+    QPersistentModelIndex clicked(row);
+    QAction *remove = m_sidebarMenu->addAction(tr("Delete"), this,
+                                               [this, clicked] { deleteProject(clicked); });
+    remove->setEnabled(group && group->canDelete().value_or(false));
+    m_sidebarMenu->addSeparator();
+    m_sidebarMenu->addAction(tr("Sort Projects by Name"), this,
+                             &EVDocumentWindow::sortProjectsinSidebar);
+    m_sidebarMenu->popup(m_groupView->viewport()->mapToGlobal(position));
+}
+
+} // namespace tessivar
