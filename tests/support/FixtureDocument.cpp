@@ -308,9 +308,12 @@ Result<FixtureContents> FixtureDocument::write(const QString &path, QDateTime no
 
     // Location groups name their location by its permanent id, known after the save.
     Group *country = makeGroup(context, locationsGroup, QStringLiteral("Germany"),
-                               QStringLiteral("DE"), 0, true, false);
+                               QStringLiteral("locationChild"), 0, true, false);
     if (Status s = inserted(country, QStringLiteral("Group")); !s)
         return s.error();
+    // As the location rebuild makes them: nothing dropped on a country, nothing deleted.
+    country->setCanDD(false);
+    country->setCanDelete(false);
     int sortBy = 0;
     for (int i = 0; i < locations.size(); ++i) {
         contents.locations << locations.at(i)->objectId();
@@ -320,6 +323,7 @@ Result<FixtureContents> FixtureDocument::write(const QString &path, QDateTime no
                                  QStringLiteral("locationChild"), sortBy++, false, false);
         if (Status s = inserted(group, QStringLiteral("Group")); !s)
             return s.error();
+        group->setCanDelete(false);
         auto uri = ArchivedFilter::archive(locations.at(i)->objectId().uri());
         if (!uri)
             return uri.error();

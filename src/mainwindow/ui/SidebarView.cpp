@@ -172,11 +172,45 @@ void SidebarView::setModel(QAbstractItemModel *model)
         disconnect(old, nullptr, this, nullptr);
     QTreeView::setModel(model);
     if (model) {
+        connect(model, &QAbstractItemModel::modelAboutToBeReset, this,
+                &SidebarView::keepSelection);
         connect(model, &QAbstractItemModel::modelReset, this, &SidebarView::restoreExpansion);
         connect(model, &QAbstractItemModel::rowsInserted, this,
                 &SidebarView::restoreExpansion);
     }
     restoreExpansion();
+}
+
+void SidebarView::reset()
+{
+    QTreeView::reset();
+    if (!selectionModel() || selectionModel()->hasSelection() || !m_keptSelection.isValid())
+        return;
+    // The group that was selected, found again in the new tree; quietly, since the
+    // selection chain already holds it as selected.
+    QList<QModelIndex> pending{QModelIndex()};
+    while (!pending.isEmpty()) {
+        const QModelIndex parent = pending.takeFirst();
+        for (int row = 0; row < model()->rowCount(parent); ++row) {
+            const QModelIndex at = model()->index(row, 0, parent);
+            if (at.data(SidebarTreeModel::ObjectIdRole).value<ObjectId>() == m_keptSelection) {
+                const QSignalBlocker quiet(selectionModel());
+                selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect);
+                viewport()->update();
+                return;
+            }
+            pending << at;
+        }
+    }
+}
+
+void SidebarView::keepSelection()
+{
+    const QModelIndexList selected =
+        selectionModel() ? selectionModel()->selectedIndexes() : QModelIndexList();
+    m_keptSelection = selected.isEmpty()
+                          ? ObjectId()
+                          : selected.first().data(SidebarTreeModel::ObjectIdRole).value<ObjectId>();
 }
 
 void SidebarView::setExpansionStore(SidebarExpansion *store)
@@ -224,6 +258,7 @@ void SidebarView::restoreExpansion()
         for (int row = 0; row < model()->rowCount(); ++row)
             expand(model()->index(row, 0));
     } else {
+        collapseAll();
         const QStringList stored = m_expansion->expandedGroups();
         const QSet<QString> open(stored.cbegin(), stored.cend());
         QList<QModelIndex> pending{QModelIndex()};

@@ -4,6 +4,8 @@
 #include <QIcon>
 #include <QTreeView>
 
+#include "store/ObjectId.h"
+
 namespace tessivar {
 
 class SidebarExpansion;
@@ -28,6 +30,9 @@ public:
     ~SidebarView() override;
 
     void setModel(QAbstractItemModel *model) override;
+    // A rebuilt tree keeps the selection the selection chain gave it again (the base
+    // class would clear it after the chain).
+    void reset() override;
     // Where the open folders are kept; null keeps nothing (top-level groups open).
     void setExpansionStore(SidebarExpansion *store);
 
@@ -55,11 +60,13 @@ protected:
 
 private:
     void restoreExpansion();
+    void keepSelection();
     void storeExpansion();
     bool fromThisWindow(const QDropEvent *event) const;
 
     SidebarExpansion *m_expansion = nullptr;
     bool m_restoring = false;
+    ObjectId m_keptSelection;
     mutable QHash<QString, QIcon> m_icons;
 };
 
