@@ -37,9 +37,12 @@ void Group::awakeFromFetch()
 
 void Group::watchContext()
 {
-    if (ObjectContext *ctx = context())
-        connect(ctx, &ObjectContext::objectsDidChange, this, &Group::refreshGroup,
-                Qt::UniqueConnection);
+    // Remembered rather than made unique by Qt: a unique connection searches every
+    // connection of the signal, and a context holds thousands of groups.
+    ObjectContext *ctx = context();
+    if (!ctx || m_watching)
+        return;
+    m_watching = connect(ctx, &ObjectContext::objectsDidChange, this, &Group::refreshGroup);
 }
 
 std::optional<qint64> Group::sessionCount() const

@@ -83,6 +83,7 @@ private:
     void watchContext();
 
     std::optional<qint64> m_sessionCount;
+    QMetaObject::Connection m_watching;
 };
 
 } // namespace tessivar
