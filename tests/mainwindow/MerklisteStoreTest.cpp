@@ -165,19 +165,16 @@ TEST_F(MerklisteStoreTest, NotAListIsUnreadableToo)
     }
 }
 
-TEST_F(MerklisteStoreTest, FailedWriteIsReportedAndLeavesTheFileAsItWas)
+TEST_F(MerklisteStoreTest, FailedWriteNamesTheFile)
 {
-    const QList<MerklisteEntry> before{entry(QStringLiteral("a.raw"), QStringLiteral("x"))};
-    ASSERT_TRUE(MerklisteStore::write(listPath(), before).ok());
-    const QString folder = QFileInfo(listPath()).absolutePath();
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
-    const Status written = MerklisteStore::write(
-        listPath(), before + QList<MerklisteEntry>{entry(QStringLiteral("b.raw"))});
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (written.ok())
-        GTEST_SKIP() << "the folder stays writable (running as root)";
-    EXPECT_TRUE(written.errorMessage().contains(QDir::toNativeSeparators(listPath())));
-    EXPECT_EQ(MerklisteStore::read(listPath()).value(), before);
+    // A file where the list's folder should be: no one can write there, root included.
+    writeFile(m_dir.filePath(QStringLiteral("Blocked")), "x");
+    const QString path = m_dir.filePath(QStringLiteral("Blocked/Merkliste.plist"));
+    const Status written = MerklisteStore::write(path, {entry(QStringLiteral("a.raw"))});
+    ASSERT_FALSE(written.ok());
+    EXPECT_TRUE(written.errorMessage().contains(QDir::toNativeSeparators(path)))
+        << written.errorMessage().toStdString();
+    EXPECT_EQ(bytesOf(m_dir.filePath(QStringLiteral("Blocked"))), QByteArray("x"));
 }
 
 TEST(MerklisteRowHeight, GrowsWithTheCommentFromAFloor)

@@ -156,7 +156,13 @@ void EVPreferenceController::switchView(int tag)
 
 void EVPreferenceController::setFrameForView(QWidget *view)
 {
+    // Hidden panes ask for no room, so a small pane gets a small window.
+    for (QWidget *pane : std::as_const(m_panes))
+        pane->setSizePolicy(pane == view ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+                            pane == view ? QSizePolicy::Preferred : QSizePolicy::Ignored);
     m_stack->setCurrentWidget(view);
+    view->adjustSize();
+    m_stack->adjustSize();
     // The window takes the pane's size below the toolbar and keeps its top edge.
     const QPoint topLeft = geometry().topLeft();
     const QSize pane = view->sizeHint().expandedTo(view->minimumSizeHint());

@@ -157,17 +157,20 @@ void Merkliste::addEntryToMerkliste(const QVariantMap &entry)
 
 void Merkliste::closeSheet(int tag)
 {
-    const int row = std::exchange(m_pendingRow, -1);
+    const int row = m_pendingRow;
     m_sheet->hide();
     if (row < 0)
         return;
     if (tag < 1) {
+        m_pendingRow = -1;
         // Cancelling drops the entry just added; the file keeps what it held.
         m_model->removeRows(row, 1);
         m_dirty = false;
         return;
     }
+    // Still pending while the comment is set, so that the list is written once, below.
     m_model->setComment(row, m_commentField->toPlainText());
+    m_pendingRow = -1;
     writeList();
 }
 
