@@ -103,7 +103,17 @@ TEST_F(RecentListTest, OpenAsksForTheFileAndAMissingOneIsTold)
     ASSERT_EQ(open.size(), 1);
     EXPECT_EQ(open.first().first().toString(), survey);
 
+    QSignalSpy reveal(&window, &StartWindow::revealRequested);
+    window.setRevealAvailable(true);
+    EXPECT_TRUE(window.revealButton()->isEnabled());
+    window.revealButton()->click();
+    ASSERT_EQ(reveal.size(), 1);
+    EXPECT_EQ(reveal.first().first().toString(), survey);
+
     QFile::remove(survey);
+    window.showDatabaseInFinder();
+    EXPECT_EQ(reveal.size(), 1);
+    m_ui.clear();
     window.openDatabase();
     EXPECT_EQ(open.size(), 1);
     ASSERT_EQ(m_ui.alerts().size(), 1);

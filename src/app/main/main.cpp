@@ -116,13 +116,6 @@ int main(int argc, char **argv)
     windowMenu.attach(startWindow.menuBar());
     windowMenu.addWindow(&startWindow);
     std::unique_ptr<Merkliste> merkliste;
-    delegate.setMerklisteFactory([&merkliste, &ui, &windowMenu]() -> MerklisteSide * {
-        merkliste = std::make_unique<Merkliste>(&ui, MerklisteStore::standardListPath(),
-                                                MerklisteStore::standardOldListPath());
-        windowMenu.attach(merkliste->menuBar());
-        windowMenu.addWindow(merkliste.get());
-        return merkliste.get();
-    });
 
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, &delegate,
                      [&delegate](Qt::ApplicationState state) {
@@ -169,6 +162,19 @@ int main(int argc, char **argv)
     importServices.makerSite = MakerWebSite::address(preferences);
     installCardCommands(neighbours, *importServices.cards, importServices);
     DesktopFileManager fileManager;
+    delegate.setMerklisteFactory([&merkliste, &ui, &windowMenu, &fileManager]()
+                                     -> MerklisteSide * {
+        merkliste = std::make_unique<Merkliste>(&ui, MerklisteStore::standardListPath(),
+                                                MerklisteStore::standardOldListPath());
+        merkliste->setFileManager(&fileManager);
+        windowMenu.attach(merkliste->menuBar());
+        windowMenu.addWindow(merkliste.get());
+        return merkliste.get();
+    });
+    // The start window reveals a recent database in the file manager.
+    startWindow.setRevealAvailable(true);
+    QObject::connect(&startWindow, &StartWindow::revealRequested, &fileManager,
+                     [&fileManager](const QString &path) { fileManager.showItems({path}); });
     OperationsServices operations;
     operations.ui = &ui;
     operations.files = &fileManager;
@@ -198,6 +204,12 @@ int main(int argc, char **argv)
             services.preferences = &preferences;
             services.ui = &ui;
             services.backupFolder = backups->backupFolder();
+            services.revealFile = [&fileManager](const QString &path) {
+                if (QFileInfo(path).isDir())
+                    fileManager.showFolders({path});
+                else
+                    fileManager.showItems({path});
+            };
             // The taxa of the front database: the active window's, else the first open one's.
             services.documentTaxa = [&documents, &documentWindows]()
                 -> std::optional<QStringList> {

@@ -1,6 +1,8 @@
 #include "mainwindow/ui/Merkliste.h"
 
 #include "mainwindow/MerklisteModel.h"
+#include "platform/FileManager.h"
+#include "platform/FileNameSearch.h"
 #include "services/UserInterfaceService.h"
 
 #include <QCloseEvent>
@@ -11,7 +13,9 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QDir>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
@@ -27,7 +31,8 @@ Merkliste::Merkliste(UserInterfaceService *ui, QString listPath, QString oldList
       m_model(new MerklisteModel(this)), m_filter(new QSortFilterProxyModel(this)),
       m_table(new QTableView(this)), m_search(new QLineEdit(this)),
       m_removeButton(new QPushButton(tr("Remove"), this)),
-      m_searchButton(new QPushButton(tr("Search for File"), this))
+      m_searchButton(new QPushButton(tr("Search for File"), this)),
+      m_hitTitle(new QLabel(this)), m_hits(new QListWidget(this))
 {
     setObjectName(QStringLiteral("Merkliste"));
     setWindowTitle(tr("Watch List"));
@@ -77,6 +82,13 @@ Merkliste::Merkliste(UserInterfaceService *ui, QString listPath, QString oldList
     m_searchButton->setObjectName(QStringLiteral("searchWithSpotlight"));
     m_searchButton->setToolTip(tr("Searches the home and mounted folders for the selected "
                                   "recording's file name"));
+    connect(m_searchButton, &QPushButton::clicked, this, &Merkliste::searchWithSpotlight);
+    m_hits->setObjectName(QStringLiteral("hitList"));
+    m_hits->setMaximumHeight(120);
+    m_hitTitle->hide();
+    m_hits->hide();
+    connect(m_hits, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem *item) { showHit(m_hits->row(item)); });
 
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
@@ -87,6 +99,8 @@ Merkliste::Merkliste(UserInterfaceService *ui, QString listPath, QString oldList
     buttons->addStretch(1);
     buttons->addWidget(m_searchButton);
     layout->addLayout(buttons);
+    layout->addWidget(m_hitTitle);
+    layout->addWidget(m_hits);
     setCentralWidget(central);
     resize(860, 420);
 
@@ -213,8 +227,74 @@ void Merkliste::updateButtons()
 {
     const bool any = m_table->selectionModel()->hasSelection();
     m_removeButton->setEnabled(any);
-    // Enabled once a file search is available to this window.
-    m_searchButton->setEnabled(false);
+    m_searchButton->setEnabled(any && m_files
+                               && !(m_fileSearch && m_fileSearch->isRunning()));
+}
+
+void Merkliste::setFileManager(FileManager *files)
+{
+    m_files = files;
+    if (m_files && !m_fileSearch) {
+        m_fileSearch = new FileNameSearch(this);
+        connect(m_fileSearch, &FileNameSearch::finished, this,
+                [this](const FileNameSearch::Hits &hits) {
+                    searchFinished(hits.folders, hits.cancelled);
+                });
+    }
+    updateButtons();
+}
+
+void Merkliste::searchWithSpotlight()
+{
+    if (!m_fileSearch)
+        return;
+    const QModelIndexList rows = m_table->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return;
+    const int row = m_filter->mapToSource(rows.first()).row();
+    m_searchedName = QFileInfo(m_model->entries().at(row).filename).fileName();
+    if (m_searchedName.isEmpty())
+        return;
+    m_hits->clear();
+    m_hitTitle->setText(tr("Searching for “%1”…").arg(m_searchedName));
+    m_hitTitle->show();
+    m_hits->hide();
+    if (m_searchRoots.isEmpty())
+        m_fileSearch->start(m_searchedName, FileNameSearch::Target::File,
+                            FileNameSearch::Scope::Both);
+    else
+        m_fileSearch->start(m_searchedName, FileNameSearch::Target::File,
+                            FileNameSearch::Roots{m_searchRoots, {}});
+    updateButtons();
+}
+
+void Merkliste::searchFinished(const QStringList &folders, bool cancelled)
+{
+    updateButtons();
+    if (cancelled) {
+        m_hitTitle->hide();
+        return;
+    }
+    m_hits->clear();
+    for (const QString &folder : folders)
+        m_hits->addItem(QDir::toNativeSeparators(QDir(folder).filePath(m_searchedName)));
+    m_hitTitle->setText(folders.isEmpty()
+                            ? tr("“%1” was not found in the home folder or on mounted disks.")
+                                  .arg(m_searchedName)
+                            : tr("“%1” found in %n folder(s) — double-click to show:", "",
+                                 int(folders.size()))
+                                  .arg(m_searchedName));
+    m_hits->setVisible(!folders.isEmpty());
+}
+
+void Merkliste::showHit(int row)
+{
+    if (!m_files || row < 0 || row >= m_hits->count())
+        return;
+    const QString path = QDir::fromNativeSeparators(m_hits->item(row)->text());
+    if (!m_files->showItems({path}))
+        tell(tr("Couldn't show the file"),
+             tr("The file manager could not show “%1”.").arg(QDir::toNativeSeparators(path)));
 }
 
 void Merkliste::resizeRows()

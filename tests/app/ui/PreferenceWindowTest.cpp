@@ -46,6 +46,8 @@ protected:
             services.backupFolder = backupFolder();
             services.quickKeyFillDelayMs = 0;
             services.documentTaxa = [this] { return m_documentTaxa; };
+            if (m_revealAvailable)
+                services.revealFile = [this](const QString &path) { m_revealed.append(path); };
             services.updateFlagsInOpenDocs = [this](const std::optional<QStringList> &names) {
                 m_sentLabels.append(names.value_or(QStringList()));
             };
@@ -75,6 +77,8 @@ protected:
     ScriptedUserInterface m_ui;
     std::optional<QStringList> m_documentTaxa;
     QList<QStringList> m_sentLabels;
+    bool m_revealAvailable = false;
+    QStringList m_revealed;
     std::unique_ptr<EVPreferenceController> m_window;
 };
 
@@ -212,6 +216,19 @@ TEST_F(PreferenceWindowTest, BackupListFollowsPrunedAndNewCopies)
     list->selectionModel()->select(list->model()->index(0, 0), QItemSelectionModel::Select);
     EXPECT_TRUE(window().restoreButton()->isEnabled());
     EXPECT_FALSE(window().revealBackupButton()->isEnabled());
+}
+
+TEST_F(PreferenceWindowTest, RevealShowsTheChosenBackupOrTheFolder)
+{
+    m_revealAvailable = true;
+    const QString backup = writeBackup(QStringLiteral("20240501-Survey.tvr3sql"), "a");
+    window().switchView(EVPreferenceController::Backup);
+    EXPECT_TRUE(window().revealBackupButton()->isEnabled());
+    window().showBackupInFinder();
+    auto *list = window().backupTable();
+    list->selectionModel()->select(list->model()->index(0, 0), QItemSelectionModel::Select);
+    window().showBackupInFinder();
+    EXPECT_EQ(m_revealed, (QStringList{backupFolder(), backup}));
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "mainwindow/MerklisteModel.h"
 #include "mainwindow/SpeciesConsistencyCheck.h"
 #include "mainwindow/ui/Merkliste.h"
+#include "platform/FileManager.h"
+#include "platform/FileNameSearch.h"
 #include "model/Recording.h"
 #include "model/Species.h"
 #include "services/ApplicationServices.h"
@@ -14,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QSortFilterProxyModel>
 
@@ -217,6 +221,47 @@ TEST_F(MerklisteWindowTest, UnreadableListIsKeptAndTheUserTold)
     const QString kept = QFileInfo(listPath()).absolutePath() + "/Merkliste-unreadable.plist";
     EXPECT_EQ(bytesOf(kept), QByteArray("<plist><array><dict>"));
     EXPECT_EQ(window.listController()->rowCount(), 0);
+}
+
+// Records what it was asked to show.
+class RecordingFileManager : public FileManager {
+public:
+    bool showFolders(const QStringList &folders) override
+    {
+        shown += folders;
+        return true;
+    }
+    bool showItems(const QStringList &paths) override
+    {
+        shown += paths;
+        return true;
+    }
+    QStringList shown;
+};
+
+TEST_F(MerklisteWindowTest, SearchListsTheFoldersHoldingTheFileAndShowsOne)
+{
+    const QString moved = m_home.file(QStringLiteral("Moved/Night 2"));
+    QDir().mkpath(moved);
+    QFile file(QDir(moved).filePath(QStringLiteral("a.raw")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    Merkliste window(&m_ui, listPath(), oldPath());
+    EXPECT_FALSE(window.searchButton()->isEnabled());
+    RecordingFileManager files;
+    window.setFileManager(&files);
+    window.setSearchRoots({m_home.path()});
+    window.addEntryToMerkliste(entry("a.raw"));
+    window.closeSheet(1);
+    EXPECT_TRUE(window.searchButton()->isEnabled());
+
+    window.searchButton()->click();
+    ASSERT_TRUE(waitUntil([&window] { return !window.fileSearch()->isRunning(); }));
+    ASSERT_TRUE(waitUntil([&window] { return window.hitList()->count() > 0; }));
+    ASSERT_EQ(window.hitList()->count(), 1);
+    window.showHit(0);
+    EXPECT_EQ(files.shown, QStringList{QDir(moved).filePath(QStringLiteral("a.raw"))});
 }
 
 } // namespace
