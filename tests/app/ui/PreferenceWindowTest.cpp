@@ -159,9 +159,14 @@ TEST_F(PreferenceWindowTest, WithoutADatabaseTheBuiltInListFillsTheGrid)
 {
     window().fillKeyGrid();
     EXPECT_TRUE(window().keyboardNoDocument());
+    ASSERT_NE(window().localContext(), nullptr);
     QComboBox *cell = window().keyCell(1, 0);
     EXPECT_GT(cell->count(), 10);
     EXPECT_EQ(cell->currentText(), QStringLiteral("Ppip"));
+    EXPECT_TRUE(m_ui.alerts().isEmpty());
+    // Dropped with the window, made again at the next showing.
+    window().close();
+    EXPECT_EQ(window().localContext(), nullptr);
 }
 
 TEST_F(PreferenceWindowTest, ThresholdPopUpWritesFloatingPointLevels)
