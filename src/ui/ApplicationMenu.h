@@ -15,8 +15,8 @@ class UserInterfaceService;
 
 // The items every top-level window carries by the desktop's menu conventions: File ▸ Open
 // Recent (the recent databases, newest first), File ▸ Preferences, File ▸ Quit (Ctrl+Q) and
-// Help ▸ About Tessivar. Opening and quitting are only asked for (signals); the program entry decides.
-// Owned by its window; GUI thread only.
+// Help ▸ About Tessivar. Opening, the preferences and quitting are only asked for (signals);
+// the program entry decides. Owned by its window; GUI thread only.
 class ApplicationMenu : public QObject {
     Q_OBJECT
 public:

@@ -34,7 +34,10 @@ MerklisteEntry entry(const QString &name, std::optional<QString> comment = std::
 
 class MerklisteStoreTest : public ::testing::Test {
 protected:
-    QString listPath() const { return m_dir.filePath(QStringLiteral("Tessivar3/Merkliste.plist")); }
+    QString listPath() const
+    {
+        return m_dir.filePath(QStringLiteral("Tessivar3/Merkliste.plist"));
+    }
     QString oldPath() const { return m_dir.filePath(QStringLiteral("Tessivar2/merkliste.txt")); }
     QTemporaryDir m_dir;
 };
@@ -145,7 +148,8 @@ TEST_F(MerklisteStoreTest, UnreadableListIsKeptAsideAndNamedToTheUser)
 
     const auto loaded = MerklisteStore::load(listPath(), oldPath());
     EXPECT_TRUE(loaded.entries.isEmpty());
-    EXPECT_EQ(loaded.keptCopy, QDir(folder).filePath(QStringLiteral("Merkliste-unreadable 2.plist")));
+    EXPECT_EQ(loaded.keptCopy,
+              QDir(folder).filePath(QStringLiteral("Merkliste-unreadable 2.plist")));
     EXPECT_EQ(bytesOf(loaded.keptCopy), damaged);
     EXPECT_EQ(bytesOf(QDir(folder).filePath(QStringLiteral("Merkliste-unreadable.plist"))),
               QByteArray("older"));

@@ -41,6 +41,7 @@ Merkliste::Merkliste(UserInterfaceService *ui, QString listPath, QString oldList
     MerklisteStore::LoadResult loaded = MerklisteStore::load(m_listPath, oldListPath);
     m_model->setEntries(std::move(loaded.entries));
     m_loadMessage = loaded.message;
+    m_mustKeepFile = loaded.mustKeepFile;
     connect(m_model, &MerklisteModel::changed, this, [this] { m_dirty = true; });
     // A comment typed in the table is kept at once, as a confirmed entry is.
     connect(m_model, &QAbstractItemModel::dataChanged, this, [this] {
@@ -159,6 +160,7 @@ void Merkliste::addEntryToMerkliste(const QVariantMap &entry)
         closeSheet(0);
     m_search->clear();
     m_filter->setFilterFixedString(QString());
+    m_dirtyBeforeSheet = m_dirty;
     m_pendingRow = m_model->addEntry(MerklisteEntry::fromVariantMap(entry));
     const QModelIndex shown = m_filter->mapFromSource(m_model->index(m_pendingRow, 0));
     m_table->selectionModel()->select(
@@ -179,7 +181,7 @@ void Merkliste::closeSheet(int tag)
         m_pendingRow = -1;
         // Cancelling drops the entry just added; the file keeps what it held.
         m_model->removeRows(row, 1);
-        m_dirty = false;
+        m_dirty = m_dirtyBeforeSheet;
         return;
     }
     // Still pending while the comment is set, so that the list is written once, below.
@@ -190,6 +192,16 @@ void Merkliste::closeSheet(int tag)
 
 bool Merkliste::writeList()
 {
+    // An unreadable list that could not be copied aside stays until the user moves it.
+    if (m_mustKeepFile && QFileInfo::exists(m_listPath)) {
+        m_dirty = true;
+        tell(tr("Watch list not saved"),
+             tr("“%1” could not be read and is kept as it is. Move it away to save the "
+                "watch list; the entries stay in the window meanwhile.")
+                 .arg(QDir::toNativeSeparators(m_listPath)));
+        return false;
+    }
+    m_mustKeepFile = false;
     const Status written = MerklisteStore::write(m_listPath, m_model->entries());
     if (!written) {
         m_dirty = true;
@@ -207,7 +219,9 @@ void Merkliste::closeEvent(QCloseEvent *event)
 {
     if (m_pendingRow >= 0)
         closeSheet(0);
-    writeList();
+    // Only changes are written: an unchanged list stays as the file holds it.
+    if (m_dirty)
+        writeList();
     QMainWindow::closeEvent(event);
 }
 

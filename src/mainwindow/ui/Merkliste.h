@@ -98,6 +98,8 @@ private:
     QPlainTextEdit *m_commentField = nullptr;
     int m_pendingRow = -1;
     bool m_dirty = false;
+    bool m_mustKeepFile = false;
+    bool m_dirtyBeforeSheet = false;
     QString m_loadMessage;
 };
 

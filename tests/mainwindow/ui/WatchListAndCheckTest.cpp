@@ -221,6 +221,9 @@ TEST_F(MerklisteWindowTest, UnreadableListIsKeptAndTheUserTold)
     const QString kept = QFileInfo(listPath()).absolutePath() + "/Merkliste-unreadable.plist";
     EXPECT_EQ(bytesOf(kept), QByteArray("<plist><array><dict>"));
     EXPECT_EQ(window.listController()->rowCount(), 0);
+    // Closing without a change leaves the kept copy's original alone as well.
+    window.close();
+    EXPECT_EQ(bytesOf(listPath()), QByteArray("<plist><array><dict>"));
 }
 
 // Records what it was asked to show.
