@@ -1,3 +1,4 @@
+#include "mainwindow/MerklisteModel.h"
 #include "mainwindow/MerklisteStore.h"
 
 #include "base/TextCodec.h"
@@ -5,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
+#include <QSize>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -179,6 +182,27 @@ TEST_F(MerklisteStoreTest, FailedWriteNamesTheFile)
     EXPECT_TRUE(written.errorMessage().contains(QDir::toNativeSeparators(path)))
         << written.errorMessage().toStdString();
     EXPECT_EQ(bytesOf(m_dir.filePath(QStringLiteral("Blocked"))), QByteArray("x"));
+}
+
+TEST(MerklisteModelTest, OnlyTheCommentIsEditedAndEveryChangeIsSignalled)
+{
+    MerklisteModel model;
+    model.setEntries({entry(QStringLiteral("a.raw")), entry(QStringLiteral("b.raw"))});
+    QSignalSpy changed(&model, &MerklisteModel::changed);
+    EXPECT_EQ(model.index(0, MerklisteModel::File).data().toString(), QStringLiteral("a.raw"));
+    EXPECT_EQ(model.index(0, MerklisteModel::Database).data().toString(),
+              QStringLiteral("Survey.tvr3sql"));
+    EXPECT_FALSE(model.setData(model.index(0, MerklisteModel::Session), "S9", Qt::EditRole));
+    EXPECT_FALSE(model.flags(model.index(0, MerklisteModel::Session)) & Qt::ItemIsEditable);
+    ASSERT_TRUE(model.setData(model.index(1, MerklisteModel::Comment), QString(200, u'x'),
+                              Qt::EditRole));
+    EXPECT_EQ(model.entries().at(1).comment, QString(200, u'x'));
+    EXPECT_EQ(model.index(1, MerklisteModel::Comment).data(Qt::SizeHintRole).toSize().height(),
+              60);
+    ASSERT_TRUE(model.removeRows(0, 1));
+    EXPECT_EQ(model.rowCount(), 1);
+    EXPECT_FALSE(model.removeRows(1, 1));
+    EXPECT_EQ(changed.size(), 2);
 }
 
 TEST(MerklisteRowHeight, GrowsWithTheCommentFromAFloor)
