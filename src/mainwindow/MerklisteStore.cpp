@@ -238,8 +238,10 @@ LoadResult load(const QString &listPath, const QString &oldListPath)
             result.message = QObject::tr("%1 It was kept as “%2”; the watch list starts empty.")
                                  .arg(list.errorMessage(), QDir::toNativeSeparators(copy));
         } else {
-            result.message = QObject::tr("%1 No copy of it could be made; the watch list "
-                                         "starts empty.")
+            result.mustKeepFile = true;
+            result.message = QObject::tr("%1 No copy of it could be made, so it is left as "
+                                         "it is and the watch list is not saved until it "
+                                         "is moved away.")
                                  .arg(list.errorMessage());
         }
         qCWarning(lcApp).noquote() << result.message;

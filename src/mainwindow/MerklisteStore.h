@@ -41,6 +41,9 @@ struct LoadResult {
     // A list file that could not be read was copied here; empty otherwise.
     QString keptCopy;
     bool convertedOldList = false;
+    // The list file could be read neither as a list nor copied aside: writing over it
+    // would lose it, so the caller must not.
+    bool mustKeepFile = false;
 };
 
 // Reads the list file; without one, converts the old text list (when there is one) and

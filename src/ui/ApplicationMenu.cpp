@@ -33,6 +33,12 @@ QMenu *ApplicationMenu::addOpenRecentMenu(QMenu *file)
 
 QAction *ApplicationMenu::addQuitAction(QMenu *file)
 {
+    m_preferences = file->addAction(tr("&Preferences…"), this,
+                                    &ApplicationMenu::preferencesRequested);
+    m_preferences->setObjectName(QStringLiteral("preferences"));
+    m_preferences->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    m_preferences->setMenuRole(QAction::PreferencesRole);
+    file->addSeparator();
     m_quit = file->addAction(tr("&Quit"), this, &ApplicationMenu::quitRequested);
     m_quit->setObjectName(QStringLiteral("quit"));
     // Spelled out: some platform themes bind nothing to the standard Quit key.

@@ -198,9 +198,9 @@ bool StartWindow::checkExists(const QString &path)
         Alert alert;
         alert.style = AlertStyle::Informational;
         alert.title = tr("Database not found");
-        alert.text = tr("The selected database file was not found at the stored location. "
-                        "Make sure the file exists or if it resides on an external volume, "
-                        "that this volume is mounted.");
+        alert.text = tr("The selected database file was not found at the stored URL. Make "
+                        "sure the file exists or if it resides on an external volume, that "
+                        "this volume is mounted.");
         alert.buttons = {tr("Ok")};
         alert.window = this;
         m_ui->alert(alert);

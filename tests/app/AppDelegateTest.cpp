@@ -3,6 +3,7 @@
 #include "services/ScriptedUserInterface.h"
 #include "services/SharedMenu.h"
 #include "app/TessivarAppDelegate.h"
+#include "services/MerklisteSide.h"
 #include "support/TempHome.h"
 
 #include <QGeoPositionInfoSource>
@@ -216,6 +217,36 @@ TEST_F(AppDelegateTest, SharedMenusStartEmptyAndOpenWithFollowsItsTitle)
     delegate.setOpenWithMenuTitle(TessivarAppDelegate::openWithMenuTitleFor(QString()));
     EXPECT_EQ(delegate.openWithMenu()->title(), "No Open with");
     EXPECT_EQ(changed.count(), 2);
+}
+
+// The watch list as the delegate sees it: what it was asked to do, in order.
+class RecordingMerkliste : public MerklisteSide {
+public:
+    void showMerkliste() override { calls << "show"; }
+    void addEntryToMerkliste(const QVariantMap &entry) override
+    {
+        calls << "add " + entry.value("filename").toString();
+    }
+    QStringList calls;
+};
+
+TEST_F(AppDelegateTest, WatchListIsMadeOnFirstUseThenShownAndFilled)
+{
+    EXPECT_FALSE(delegate.hasMerkliste());
+    delegate.addToMerkliste({{"filename", "/a.raw"}});  // nothing to show it in: no effect
+    RecordingMerkliste list;
+    int made = 0;
+    delegate.setMerklisteFactory([&list, &made]() -> MerklisteSide * {
+        ++made;
+        return &list;
+    });
+    EXPECT_TRUE(delegate.hasMerkliste());
+    EXPECT_EQ(delegate.merkliste(), nullptr);
+    delegate.showMerkliste();
+    delegate.addToMerkliste({{"filename", "/b.raw"}});
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(delegate.merkliste(), &list);
+    EXPECT_EQ(list.calls, (QStringList{"show", "show", "add /b.raw"}));
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "mainwindow/MerklisteModel.h"
 #include "mainwindow/MerklisteStore.h"
 
 #include "base/TextCodec.h"
@@ -5,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
+#include <QSize>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -34,7 +37,10 @@ MerklisteEntry entry(const QString &name, std::optional<QString> comment = std::
 
 class MerklisteStoreTest : public ::testing::Test {
 protected:
-    QString listPath() const { return m_dir.filePath(QStringLiteral("Tessivar3/Merkliste.plist")); }
+    QString listPath() const
+    {
+        return m_dir.filePath(QStringLiteral("Tessivar3/Merkliste.plist"));
+    }
     QString oldPath() const { return m_dir.filePath(QStringLiteral("Tessivar2/merkliste.txt")); }
     QTemporaryDir m_dir;
 };
@@ -145,7 +151,8 @@ TEST_F(MerklisteStoreTest, UnreadableListIsKeptAsideAndNamedToTheUser)
 
     const auto loaded = MerklisteStore::load(listPath(), oldPath());
     EXPECT_TRUE(loaded.entries.isEmpty());
-    EXPECT_EQ(loaded.keptCopy, QDir(folder).filePath(QStringLiteral("Merkliste-unreadable 2.plist")));
+    EXPECT_EQ(loaded.keptCopy,
+              QDir(folder).filePath(QStringLiteral("Merkliste-unreadable 2.plist")));
     EXPECT_EQ(bytesOf(loaded.keptCopy), damaged);
     EXPECT_EQ(bytesOf(QDir(folder).filePath(QStringLiteral("Merkliste-unreadable.plist"))),
               QByteArray("older"));
@@ -165,19 +172,37 @@ TEST_F(MerklisteStoreTest, NotAListIsUnreadableToo)
     }
 }
 
-TEST_F(MerklisteStoreTest, FailedWriteIsReportedAndLeavesTheFileAsItWas)
+TEST_F(MerklisteStoreTest, FailedWriteNamesTheFile)
 {
-    const QList<MerklisteEntry> before{entry(QStringLiteral("a.raw"), QStringLiteral("x"))};
-    ASSERT_TRUE(MerklisteStore::write(listPath(), before).ok());
-    const QString folder = QFileInfo(listPath()).absolutePath();
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
-    const Status written = MerklisteStore::write(
-        listPath(), before + QList<MerklisteEntry>{entry(QStringLiteral("b.raw"))});
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (written.ok())
-        GTEST_SKIP() << "the folder stays writable (running as root)";
-    EXPECT_TRUE(written.errorMessage().contains(QDir::toNativeSeparators(listPath())));
-    EXPECT_EQ(MerklisteStore::read(listPath()).value(), before);
+    // A file where the list's folder should be: no one can write there, root included.
+    writeFile(m_dir.filePath(QStringLiteral("Blocked")), "x");
+    const QString path = m_dir.filePath(QStringLiteral("Blocked/Merkliste.plist"));
+    const Status written = MerklisteStore::write(path, {entry(QStringLiteral("a.raw"))});
+    ASSERT_FALSE(written.ok());
+    EXPECT_TRUE(written.errorMessage().contains(QDir::toNativeSeparators(path)))
+        << written.errorMessage().toStdString();
+    EXPECT_EQ(bytesOf(m_dir.filePath(QStringLiteral("Blocked"))), QByteArray("x"));
+}
+
+TEST(MerklisteModelTest, OnlyTheCommentIsEditedAndEveryChangeIsSignalled)
+{
+    MerklisteModel model;
+    model.setEntries({entry(QStringLiteral("a.raw")), entry(QStringLiteral("b.raw"))});
+    QSignalSpy changed(&model, &MerklisteModel::changed);
+    EXPECT_EQ(model.index(0, MerklisteModel::File).data().toString(), QStringLiteral("a.raw"));
+    EXPECT_EQ(model.index(0, MerklisteModel::Database).data().toString(),
+              QStringLiteral("Survey.tvr3sql"));
+    EXPECT_FALSE(model.setData(model.index(0, MerklisteModel::Session), "S9", Qt::EditRole));
+    EXPECT_FALSE(model.flags(model.index(0, MerklisteModel::Session)) & Qt::ItemIsEditable);
+    ASSERT_TRUE(model.setData(model.index(1, MerklisteModel::Comment), QString(200, u'x'),
+                              Qt::EditRole));
+    EXPECT_EQ(model.entries().at(1).comment, QString(200, u'x'));
+    EXPECT_EQ(model.index(1, MerklisteModel::Comment).data(Qt::SizeHintRole).toSize().height(),
+              60);
+    ASSERT_TRUE(model.removeRows(0, 1));
+    EXPECT_EQ(model.rowCount(), 1);
+    EXPECT_FALSE(model.removeRows(1, 1));
+    EXPECT_EQ(changed.size(), 2);
 }
 
 TEST(MerklisteRowHeight, GrowsWithTheCommentFromAFloor)

@@ -114,7 +114,8 @@ TEST_F(ApplicationMenuTest, StartWindowOffersNewOpenRecentAndQuit)
     EXPECT_EQ(bar.at(0)->text(), "&File");
     EXPECT_EQ(bar.at(1)->text(), "&Help");
     EXPECT_EQ(texts(window.fileMenu()),
-              (QStringList{"&New Database…", "&Open…", "Open &Recent", "--", "&Quit"}));
+              (QStringList{"&New Database…", "&Open…", "Open &Recent", "--", "&Preferences…",
+                           "--", "&Quit"}));
 
     QSignalSpy newRequested(&window, &StartWindow::newDocumentRequested);
     QSignalSpy openRequested(&window, &StartWindow::openDocumentRequested);

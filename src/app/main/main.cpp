@@ -4,6 +4,7 @@
 #include "services/RecentDocumentsController.h"
 #include "services/TerminationController.h"
 #include "app/TessivarAppDelegate.h"
+#include "app/ui/EVPreferenceController.h"
 #include "app/ui/FirstStartFlagsPanel.h"
 #include "base/Log.h"
 #include "export/ui/ExportHooks.h"
@@ -13,6 +14,10 @@
 #include "mainwindow/EVDocument.h"
 #include "mainwindow/EVDocumentController.h"
 #include "mainwindow/LocationGroups.h"
+#include "mainwindow/MerklisteStore.h"
+#include "mainwindow/SessionMenus.h"
+#include "mainwindow/ChildWindowRegistry.h"
+#include "mainwindow/ui/Merkliste.h"
 #include "mainwindow/NeighbourServices.h"
 #include "mainwindow/SidebarGroups.h"
 #include "mainwindow/UserNotifier.h"
@@ -32,6 +37,8 @@
 #include "sound/ui/IdentificationMenu.h"
 #include "ui/ApplicationMenu.h"
 #include "ui/StartWindow.h"
+#include "ui/WindowMenu.h"
+#include "store/ObjectContext.h"
 #include "ui/WidgetUserInterface.h"
 
 #include <QApplication>
@@ -100,6 +107,15 @@ int main(int argc, char **argv)
 
     StartWindow startWindow;
     startWindow.show();
+    startWindow.setRecentDocuments(delegate.recentDocumentsController(), &ui);
+
+    // The Window menu of every menu bar, and the watch list the delegate makes on first use.
+    WindowMenu windowMenu;
+    windowMenu.setShowStartWindow([&startWindow] { startWindow.orderFrontMainWindow(); });
+    windowMenu.setShowMerkliste([&delegate] { delegate.showMerkliste(); });
+    windowMenu.attach(startWindow.menuBar());
+    windowMenu.addWindow(&startWindow);
+    std::unique_ptr<Merkliste> merkliste;
 
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, &delegate,
                      [&delegate](Qt::ApplicationState state) {
@@ -146,6 +162,19 @@ int main(int argc, char **argv)
     importServices.makerSite = MakerWebSite::address(preferences);
     installCardCommands(neighbours, *importServices.cards, importServices);
     DesktopFileManager fileManager;
+    delegate.setMerklisteFactory([&merkliste, &ui, &windowMenu, &fileManager]()
+                                     -> MerklisteSide * {
+        merkliste = std::make_unique<Merkliste>(&ui, MerklisteStore::standardListPath(),
+                                                MerklisteStore::standardOldListPath());
+        merkliste->setFileManager(&fileManager);
+        windowMenu.attach(merkliste->menuBar());
+        windowMenu.addWindow(merkliste.get());
+        return merkliste.get();
+    });
+    // The start window reveals a recent database in the file manager.
+    startWindow.setRevealAvailable(true);
+    QObject::connect(&startWindow, &StartWindow::revealRequested, &fileManager,
+                     [&fileManager](const QString &path) { fileManager.showItems({path}); });
     OperationsServices operations;
     operations.ui = &ui;
     operations.files = &fileManager;
@@ -166,6 +195,55 @@ int main(int argc, char **argv)
     };
     ExportHooks::install(neighbours, exportServices);
     QHash<EVDocument *, EVDocumentWindow *> documentWindows;
+
+    // The preferences window, made on first use.
+    std::unique_ptr<EVPreferenceController> preferencesWindow;
+    const auto showPreferences = [&] {
+        if (!preferencesWindow) {
+            EVPreferenceController::Services services;
+            services.preferences = &preferences;
+            services.ui = &ui;
+            services.backupFolder = backups->backupFolder();
+            services.revealFile = [&fileManager](const QString &path) {
+                if (QFileInfo(path).isDir())
+                    fileManager.showFolders({path});
+                else
+                    fileManager.showItems({path});
+            };
+            // The taxa of the front database: the active window's, else the first open one's.
+            services.documentTaxa = [&documents, &documentWindows]()
+                -> std::optional<QStringList> {
+                EVDocument *front = nullptr;
+                for (auto it = documentWindows.cbegin(); it != documentWindows.cend(); ++it)
+                    if (it.value()->isActiveWindow())
+                        front = it.key();
+                if (!front && documents.documentCount() > 0)
+                    front = documents.documents().first();
+                if (!front || !front->managedObjectContext())
+                    return std::nullopt;
+                FetchRequest request(QStringLiteral("Taxon"));
+                request.sortDescriptors = {{QStringLiteral("genus"), true}};
+                const auto rows = front->managedObjectContext()->fetchValues(
+                    request, {QStringLiteral("abbrev")});
+                QStringList taxa;
+                if (rows.ok())
+                    for (const QVariantList &row : rows.value())
+                        taxa.append(row.value(0).toString());
+                return taxa;
+            };
+            // New flag names reach every open database's flag groups and menus.
+            services.updateFlagsInOpenDocs =
+                [&documents, &documentWindows](const std::optional<QStringList> &names) {
+                    for (EVDocument *document : documents.documents())
+                        if (EVDocumentWindow *window = documentWindows.value(document))
+                            window->sessionMenus()->updateFlagLabels(names);
+                };
+            preferencesWindow = std::make_unique<EVPreferenceController>(services);
+            windowMenu.attach(preferencesWindow->menuBar());
+            windowMenu.addWindow(preferencesWindow.get());
+        }
+        preferencesWindow->showWindow();
+    };
     const auto showOpenCount = [&startWindow, &documents] {
         const int open = documents.documentCount();
         startWindow.setStatusText(open == 0 ? StartWindow::tr("No database open")
@@ -174,7 +252,7 @@ int main(int argc, char **argv)
     QObject::connect(
         &documents, &EVDocumentController::documentAdded, &app,
         [&documents, &documentWindows, &ui, &neighbours, &preferences, &delegate, &operations,
-         showOpenCount, requestQuit](EVDocument *document) {
+         showOpenCount, requestQuit, &windowMenu, showPreferences](EVDocument *document) {
             EVDocumentWindow::Services services;
             services.ui = &ui;
             services.neighbours = &neighbours;
@@ -224,6 +302,16 @@ int main(int argc, char **argv)
                              });
             QObject::connect(window, &EVDocumentWindow::quitRequested, &documents,
                              requestQuit);
+            QObject::connect(window->applicationMenu(), &ApplicationMenu::preferencesRequested,
+                             window, showPreferences);
+            // The Window menu lists the database's window with its analysis windows.
+            windowMenu.attach(window->menuBar());
+            windowMenu.addWindow(window);
+            QObject::connect(window->childWindows(), &ChildWindowRegistry::windowAdded, window,
+                             [&windowMenu, window](QObject *child) {
+                                 if (auto *widget = qobject_cast<QWidget *>(child))
+                                     windowMenu.addWindow(widget, window);
+                             });
             window->show();
             showOpenCount();
         });
@@ -259,6 +347,13 @@ int main(int argc, char **argv)
                          documents.openDocumentAt(path, &startWindow);
                      });
     QObject::connect(startMenu, &ApplicationMenu::quitRequested, &app, requestQuit);
+    QObject::connect(startMenu, &ApplicationMenu::preferencesRequested, &app, showPreferences);
+    QObject::connect(&startWindow, &StartWindow::openRecentRequested, &documents,
+                     [&documents, &startWindow](const QString &path) {
+                         documents.openDocumentAt(path, &startWindow);
+                     });
+    if (neighbours.showFirmwareUpdateWindow)
+        windowMenu.setEchovaneUpdate(neighbours.showFirmwareUpdateWindow);
 
     StartupConfiguration configuration;
     configuration.alertWindow = &startWindow;

@@ -1,7 +1,11 @@
 #include "app/ui/EVPreferenceController.h"
 
 #include "app/PreferenceForm.h"
+#include "mainwindow/InitialTaxa.h"
 #include "model/InitialSpeciesList.h"
+#include "model/ModelSchema.h"
+#include "store/ObjectContext.h"
+#include "store/Store.h"
 #include "services/Preferences.h"
 #include "services/UserInterfaceService.h"
 #include "ui/BackupTableCell.h"
@@ -156,7 +160,13 @@ void EVPreferenceController::switchView(int tag)
 
 void EVPreferenceController::setFrameForView(QWidget *view)
 {
+    // Hidden panes ask for no room, so a small pane gets a small window.
+    for (QWidget *pane : std::as_const(m_panes))
+        pane->setSizePolicy(pane == view ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+                            pane == view ? QSizePolicy::Preferred : QSizePolicy::Ignored);
     m_stack->setCurrentWidget(view);
+    view->adjustSize();
+    m_stack->adjustSize();
     // The window takes the pane's size below the toolbar and keeps its top edge.
     const QPoint topLeft = geometry().topLeft();
     const QSize pane = view->sizeHint().expandedTo(view->minimumSizeHint());
@@ -192,29 +202,56 @@ QStringList EVPreferenceController::keyTitles()
             return titles + *taxa;
         }
     }
-    if (!m_builtInTaxa) {
-        QString reason;
-        const QString userList = m_services.preferences->pathValue(kSpeciesList);
-        const QString builtIn = m_services.builtInSpeciesList.isEmpty()
-                                    ? InitialSpeciesList::builtInPath()
-                                    : m_services.builtInSpeciesList;
-        const auto list = InitialSpeciesList::load(userList, builtIn, &reason);
-        if (!list.ok()) {
-            presentError(tr("Species list not read"), list.errorMessage());
-            return titles;
-        }
-        QList<InitialSpeciesEntry> entries = list.value().entries();
-        std::stable_sort(entries.begin(), entries.end(),
-                         [](const InitialSpeciesEntry &a, const InitialSpeciesEntry &b) {
-                             return a.text(QStringLiteral("genus"))
-                                    < b.text(QStringLiteral("genus"));
-                         });
-        QStringList abbrevs;
-        for (const InitialSpeciesEntry &entry : entries)
-            abbrevs.append(entry.abbrev());
-        m_builtInTaxa = abbrevs;
+    if (!m_localContext && !makeLocalContext())
+        return titles;
+    FetchRequest request(QStringLiteral("Taxon"));
+    request.sortDescriptors = {{QStringLiteral("genus"), true}};
+    const auto rows = m_localContext->fetchValues(request, {QStringLiteral("abbrev")});
+    if (!rows.ok()) {
+        presentError(tr("Species list not read"), rows.errorMessage());
+        return titles;
     }
-    return titles + *m_builtInTaxa;
+    for (const QVariantList &row : rows.value())
+        titles.append(row.value(0).toString());
+    return titles;
+}
+
+bool EVPreferenceController::makeLocalContext()
+{
+    const auto fail = [this](const QString &message) {
+        dropLocalContext();
+        presentError(tr("Species list not read"), message);
+        return false;
+    };
+    m_localFolder = std::make_unique<QTemporaryDir>();
+    if (!m_localFolder->isValid())
+        return fail(tr("No scratch folder for the species list: %1")
+                        .arg(m_localFolder->errorString()));
+    auto store = ModelSchema::openStore(m_localFolder->filePath(QStringLiteral("Taxa.tvr3sql")));
+    if (!store.ok())
+        return fail(store.errorMessage());
+    m_localStore = store.value();
+    m_localContext = std::make_unique<ObjectContext>(m_localStore);
+    const QString builtIn = m_services.builtInSpeciesList.isEmpty()
+                                ? InitialSpeciesList::builtInPath()
+                                : m_services.builtInSpeciesList;
+    const auto list = InitialTaxa::loadList(m_services.preferences->pathValue(kSpeciesList),
+                                            builtIn);
+    if (!list.ok())
+        return fail(list.errorMessage());
+    if (const auto inserted = InitialTaxa::insertTaxa(*m_localContext, list.value());
+        !inserted.ok())
+        return fail(inserted.errorMessage());
+    if (const Status saved = m_localContext->save(); !saved)
+        return fail(saved.errorMessage());
+    return true;
+}
+
+void EVPreferenceController::dropLocalContext()
+{
+    m_localContext.reset();
+    m_localStore.reset();
+    m_localFolder.reset();
 }
 
 void EVPreferenceController::fillKeyGrid()
@@ -291,14 +328,14 @@ void EVPreferenceController::chooseSpeciesFile()
     if (chosen.isEmpty())
         return;
     m_services.preferences->setValue(kSpeciesList, QFileInfo(chosen.first()).absoluteFilePath());
-    m_builtInTaxa.reset();
+    dropLocalContext();
     updatePathLabels();
 }
 
 void EVPreferenceController::clearSpeciesFilePath()
 {
     m_services.preferences->remove(kSpeciesList);
-    m_builtInTaxa.reset();
+    dropLocalContext();
     updatePathLabels();
 }
 
@@ -427,7 +464,7 @@ void EVPreferenceController::closeEvent(QCloseEvent *event)
     // names long must not rename every flag to nothing.
     if (m_labelsEdited)
         updateLabelDefaults();
-    m_builtInTaxa.reset();
+    dropLocalContext();
     QMainWindow::closeEvent(event);
 }
 

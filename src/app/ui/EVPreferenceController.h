@@ -5,6 +5,9 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QTemporaryDir>
+
+#include <memory>
 
 #include <functional>
 #include <optional>
@@ -21,7 +24,9 @@ class QToolBar;
 
 namespace tessivar {
 
+class ObjectContext;
 class Preferences;
+class Store;
 class UserInterfaceService;
 
 // The preferences window: a toolbar of seven panes (General, Advanced, Keyboard, Export,
@@ -72,6 +77,9 @@ public:
     // The titles the quick-key pop-ups offer: "Delete All" and the taxa.
     QStringList keyTitles();
     bool keyboardNoDocument() const { return m_keyboardNoDocument; }
+    // The context of the built-in taxa while no database is open; null before first use,
+    // after closing, or when it could not be made (the user was told).
+    ObjectContext *localContext() const { return m_localContext.get(); }
     QComboBox *stringEncodings() const { return m_encodings; }
     QComboBox *friendlyThreshold() const { return m_threshold; }
     QComboBox *locationSort() const { return m_locationSort; }
@@ -124,7 +132,13 @@ private:
     QList<QLineEdit *> m_labels;
     bool m_labelsEdited = false;
     QList<QComboBox *> m_keyCells;  // cell i at row i % 5, column i / 5
-    std::optional<QStringList> m_builtInTaxa;
+    // The taxa offered while no database is open: a scratch store filled from the species
+    // list, made once and dropped when the window closes.
+    std::unique_ptr<QTemporaryDir> m_localFolder;
+    std::shared_ptr<Store> m_localStore;
+    std::unique_ptr<ObjectContext> m_localContext;
+    void dropLocalContext();
+    bool makeLocalContext();
     bool m_keyboardNoDocument = false;
     QComboBox *m_encodings = nullptr;
     QComboBox *m_threshold = nullptr;

@@ -178,15 +178,25 @@ QWidget *EVPreferenceController::buildAdvancedPane()
 
     QFormLayout *runs = nullptr;
     QGroupBox *runBox = group(tr("Analysis runs"), nullptr, &runs);
-    const QStringList batches{tr("Automatic"), tr("Small batches"), tr("Large batches")};
-    runs->addRow(tr("Cleaning:"), m_binder.choice(QStringLiteral("ConcurrencySettingCleaning"),
-                                                  batches, runBox));
+    // Batch sizes as the analysis runs read them.
+    runs->addRow(tr("Cleaning:"),
+                 m_binder.choice(QStringLiteral("ConcurrencySettingCleaning"),
+                                 {tr("10 recordings per batch"), tr("25 recordings per batch"),
+                                  tr("40 recordings per batch")},
+                                 runBox));
     runs->addRow(tr("Call finding:"),
-                 m_binder.choice(QStringLiteral("ConcurrencySettingFinding"), batches, runBox));
+                 m_binder.choice(QStringLiteral("ConcurrencySettingFinding"),
+                                 {tr("3 recordings per batch"), tr("5 recordings per batch"),
+                                  tr("10 recordings per batch"), tr("1 recording per batch")},
+                                 runBox));
     runs->addRow(tr("Result import:"),
-                 m_binder.choice(QStringLiteral("ConcurrencySettingResults"), batches, runBox));
+                 m_binder.choice(QStringLiteral("ConcurrencySettingResults"),
+                                 {tr("Standard batches"), tr("Larger batches"),
+                                  tr("Largest batches"), tr("Small batches")},
+                                 runBox));
     runs->addRow(tr("Stereo channel analysed:"),
-                 m_binder.integer(QStringLiteral("ActiveStereoChannel"), 0, 1, runBox));
+                 m_binder.choice(QStringLiteral("ActiveStereoChannel"),
+                                 {tr("First (left)"), tr("Second (right)")}, runBox));
     runs->addRow(m_binder.check(QStringLiteral("CleanCallsBeforeCallFinder"),
                                 tr("Clear results before finding calls"), runBox));
     runs->addRow(m_binder.check(QStringLiteral("AutoImportResults"),
@@ -205,11 +215,14 @@ QWidget *EVPreferenceController::buildAdvancedPane()
     QGroupBox *repairBox = group(tr("Folder repair"), nullptr, &repair);
     repair->addRow(tr("Search in:"),
                    m_binder.choice(QStringLiteral("SearchScope"),
-                                   {tr("Home folder"), tr("Mounted volumes"), tr("Everywhere")},
+                                   {tr("Home folder and local disks"), tr("Network shares"),
+                                    tr("Both")},
                                    repairBox));
     repair->addRow(tr("Search for:"),
                    m_binder.choice(QStringLiteral("SearchParameter"),
-                                   {tr("Session folder"), tr("First recording")}, repairBox));
+                                   {tr("The session folder's name"),
+                                    tr("A recording's name")},
+                                   repairBox));
     repair->addRow(m_binder.check(QStringLiteral("SearchAutoFix"),
                                   tr("Take a single hit without asking"), repairBox));
 
@@ -256,8 +269,9 @@ QWidget *EVPreferenceController::buildKeyboardPane()
     QGroupBox *spaceBox = group(tr("Space key in the recordings table"), nullptr, &space);
     space->addRow(tr("Space key:"),
                   m_binder.choice(QStringLiteral("IntervalControlRecordings"),
-                                  {tr("Does nothing"), tr("Steps by rows"),
-                                   tr("Steps to the next marked recording")},
+                                  {tr("Steps by the row step"),
+                                   tr("Steps to the next recording to check"),
+                                   tr("Does nothing")},
                                   spaceBox));
     space->addRow(tr("Row step:"),
                   m_binder.integer(QStringLiteral("IntervalForControlRecordings"), 1, 10000,
@@ -290,8 +304,8 @@ QWidget *EVPreferenceController::buildExportPane()
     QGroupBox *imageBox = group(tr("Images"), nullptr, &images);
     images->addRow(tr("Default format:"),
                    m_binder.choice(QStringLiteral("DefaultFormatForImageExport"),
-                                   {QStringLiteral("PDF"), QStringLiteral("PNG"),
-                                    QStringLiteral("JPEG"), QStringLiteral("TIFF")},
+                                   {QStringLiteral("JPEG"), QStringLiteral("PNG"),
+                                    QStringLiteral("PDF"), QStringLiteral("TIFF")},
                                    imageBox));
     images->addRow(tr("Width:"), m_binder.integer(QStringLiteral("DefaultWidthForImages"), 16,
                                                   20000, imageBox, tr(" px")));
@@ -345,8 +359,8 @@ QWidget *EVPreferenceController::buildTemplatePane()
     QGroupBox *reportBox = group(tr("Activity report"), nullptr, &report);
     report->addRow(tr("Rows show:"),
                    m_binder.choice(QStringLiteral("ReportSpecies"),
-                                   {tr("Abbreviation"), tr("Scientific name"),
-                                    tr("Common name")},
+                                   {tr("Abbreviation"), tr("Scientific name"), tr("Name"),
+                                    tr("Genus"), tr("Group")},
                                    reportBox));
     report->addRow(tr("Time classes of:"),
                    m_binder.integer(QStringLiteral("ActivityReportTimeBase"), 1, 1440,

@@ -1,13 +1,12 @@
 #include "mainwindow/ui/EVDocumentWindow.h"
 
+#include "mainwindow/DocumentActions.h"
 #include "mainwindow/MerklisteModel.h"
-#include "mainwindow/ui/OpenWithMenu.h"
 #include "mainwindow/ui/RecordingTableView.h"
 #include "model/Recording.h"
 #include "services/ApplicationServices.h"
 
 #include <QAction>
-#include <QItemSelectionModel>
 
 // The recordings table's "Add to Watch List": the first selected recording goes to the
 // application's watch list, which asks for a comment.
@@ -20,14 +19,14 @@ void EVDocumentWindow::buildMerklisteAction()
     m_merklisteAction->setObjectName(QStringLiteral("addToMerkliste"));
     connect(m_merklisteAction, &QAction::triggered, this, &EVDocumentWindow::addToMerkliste);
     m_recordingTable->addContextAction(m_merklisteAction);
-    const auto update = [this] {
-        m_merklisteAction->setEnabled(m_services.application
-                                      && m_services.application->hasMerkliste()
-                                      && !m_document->selectedRecordings().isEmpty());
-    };
-    connect(m_recordingSelection, &QItemSelectionModel::selectionChanged, this, update);
-    connect(m_recordingTable->openWithMenu(), &QMenu::aboutToShow, this, update);
-    update();
+    // A recording command, while the application has a watch list.
+    const ApplicationServices *application = m_services.application;
+    m_actions.addRule(QStringLiteral("addToMerkliste"),
+                      [application](const DocumentActions::State &state) {
+                          return state.selectedRecordings > 0 && application
+                                 && application->hasMerkliste();
+                      });
+    registerDocumentAction(QStringLiteral("addToMerkliste"), m_merklisteAction);
 }
 
 void EVDocumentWindow::addToMerkliste()

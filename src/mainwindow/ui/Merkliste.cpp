@@ -1,6 +1,8 @@
 #include "mainwindow/ui/Merkliste.h"
 
 #include "mainwindow/MerklisteModel.h"
+#include "platform/FileManager.h"
+#include "platform/FileNameSearch.h"
 #include "services/UserInterfaceService.h"
 
 #include <QCloseEvent>
@@ -11,7 +13,9 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QDir>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
@@ -27,7 +31,8 @@ Merkliste::Merkliste(UserInterfaceService *ui, QString listPath, QString oldList
       m_model(new MerklisteModel(this)), m_filter(new QSortFilterProxyModel(this)),
       m_table(new QTableView(this)), m_search(new QLineEdit(this)),
       m_removeButton(new QPushButton(tr("Remove"), this)),
-      m_searchButton(new QPushButton(tr("Search for File"), this))
+      m_searchButton(new QPushButton(tr("Search for File"), this)),
+      m_hitTitle(new QLabel(this)), m_hits(new QListWidget(this))
 {
     setObjectName(QStringLiteral("Merkliste"));
     setWindowTitle(tr("Watch List"));
@@ -36,6 +41,7 @@ Merkliste::Merkliste(UserInterfaceService *ui, QString listPath, QString oldList
     MerklisteStore::LoadResult loaded = MerklisteStore::load(m_listPath, oldListPath);
     m_model->setEntries(std::move(loaded.entries));
     m_loadMessage = loaded.message;
+    m_mustKeepFile = loaded.mustKeepFile;
     connect(m_model, &MerklisteModel::changed, this, [this] { m_dirty = true; });
     // A comment typed in the table is kept at once, as a confirmed entry is.
     connect(m_model, &QAbstractItemModel::dataChanged, this, [this] {
@@ -77,6 +83,13 @@ Merkliste::Merkliste(UserInterfaceService *ui, QString listPath, QString oldList
     m_searchButton->setObjectName(QStringLiteral("searchWithSpotlight"));
     m_searchButton->setToolTip(tr("Searches the home and mounted folders for the selected "
                                   "recording's file name"));
+    connect(m_searchButton, &QPushButton::clicked, this, &Merkliste::searchWithSpotlight);
+    m_hits->setObjectName(QStringLiteral("hitList"));
+    m_hits->setMaximumHeight(120);
+    m_hitTitle->hide();
+    m_hits->hide();
+    connect(m_hits, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem *item) { showHit(m_hits->row(item)); });
 
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
@@ -87,6 +100,8 @@ Merkliste::Merkliste(UserInterfaceService *ui, QString listPath, QString oldList
     buttons->addStretch(1);
     buttons->addWidget(m_searchButton);
     layout->addLayout(buttons);
+    layout->addWidget(m_hitTitle);
+    layout->addWidget(m_hits);
     setCentralWidget(central);
     resize(860, 420);
 
@@ -145,6 +160,7 @@ void Merkliste::addEntryToMerkliste(const QVariantMap &entry)
         closeSheet(0);
     m_search->clear();
     m_filter->setFilterFixedString(QString());
+    m_dirtyBeforeSheet = m_dirty;
     m_pendingRow = m_model->addEntry(MerklisteEntry::fromVariantMap(entry));
     const QModelIndex shown = m_filter->mapFromSource(m_model->index(m_pendingRow, 0));
     m_table->selectionModel()->select(
@@ -157,22 +173,35 @@ void Merkliste::addEntryToMerkliste(const QVariantMap &entry)
 
 void Merkliste::closeSheet(int tag)
 {
-    const int row = std::exchange(m_pendingRow, -1);
+    const int row = m_pendingRow;
     m_sheet->hide();
     if (row < 0)
         return;
     if (tag < 1) {
+        m_pendingRow = -1;
         // Cancelling drops the entry just added; the file keeps what it held.
         m_model->removeRows(row, 1);
-        m_dirty = false;
+        m_dirty = m_dirtyBeforeSheet;
         return;
     }
+    // Still pending while the comment is set, so that the list is written once, below.
     m_model->setComment(row, m_commentField->toPlainText());
+    m_pendingRow = -1;
     writeList();
 }
 
 bool Merkliste::writeList()
 {
+    // An unreadable list that could not be copied aside stays until the user moves it.
+    if (m_mustKeepFile && QFileInfo::exists(m_listPath)) {
+        m_dirty = true;
+        tell(tr("Watch list not saved"),
+             tr("“%1” could not be read and is kept as it is. Move it away to save the "
+                "watch list; the entries stay in the window meanwhile.")
+                 .arg(QDir::toNativeSeparators(m_listPath)));
+        return false;
+    }
+    m_mustKeepFile = false;
     const Status written = MerklisteStore::write(m_listPath, m_model->entries());
     if (!written) {
         m_dirty = true;
@@ -190,7 +219,9 @@ void Merkliste::closeEvent(QCloseEvent *event)
 {
     if (m_pendingRow >= 0)
         closeSheet(0);
-    writeList();
+    // Only changes are written: an unchanged list stays as the file holds it.
+    if (m_dirty)
+        writeList();
     QMainWindow::closeEvent(event);
 }
 
@@ -210,8 +241,74 @@ void Merkliste::updateButtons()
 {
     const bool any = m_table->selectionModel()->hasSelection();
     m_removeButton->setEnabled(any);
-    // Enabled once a file search is available to this window.
-    m_searchButton->setEnabled(false);
+    m_searchButton->setEnabled(any && m_files
+                               && !(m_fileSearch && m_fileSearch->isRunning()));
+}
+
+void Merkliste::setFileManager(FileManager *files)
+{
+    m_files = files;
+    if (m_files && !m_fileSearch) {
+        m_fileSearch = new FileNameSearch(this);
+        connect(m_fileSearch, &FileNameSearch::finished, this,
+                [this](const FileNameSearch::Hits &hits) {
+                    searchFinished(hits.folders, hits.cancelled);
+                });
+    }
+    updateButtons();
+}
+
+void Merkliste::searchWithSpotlight()
+{
+    if (!m_fileSearch)
+        return;
+    const QModelIndexList rows = m_table->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return;
+    const int row = m_filter->mapToSource(rows.first()).row();
+    m_searchedName = QFileInfo(m_model->entries().at(row).filename).fileName();
+    if (m_searchedName.isEmpty())
+        return;
+    m_hits->clear();
+    m_hitTitle->setText(tr("Searching for “%1”…").arg(m_searchedName));
+    m_hitTitle->show();
+    m_hits->hide();
+    if (m_searchRoots.isEmpty())
+        m_fileSearch->start(m_searchedName, FileNameSearch::Target::File,
+                            FileNameSearch::Scope::Both);
+    else
+        m_fileSearch->start(m_searchedName, FileNameSearch::Target::File,
+                            FileNameSearch::Roots{m_searchRoots, {}});
+    updateButtons();
+}
+
+void Merkliste::searchFinished(const QStringList &folders, bool cancelled)
+{
+    updateButtons();
+    if (cancelled) {
+        m_hitTitle->hide();
+        return;
+    }
+    m_hits->clear();
+    for (const QString &folder : folders)
+        m_hits->addItem(QDir::toNativeSeparators(QDir(folder).filePath(m_searchedName)));
+    m_hitTitle->setText(folders.isEmpty()
+                            ? tr("“%1” was not found in the home folder or on mounted disks.")
+                                  .arg(m_searchedName)
+                            : tr("“%1” found in %n folder(s) — double-click to show:", "",
+                                 int(folders.size()))
+                                  .arg(m_searchedName));
+    m_hits->setVisible(!folders.isEmpty());
+}
+
+void Merkliste::showHit(int row)
+{
+    if (!m_files || row < 0 || row >= m_hits->count())
+        return;
+    const QString path = QDir::fromNativeSeparators(m_hits->item(row)->text());
+    if (!m_files->showItems({path}))
+        tell(tr("Couldn't show the file"),
+             tr("The file manager could not show “%1”.").arg(QDir::toNativeSeparators(path)));
 }
 
 void Merkliste::resizeRows()

@@ -6,7 +6,9 @@
 #include <QMainWindow>
 
 class QDialog;
+class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QSortFilterProxyModel;
@@ -14,6 +16,8 @@ class QTableView;
 
 namespace tessivar {
 
+class FileManager;
+class FileNameSearch;
 class MerklisteModel;
 class UserInterfaceService;
 
@@ -22,7 +26,9 @@ class UserInterfaceService;
 // in which a new entry's comment is typed. The list is read when the window is made and
 // written after each confirmed entry, each comment edit and when the window closes; a
 // failed write is told, naming the file, and the entries stay to be written again. Owned
-// by the application delegate; GUI thread only.
+// by the application delegate; GUI thread only. With a file manager, the selected entry's
+// file name can be searched for in the home folder and on mounted disks, and the folders
+// found are listed and shown in the file manager.
 class Merkliste : public QMainWindow, public MerklisteSide {
     Q_OBJECT
 public:
@@ -42,6 +48,18 @@ public:
     // Writes the list; false after telling the user.
     bool writeList();
 
+    // Enables the search; `files` (not owned) shows what it finds.
+    void setFileManager(FileManager *files);
+    // Folders to search instead of the home folder and the mounted disks (tests).
+    void setSearchRoots(const QStringList &roots) { m_searchRoots = roots; }
+    // Searches for the first selected entry's file name on a worker; the folders holding it
+    // are listed under the table.
+    void searchWithSpotlight();
+    // Shows the file of the chosen hit in the file manager.
+    void showHit(int row);
+    QListWidget *hitList() const { return m_hits; }
+    FileNameSearch *fileSearch() const { return m_fileSearch; }
+
     MerklisteModel *listController() const { return m_model; }
     QSortFilterProxyModel *filteredList() const { return m_filter; }
     QTableView *listTable() const { return m_table; }
@@ -60,6 +78,7 @@ private:
     void updateButtons();
     void resizeRows();
     void tell(const QString &title, const QString &text);
+    void searchFinished(const QStringList &folders, bool cancelled);
 
     UserInterfaceService *m_ui;
     QString m_listPath;
@@ -69,10 +88,18 @@ private:
     QLineEdit *m_search;
     QPushButton *m_removeButton;
     QPushButton *m_searchButton;
+    QLabel *m_hitTitle;
+    QListWidget *m_hits;
+    FileManager *m_files = nullptr;
+    FileNameSearch *m_fileSearch = nullptr;
+    QString m_searchedName;
+    QStringList m_searchRoots;
     QDialog *m_sheet = nullptr;
     QPlainTextEdit *m_commentField = nullptr;
     int m_pendingRow = -1;
     bool m_dirty = false;
+    bool m_mustKeepFile = false;
+    bool m_dirtyBeforeSheet = false;
     QString m_loadMessage;
 };
 
