@@ -1,9 +1,11 @@
 #pragma once
 
 #include "base/CancellationToken.h"
+#include "export/ExportFormat.h"
 #include "export/ExportOptions.h"
 #include "store/ObjectId.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -68,11 +70,16 @@ private:
     QList<Field> parse(const QStringList &fields) const;
     QStringList headerCells(const QStringList &fields, bool forText) const;
     void appendValue(QList<Cell> &cells, const ManagedObject *record, const Field &field) const;
+    void appendAttribute(QList<Cell> &cells, const ManagedObject *object,
+                         const Field &field) const;
     QList<ManagedObject *> loadChunk(const QList<ObjectId> &ids) const;
+    QHash<const ManagedObject *, QList<ManagedObject *>>
+    prefetchSpecies(const QList<ManagedObject *> &recordings) const;
 
     ObjectContext &m_context;
     ExportOptions m_options;
     QChar m_decimal;
+    mutable ExportFormat::DateTimeFormatter m_dates;
     bool m_withRecordings = false;
     QList<ObjectId> m_ids;
     CancellationToken m_cancel;
