@@ -5,6 +5,7 @@
 // (bench_model builds it); without it the export benchmarks are skipped.
 #include "export/EVData2CSVExport.h"
 #include "export/MSTablePrint.h"
+#include "export/TablePrintPager.h"
 #include "export/TablePrinting.h"
 #include "export/TabularFileWriter.h"
 #include "base/SafeFile.h"
@@ -205,8 +206,8 @@ void BM_ExportWorkbook(benchmark::State &state)
     state.counters["xlsx_MB"] = double(QFileInfo(path).size()) / 1e6;
 }
 
-// 5,000 rows of 6 cells laid out for A4 print; the floor lays out the same cells as plain
-// tab-separated text in the same page width.
+// 5,000 rows of 6 cells laid out in A4 pages (the print paints page by page afterwards);
+// the floor lays out the same cells as plain tab-separated text in the same page width.
 void BM_PrintLayout(benchmark::State &state)
 {
     ensureGuiApplication();
@@ -225,12 +226,11 @@ void BM_PrintLayout(benchmark::State &state)
     int pages = 0;
     for (auto _ : state) {
         clock.startOurs();
-        QTextDocument document;
         MSTablePrint table;
         TablePrinting::setUpDocumentTable(table);
-        table.attributedStringFromItems(rows, document);
-        TablePrinting::layOut(document, TablePrinting::printableSize(layout));
-        pages = document.pageCount();
+        TablePrintPager pager(table, rows);
+        pager.layOut(TablePrinting::printableSize(layout));
+        pages = pager.pageCount();
         clock.stopOurs();
         state.PauseTiming();
         clock.startFloor();

@@ -49,9 +49,7 @@ std::unique_ptr<EVPrintTextView> DocumentPrinting::makePrintView(
 {
     MSTablePrint table;
     TablePrinting::setUpDocumentTable(table);
-    auto view = std::make_unique<EVPrintTextView>(m_layout);
-    // Layout happens once, when the view is sized below, not while the table is built.
-    table.attributedStringFromItems(rows, *view->document());
+    auto view = std::make_unique<EVPrintTextView>(table, rows, m_layout);
     view->printInfoDidChange(m_layout);
     return view;
 }
