@@ -257,7 +257,6 @@ private:
     void buildMerklisteAction();
     void buildSidebarCommands(QWidget *sidebarPane);
     void showSidebarMenu(const QPoint &position);
-    Group *selectedGroup() const;
     void selectGroup(Group *group, bool edit);
     QString askForCopyPath(const QString &title) const;
     void presentSaveError(const Status &status);
