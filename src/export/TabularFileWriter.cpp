@@ -177,6 +177,13 @@ Status saveExcelFile(const QString &path, const QList<QStringList> &rows)
         return Error(tr("The XLS file “%1” couldn't be written: %2.")
                          .arg(shown, QString::fromUtf8(lxw_strerror(error))));
     }
+    // The reserved name was private to us; the workbook gets the old file's permissions,
+    // or those of a new file.
+    QFile::setPermissions(partial, QFileInfo::exists(path)
+                                       ? QFile::permissions(path)
+                                       : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
+                                             | QFile::WriteUser | QFile::ReadGroup
+                                             | QFile::ReadOther);
     if (std::rename(partialName.constData(), QFile::encodeName(path).constData()) != 0) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         QFile::remove(partial);

@@ -84,8 +84,10 @@ void DocumentPrinting::print(QWidget *window, TablePrinting::FocusedList focus)
         progress->setValue(total > 0 ? int(done * 100 / total) : 0);
     });
     connect(m_run, &ExportRun::finished, this,
-            [this, window = QPointer<QWidget>(window), progress](bool cancelled) {
-                progress->deleteLater();
+            [this, window = QPointer<QWidget>(window),
+             progress = QPointer<QProgressDialog>(progress)](bool cancelled) {
+                // Gone before the preview shows: its show timer would bring it back.
+                delete progress.data();
                 ExportRun *run = m_run;
                 m_run = nullptr;
                 run->deleteLater();
