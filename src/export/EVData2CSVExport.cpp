@@ -242,30 +242,37 @@ QList<ManagedObject *> EVData2CSVExport::loadChunk(const QList<ObjectId> &ids) c
     return objects;
 }
 
-QHash<const ManagedObject *, QList<ManagedObject *>>
+EVData2CSVExport::SpeciesPair EVData2CSVExport::speciesPair(const QVariant &abbrev,
+                                                             const QVariant &prob)
+{
+    return {abbrev.isValid() ? abbrev.toString() : QString(),
+            prob.isValid() ? QString::number(wholePercent(prob.toFloat())) : QString()};
+}
+
+QHash<qint64, QList<EVData2CSVExport::SpeciesPair>>
 EVData2CSVExport::prefetchSpecies(const QList<ManagedObject *> &recordings) const
 {
-    QHash<const ManagedObject *, QList<ManagedObject *>> speciesOf;
+    QHash<qint64, QList<SpeciesPair>> speciesOf;
     QStringList keys;
     for (const ManagedObject *recording : recordings)
         if (recording && recording->objectId().primaryKey() > 0)
             keys << QString::number(recording->objectId().primaryKey());
     if (keys.isEmpty())
         return speciesOf;
+    // Plain values, no records: the species come as the recording's list would (the index
+    // on the recording, then the row order).
     FetchRequest request(QStringLiteral("Species"));
     request.whereSql =
         QStringLiteral("t0.\"myRecording\" IN (%1)").arg(keys.join(QLatin1Char(',')));
-    auto fetched = m_context.fetch(request);
-    if (!fetched) {
-        qCWarning(lcExport).noquote() << fetched.errorMessage();
+    auto rows = m_context.fetchValues(
+        request, {QStringLiteral("myRecording"), QStringLiteral("myTaxon.abbrev"),
+                  QStringLiteral("prob")});
+    if (!rows) {
+        qCWarning(lcExport).noquote() << rows.errorMessage();
         return speciesOf;
     }
-    QList<ManagedObject *> species = *fetched;
-    std::stable_sort(species.begin(), species.end(), [](ManagedObject *a, ManagedObject *b) {
-        return a->objectId().primaryKey() < b->objectId().primaryKey();
-    });
-    for (ManagedObject *s : std::as_const(species))
-        speciesOf[s->toOne(QStringLiteral("myRecording"))].append(s);
+    for (const QVariantList &row : std::as_const(*rows))
+        speciesOf[row[0].value<ObjectId>().primaryKey()].append(speciesPair(row[1], row[2]));
     return speciesOf;
 }
 
@@ -277,16 +284,13 @@ bool EVData2CSVExport::forEachLine(const QList<Field> &fields, const LineSink &s
         wantsSpecies = wantsSpecies || field.species;
     QList<Cell> line;
     QList<Cell> valueCells;
-    struct Pair {
-        QString abbrev;
-        QString percent;
-    };
+    using Pair = SpeciesPair;
     QList<Pair> pairs;
     for (qsizetype first = 0; first < total; first += ChunkSize) {
         const QList<ManagedObject *> chunk = loadChunk(m_ids.mid(first, ChunkSize));
         // One query for the species of the whole chunk instead of one per recording; with
         // unsaved changes in the context each recording's own list is read instead.
-        QHash<const ManagedObject *, QList<ManagedObject *>> speciesOf;
+        QHash<qint64, QList<SpeciesPair>> speciesOf;
         const bool prefetched = wantsSpecies && !m_context.hasChanges();
         if (prefetched)
             speciesOf = prefetchSpecies(chunk);
@@ -301,17 +305,14 @@ bool EVData2CSVExport::forEachLine(const QList<Field> &fields, const LineSink &s
                 continue;
             pairs.clear();
             const bool hasSpecies = wantsSpecies;
-            if (hasSpecies) {
-                const QList<ManagedObject *> members =
-                    prefetched ? speciesOf.value(record) : record->toMany(QStringLiteral("mySpecies"));
-                for (const ManagedObject *species : members) {
+            if (hasSpecies && prefetched) {
+                pairs = speciesOf.value(record->objectId().primaryKey());
+            } else if (hasSpecies) {
+                for (const ManagedObject *species : record->toMany(QStringLiteral("mySpecies"))) {
                     const ManagedObject *taxon = species->toOne(QStringLiteral("myTaxon"));
-                    const QVariant prob = species->value(QStringLiteral("prob"));
-                    pairs.append(Pair{taxon ? taxon->value(QStringLiteral("abbrev")).toString()
-                                            : QString(),
-                                      prob.isValid() ? QString::number(wholePercent(
-                                                           prob.toFloat()))
-                                                     : QString()});
+                    pairs.append(speciesPair(
+                        taxon ? taxon->value(QStringLiteral("abbrev")) : QVariant(),
+                        species->value(QStringLiteral("prob"))));
                 }
             }
             const qsizetype lines =

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <functional>
 
@@ -73,8 +74,12 @@ private:
     void appendAttribute(QList<Cell> &cells, const ManagedObject *object,
                          const Field &field) const;
     QList<ManagedObject *> loadChunk(const QList<ObjectId> &ids) const;
-    QHash<const ManagedObject *, QList<ManagedObject *>>
-    prefetchSpecies(const QList<ManagedObject *> &recordings) const;
+    struct SpeciesPair {
+        QString abbrev;   // null: absent
+        QString percent;  // null: absent
+    };
+    static SpeciesPair speciesPair(const QVariant &abbrev, const QVariant &prob);
+    QHash<qint64, QList<SpeciesPair>> prefetchSpecies(const QList<ManagedObject *> &recordings) const;
 
     ObjectContext &m_context;
     ExportOptions m_options;
