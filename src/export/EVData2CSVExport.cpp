@@ -10,6 +10,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace tessivar {
 
 namespace {
@@ -26,10 +28,11 @@ constexpr int SpeciesPairsSideBySide = 3;
 
 bool needsQuotes(const QString &text, const QString &separator)
 {
+    const QChar single = separator.size() == 1 ? separator.front() : QChar(u'"');
     for (const QChar c : text)
-        if (c == u'"' || c == u'\n' || c == u'\r')
+        if (c == u'"' || c == u'\n' || c == u'\r' || c == single)
             return true;
-    return !separator.isEmpty() && text.contains(separator);
+    return separator.size() > 1 && text.contains(separator);
 }
 
 void appendCell(QString &out, const QString &text, const QString &separator)
@@ -52,11 +55,20 @@ struct EVData2CSVExport::Field {
     QStringList keys;         // relative to the exported record
     bool sampleDate = false;  // the session row's own sample date: a medium date
     bool coordinate = false;  // a key ending in "tude": more fraction digits
+    // The last key's attribute in the entity last met: rows of one export share it.
+    mutable const EntityDescription *entity = nullptr;
+    mutable const AttributeDescription *attribute = nullptr;
+    // The cell of the related record last met: recordings of one session share their
+    // session's cells.
+    mutable const ManagedObject *lastOwner = nullptr;
+    mutable QString lastText;
+    mutable bool lastAbsent = false;
 };
 
 EVData2CSVExport::EVData2CSVExport(ObjectContext &context, ExportOptions options)
     : m_context(context), m_options(std::move(options)),
-      m_decimal(m_options.decimalComma ? QLatin1Char(',') : QLatin1Char('.'))
+      m_decimal(m_options.decimalComma ? QLatin1Char(',') : QLatin1Char('.')),
+      m_dates(m_options.timeZone)
 {
 }
 
@@ -142,8 +154,33 @@ void EVData2CSVExport::appendValue(QList<Cell> &cells, const ManagedObject *reco
     for (qsizetype i = 0; object && i + 1 < field.keys.size(); ++i)
         object = object->entity().relationship(field.keys[i]) ? object->toOne(field.keys[i])
                                                               : nullptr;
+    const bool related = field.keys.size() > 1;
+    if (related && object && object == field.lastOwner) {
+        cells.append(Cell{field.lastText, field.lastAbsent});
+        return;
+    }
+    const qsizetype before = cells.size();
+    appendAttribute(cells, object, field);
+    if (related && object && cells.size() > before) {
+        field.lastOwner = object;
+        field.lastText = cells.constLast().text;
+        field.lastAbsent = cells.constLast().absent;
+    }
+}
+
+void EVData2CSVExport::appendAttribute(QList<Cell> &cells, const ManagedObject *object,
+                                       const Field &field) const
+{
     const QString &key = field.keys.constLast();
-    const AttributeDescription *attribute = object ? object->entity().attribute(key) : nullptr;
+    const AttributeDescription *attribute = nullptr;
+    if (object) {
+        const EntityDescription *entity = &object->entity();
+        if (entity != field.entity) {
+            field.entity = entity;
+            field.attribute = entity->attribute(key);
+        }
+        attribute = field.attribute;
+    }
     const QVariant value = attribute ? object->value(key) : QVariant();
     if (!attribute || !value.isValid()) {
         // Absent, a relationship or an unknown key: an empty cell.
@@ -175,7 +212,7 @@ void EVData2CSVExport::appendValue(QList<Cell> &cells, const ManagedObject *reco
         cells.append(Cell{field.sampleDate
                               ? ExportFormat::mediumDate(value.toDateTime(), m_options.locale,
                                                          m_options.timeZone)
-                              : ExportFormat::dateTime(value.toDateTime(), m_options.timeZone)});
+                              : m_dates.format(value.toDateTime())});
         return;
     case AttributeType::Binary:
         break;
@@ -205,17 +242,58 @@ QList<ManagedObject *> EVData2CSVExport::loadChunk(const QList<ObjectId> &ids) c
     return objects;
 }
 
+EVData2CSVExport::SpeciesPair EVData2CSVExport::speciesPair(const QVariant &abbrev,
+                                                             const QVariant &prob)
+{
+    return {abbrev.isValid() ? abbrev.toString() : QString(),
+            prob.isValid() ? QString::number(wholePercent(prob.toFloat())) : QString()};
+}
+
+QHash<qint64, QList<EVData2CSVExport::SpeciesPair>>
+EVData2CSVExport::prefetchSpecies(const QList<ManagedObject *> &recordings) const
+{
+    QHash<qint64, QList<SpeciesPair>> speciesOf;
+    QStringList keys;
+    for (const ManagedObject *recording : recordings)
+        if (recording && recording->objectId().primaryKey() > 0)
+            keys << QString::number(recording->objectId().primaryKey());
+    if (keys.isEmpty())
+        return speciesOf;
+    // Plain values, no records: the species come as the recording's list would (the index
+    // on the recording, then the row order).
+    FetchRequest request(QStringLiteral("Species"));
+    request.whereSql =
+        QStringLiteral("t0.\"myRecording\" IN (%1)").arg(keys.join(QLatin1Char(',')));
+    auto rows = m_context.fetchValues(
+        request, {QStringLiteral("myRecording"), QStringLiteral("myTaxon.abbrev"),
+                  QStringLiteral("prob")});
+    if (!rows) {
+        qCWarning(lcExport).noquote() << rows.errorMessage();
+        return speciesOf;
+    }
+    for (const QVariantList &row : std::as_const(*rows))
+        speciesOf[row[0].value<ObjectId>().primaryKey()].append(speciesPair(row[1], row[2]));
+    return speciesOf;
+}
+
 bool EVData2CSVExport::forEachLine(const QList<Field> &fields, const LineSink &sink)
 {
     const qsizetype total = m_ids.size();
+    bool wantsSpecies = false;
+    for (const Field &field : fields)
+        wantsSpecies = wantsSpecies || field.species;
     QList<Cell> line;
-    struct Pair {
-        QString abbrev;
-        QString percent;
-    };
+    QList<Cell> valueCells;
+    using Pair = SpeciesPair;
     QList<Pair> pairs;
     for (qsizetype first = 0; first < total; first += ChunkSize) {
         const QList<ManagedObject *> chunk = loadChunk(m_ids.mid(first, ChunkSize));
+        // One query for the species of the whole chunk instead of one per recording; with
+        // unsaved changes in the context each recording's own list is read instead.
+        QHash<qint64, QList<SpeciesPair>> speciesOf;
+        const bool prefetched = wantsSpecies && !m_context.hasChanges();
+        if (prefetched)
+            speciesOf = prefetchSpecies(chunk);
         for (qsizetype i = 0; i < chunk.size(); ++i) {
             if (m_cancel.isCancelled())
                 return false;
@@ -226,28 +304,31 @@ bool EVData2CSVExport::forEachLine(const QList<Field> &fields, const LineSink &s
             if (!record || record->isDeleted())
                 continue;
             pairs.clear();
-            bool hasSpecies = false;
-            for (const Field &field : fields)
-                hasSpecies = hasSpecies || field.species;
-            if (hasSpecies) {
+            const bool hasSpecies = wantsSpecies;
+            if (hasSpecies && prefetched) {
+                pairs = speciesOf.value(record->objectId().primaryKey());
+            } else if (hasSpecies) {
                 for (const ManagedObject *species : record->toMany(QStringLiteral("mySpecies"))) {
                     const ManagedObject *taxon = species->toOne(QStringLiteral("myTaxon"));
-                    const QVariant prob = species->value(QStringLiteral("prob"));
-                    pairs.append(Pair{taxon ? taxon->value(QStringLiteral("abbrev")).toString()
-                                            : QString(),
-                                      prob.isValid() ? QString::number(wholePercent(
-                                                           prob.toFloat()))
-                                                     : QString()});
+                    pairs.append(speciesPair(
+                        taxon ? taxon->value(QStringLiteral("abbrev")) : QVariant(),
+                        species->value(QStringLiteral("prob"))));
                 }
             }
             const qsizetype lines =
                 (hasSpecies && m_options.speciesInLines) ? std::max<qsizetype>(1, pairs.size())
                                                          : 1;
+            // The other fields' cells, read once and repeated on every species line.
+            valueCells.clear();
+            for (const Field &field : fields)
+                if (!field.species)
+                    appendValue(valueCells, record, field);
             for (qsizetype k = 0; k < lines; ++k) {
                 line.clear();
+                qsizetype next = 0;
                 for (const Field &field : fields) {
                     if (!field.species) {
-                        appendValue(line, record, field);
+                        line.append(valueCells[next++]);
                         continue;
                     }
                     const auto addPair = [&line](const Pair *pair) {

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "base/CancellationToken.h"
+#include "export/ExportFormat.h"
 #include "export/ExportOptions.h"
 #include "store/ObjectId.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <functional>
 
@@ -68,11 +71,20 @@ private:
     QList<Field> parse(const QStringList &fields) const;
     QStringList headerCells(const QStringList &fields, bool forText) const;
     void appendValue(QList<Cell> &cells, const ManagedObject *record, const Field &field) const;
+    void appendAttribute(QList<Cell> &cells, const ManagedObject *object,
+                         const Field &field) const;
     QList<ManagedObject *> loadChunk(const QList<ObjectId> &ids) const;
+    struct SpeciesPair {
+        QString abbrev;   // null: absent
+        QString percent;  // null: absent
+    };
+    static SpeciesPair speciesPair(const QVariant &abbrev, const QVariant &prob);
+    QHash<qint64, QList<SpeciesPair>> prefetchSpecies(const QList<ManagedObject *> &recordings) const;
 
     ObjectContext &m_context;
     ExportOptions m_options;
     QChar m_decimal;
+    mutable ExportFormat::DateTimeFormatter m_dates;
     bool m_withRecordings = false;
     QList<ObjectId> m_ids;
     CancellationToken m_cancel;

@@ -152,6 +152,53 @@ QString dateTime(const QDateTime &value, const QTimeZone &zone)
     return value.toTimeZone(zone).toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
 }
 
+QString DateTimeFormatter::format(const QDateTime &value)
+{
+    if (!value.isValid())
+        return QString();
+    constexpr qint64 Quarter = 15 * 60 * 1000;
+    const qint64 ms = value.toMSecsSinceEpoch();
+    const qint64 bucket = ms >= 0 ? ms / Quarter : (ms - Quarter + 1) / Quarter;
+    int offset = 0;
+    if (bucket == m_bucket && m_uniform) {
+        offset = m_offset;
+    } else {
+        const QDateTime start = QDateTime::fromMSecsSinceEpoch(bucket * Quarter, Qt::UTC);
+        const int first = m_zone.offsetFromUtc(start);
+        const int last = m_zone.offsetFromUtc(start.addMSecs(Quarter - 1));
+        m_bucket = bucket;
+        m_uniform = first == last;
+        m_offset = first;
+        offset = m_uniform ? first : m_zone.offsetFromUtc(value);
+    }
+    const qint64 local = ms + qint64(offset) * 1000;
+    constexpr qint64 Day = 86400000;
+    const qint64 days = local >= 0 ? local / Day : (local - Day + 1) / Day;
+    const qint64 inDay = (local - days * Day) / 1000;
+    const QDate date = QDate::fromJulianDay(2440588 + days);
+    char16_t text[19];
+    const auto two = [&text](int at, int v) {
+        text[at] = char16_t(u'0' + v / 10);
+        text[at + 1] = char16_t(u'0' + v % 10);
+    };
+    two(0, date.day());
+    text[2] = u'.';
+    two(3, date.month());
+    text[5] = u'.';
+    const int year = date.year();
+    if (year < 1000 || year > 9999)
+        return dateTime(value, m_zone);
+    two(6, year / 100);
+    two(8, year % 100);
+    text[10] = u' ';
+    two(11, int(inDay / 3600));
+    text[13] = u':';
+    two(14, int(inDay / 60 % 60));
+    text[16] = u':';
+    two(17, int(inDay % 60));
+    return QString(reinterpret_cast<const QChar *>(text), 19);
+}
+
 namespace {
 
 class MediumDateFormatter {

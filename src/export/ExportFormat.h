@@ -31,6 +31,21 @@ QString number(float value, int maxFraction, QChar decimalSeparator);
 // "08.12.2026 21:05:09" in `zone`; empty for an invalid date.
 QString dateTime(const QDateTime &value, const QTimeZone &zone);
 
+// dateTime() for many values in one zone: the zone's offset is looked up once per quarter
+// hour of time (and exactly where an offset changes within it), the text built by hand.
+// One per export; one thread.
+class DateTimeFormatter {
+public:
+    explicit DateTimeFormatter(QTimeZone zone) : m_zone(std::move(zone)) {}
+    QString format(const QDateTime &value);
+
+private:
+    QTimeZone m_zone;
+    qint64 m_bucket = -1;  // the quarter hour whose offset is cached; -1: none
+    bool m_uniform = false;
+    int m_offset = 0;      // seconds east of UTC
+};
+
 // The locale's medium date style without time, in `zone`; empty for an invalid date.
 QString mediumDate(const QDateTime &value, const QLocale &locale, const QTimeZone &zone);
 

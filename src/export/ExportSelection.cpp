@@ -1,16 +1,36 @@
 #include "export/ExportSelection.h"
 
 #include "export/EVData2CSVExport.h"
+#include "mainwindow/DocumentWindowSide.h"
 #include "mainwindow/EVDocument.h"
 
 namespace tessivar::ExportSelection {
 
 QList<ObjectId> records(const EVDocument &document, bool withRecordings)
 {
+    const DocumentWindowSide *window = document.windowSide();
     if (!withRecordings)
-        return document.selectedSessions();
+        return window ? window->selectedSessionIds() : document.selectedSessions();
+    if (window)
+        return EVData2CSVExport::exportedRecordings(window->selectedRecordingIds(),
+                                                    window->shownRecordingIds());
     return EVData2CSVExport::exportedRecordings(document.selectedRecordings(),
                                                 document.recordingSet());
+}
+
+TablePrinting::FocusedList focusedList(const EVDocument &document)
+{
+    const DocumentWindowSide *window = document.windowSide();
+    if (!window)
+        return TablePrinting::FocusedList::None;
+    switch (window->focusedList()) {
+    case DocumentWindowSide::FocusedList::Sessions:
+        return TablePrinting::FocusedList::Sessions;
+    case DocumentWindowSide::FocusedList::Recordings:
+        return TablePrinting::FocusedList::Recordings;
+    default:
+        return TablePrinting::FocusedList::None;
+    }
 }
 
 } // namespace tessivar::ExportSelection

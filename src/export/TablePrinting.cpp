@@ -3,6 +3,7 @@
 #include "export/EVData2CSVExport.h"
 #include "export/ExportFieldLists.h"
 #include "export/MSTablePrint.h"
+#include "export/TablePrintPager.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
@@ -98,19 +99,16 @@ double layOut(QTextDocument &document, const QSizeF &size)
     return layout->documentSize().height();
 }
 
-void print(QTextDocument &document, QPagedPaintDevice &device)
+Status printToPdf(TablePrintPager &pager, const QPageLayout &layout, const QString &path)
 {
-    document.print(&device);
-}
-
-Status printToPdf(QTextDocument &document, const QPageLayout &layout, const QString &path)
-{
-    layOut(document, printableSize(layout));
-    QPdfWriter writer(path);
-    writer.setPageLayout(layout);
-    writer.setResolution(300);
-    writer.setCreator(QCoreApplication::applicationName());
-    print(document, writer);
+    pager.layOut(printableSize(layout));
+    {
+        QPdfWriter writer(path);
+        writer.setPageLayout(layout);
+        writer.setResolution(300);
+        writer.setCreator(QCoreApplication::applicationName());
+        pager.print(writer);
+    }
     if (!QFileInfo(path).isFile() || QFileInfo(path).size() == 0)
         return Error(QCoreApplication::translate("TablePrinting", "“%1” could not be written.")
                          .arg(QDir::toNativeSeparators(path)));

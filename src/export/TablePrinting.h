@@ -17,6 +17,7 @@ namespace tessivar {
 
 class MSTablePrint;
 class ObjectContext;
+class TablePrintPager;
 
 // The document's Print command as logic: which rows it prints (the copy-and-print preset or
 // the default fields, for the list that has the keyboard focus), the table look it prints
@@ -55,10 +56,8 @@ QSizeF printableSize(const QPageLayout &layout, double scale = 1.0);
 // Lays `document` out for pages of `size` (points; its units are points from here on) and
 // answers the height the text uses.
 double layOut(QTextDocument &document, const QSizeF &size);
-// Prints the laid-out document page by page on `device` (a PDF writer or printer).
-void print(QTextDocument &document, QPagedPaintDevice &device);
-// Lays out for `layout` and writes the pages to a PDF file.
-Status printToPdf(QTextDocument &document, const QPageLayout &layout, const QString &path);
+// Lays the table out for `layout` and writes its pages to a PDF file.
+Status printToPdf(TablePrintPager &pager, const QPageLayout &layout, const QString &path);
 
 } // namespace TablePrinting
 } // namespace tessivar

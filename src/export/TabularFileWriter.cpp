@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace tessivar::TabularFileWriter {
 
@@ -160,11 +161,26 @@ Status saveExcelFile(const QString &path, const QList<QStringList> &rows)
     }
     lxw_worksheet *sheet = workbook_add_worksheet(workbook, SheetName.toUtf8().constData());
     lxw_error error = LXW_NO_ERROR;
+    // One buffer for every cell: most cells are short ASCII, and an allocation per cell of
+    // a million-cell export costs more than the writing.
+    std::string utf8;
     for (qsizetype r = 0; r < rows.size() && error == LXW_NO_ERROR; ++r) {
         const QStringList &row = rows[r];
         for (qsizetype c = 0; c < row.size(); ++c) {
-            error = worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c),
-                                           row[c].toUtf8().constData(), nullptr);
+            utf8.clear();
+            const QString &text = row[c];
+            bool ascii = true;
+            for (const QChar ch : text) {
+                if (ch.unicode() >= 0x80) {
+                    ascii = false;
+                    break;
+                }
+                utf8.push_back(char(ch.unicode()));
+            }
+            if (!ascii)
+                utf8 = text.toStdString();
+            error = worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), utf8.c_str(),
+                                           nullptr);
             if (error != LXW_NO_ERROR)
                 break;
         }
@@ -177,6 +193,13 @@ Status saveExcelFile(const QString &path, const QList<QStringList> &rows)
         return Error(tr("The XLS file “%1” couldn't be written: %2.")
                          .arg(shown, QString::fromUtf8(lxw_strerror(error))));
     }
+    // The reserved name was private to us; the workbook gets the old file's permissions,
+    // or those of a new file.
+    QFile::setPermissions(partial, QFileInfo::exists(path)
+                                       ? QFile::permissions(path)
+                                       : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
+                                             | QFile::WriteUser | QFile::ReadGroup
+                                             | QFile::ReadOther);
     if (std::rename(partialName.constData(), QFile::encodeName(path).constData()) != 0) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         QFile::remove(partial);

@@ -80,12 +80,10 @@ struct NeighbourServices {
     std::function<bool(EVDocument &document, const QStringList &paths, const ObjectId &session)>
         addRecordingsFromArray;
     // File > Page Setup… and File > Print… of a document window; what prints follows the
-    // list that has the keyboard focus (none: a blank page). An empty hook leaves both
-    // menu items disabled.
+    // list that has the keyboard focus (DocumentWindowSide::focusedList(); none: a blank
+    // page). An empty hook leaves both menu items disabled.
     enum class PrintCommand { PageSetup, Print };
-    enum class FocusedList { None, Sessions, Recordings };
-    std::function<void(PrintCommand command, EVDocument &document, QObject *window,
-                       FocusedList focus)>
+    std::function<void(PrintCommand command, EVDocument &document, QObject *window)>
         printCommand;
     // The outside identification program that takes call-measurement tables; empty: none.
     std::function<QString()> identificationProgram;

@@ -63,3 +63,28 @@ TEST(SafeFile, WriteFailureKeepsOldFileAndNamesPath)
     EXPECT_FALSE(readFile(missing).ok());
     EXPECT_EQ(*readFile(path), QByteArray("old"));
 }
+
+namespace tessivar {
+namespace {
+
+// Writers must not change what they were given: the strict encode refuses instead.
+TEST(TextCodec, StrictEncodeNamesTheFirstCharacterItCannotWrite)
+{
+    auto roman = TextCodec::encodeStrict(QStringLiteral("Mühle é"), TextEncoding::MacRoman);
+    ASSERT_TRUE(roman.ok());
+    EXPECT_EQ(*roman, TextCodec::encode(QStringLiteral("Mühle é"), TextEncoding::MacRoman));
+    auto refused = TextCodec::encodeStrict(QStringLiteral("a;b\nc;Łódź 😀"),
+                                           TextEncoding::MacRoman, QStringLiteral("/x/out.csv"));
+    ASSERT_FALSE(refused.ok());
+    const QString message = refused.errorMessage();
+    EXPECT_TRUE(message.contains(QStringLiteral("/x/out.csv"))) << qPrintable(message);
+    EXPECT_TRUE(message.contains(QStringLiteral("“Ł” (U+0141) in line 2"))) << qPrintable(message);
+    // Unicode encodings hold everything but a broken surrogate pair.
+    EXPECT_TRUE(TextCodec::encodeStrict(QStringLiteral("Łódź 😀"), TextEncoding::Utf16).ok());
+    QString broken = QStringLiteral("ab");
+    broken.append(QChar(0xD800));
+    EXPECT_FALSE(TextCodec::encodeStrict(broken, TextEncoding::Utf8).ok());
+}
+
+} // namespace
+} // namespace tessivar

@@ -251,5 +251,19 @@ TEST(ExportFormat, NumbersRoundHalfToEvenWithoutGrouping)
     EXPECT_EQ(ExportFormat::number(1.0 / 3.0, 3, u'.'), QStringLiteral("0.333"));
 }
 
+// The quick date formatter agrees with the plain one across both changes of summer time.
+TEST(ExportFormat, QuickDatesAgreeAcrossSummerTimeChanges)
+{
+    const QTimeZone berlin("Europe/Berlin");
+    ExportFormat::DateTimeFormatter quick(berlin);
+    for (const QDate day : {QDate(2026, 3, 29), QDate(2026, 10, 25)}) {
+        QDateTime t(day, QTime(0, 0), Qt::UTC);
+        for (int step = 0; step < 60; ++step, t = t.addSecs(7 * 60 + 13))
+            ASSERT_EQ(quick.format(t), ExportFormat::dateTime(t, berlin))
+                << qPrintable(t.toString(Qt::ISODate));
+    }
+    EXPECT_EQ(quick.format(QDateTime()), QString());
+}
+
 } // namespace
 } // namespace tessivar::test

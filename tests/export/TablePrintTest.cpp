@@ -1,6 +1,7 @@
 #include "ExportFixture.h"
 
 #include "export/MSTablePrint.h"
+#include "export/TablePrintPager.h"
 #include "export/TablePrinting.h"
 
 #include <QPageSize>
@@ -118,6 +119,24 @@ TEST(TablePrinting, PrintableSizeIsPaperLessMarginsTimesScale)
     EXPECT_NEAR(document.pageSize().width(), 842 - 54, 1.0);
 }
 
+TEST(TablePrintPager, ColumnsFitThePageAndLongTextWraps)
+{
+    MSTablePrint look;
+    const QString longText = QStringLiteral("a rather long comment ").repeated(12);
+    TablePrintPager pager(look, {{QStringLiteral("h1"), QStringLiteral("h2")},
+                                 {QStringLiteral("a"), longText}});
+    pager.layOut(QSizeF(300, 800));
+    ASSERT_EQ(pager.columnCount(), 2);
+    EXPECT_LE(pager.columnWidths()[0] + pager.columnWidths()[1], 300.5);
+    EXPECT_EQ(pager.pageCount(), 1);
+    // The wrapped row is taller than the header row.
+    TablePrintPager oneRow(look, {{QStringLiteral("h1"), QStringLiteral("h2")}});
+    EXPECT_GT(pager.layOut(QSizeF(300, 800)), 2 * oneRow.layOut(QSizeF(300, 800)));
+    // Short pages: one row each, none split.
+    EXPECT_EQ(pager.layOut(QSizeF(300, 30)), pager.pageHeight(0) + pager.pageHeight(1));
+    EXPECT_EQ(pager.pageCount(), 2);
+}
+
 TEST(TablePrinting, JobFollowsThePresetAndTheFocusedList)
 {
     const ObjectId s(QStringLiteral("Session"), 1, QStringLiteral("x"));
@@ -176,15 +195,22 @@ TEST_F(PrintDocument, ThreeHundredRecordingsFillSeveralPages)
 
     MSTablePrint print;
     TablePrinting::setUpDocumentTable(print);
-    QTextDocument document;
-    print.attributedStringFromItems(rows, document);
+    TablePrintPager pager(print, rows);
     const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                              QMarginsF(36, 36, 36, 36), QPageLayout::Point);
     const QString pdf = m_home.file(QStringLiteral("print.pdf"));
-    ASSERT_TRUE(TablePrinting::printToPdf(document, layout, pdf).ok());
+    ASSERT_TRUE(TablePrinting::printToPdf(pager, layout, pdf).ok());
+    // Every page holds whole rows and no more than fits.
+    const QSizeF page = TablePrinting::printableSize(layout);
+    int printed = 0;
+    for (int p = 0; p < pager.pageCount(); ++p) {
+        EXPECT_LE(pager.pageHeight(p), page.height());
+        printed += pager.rowsOfPage(p).second - pager.rowsOfPage(p).first;
+    }
+    EXPECT_EQ(printed, rows.size());
     const int pages = pdfPages(pdf);
     EXPECT_GE(pages, 3);
-    EXPECT_EQ(pages, document.pageCount());
+    EXPECT_EQ(pages, pager.pageCount());
     // The PDF may hold "fi" as one ligature glyph.
     const QString text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})
                              .replace(QStringLiteral("ﬁ"), QStringLiteral("fi"));
@@ -199,13 +225,12 @@ TEST_F(PrintDocument, NoFocusedListPrintsOneBlankPage)
     const QList<QStringList> rows =
         TablePrinting::rowsFor(context(), TablePrinting::jobFor(source), options());
     EXPECT_TRUE(rows.isEmpty());
-    MSTablePrint print;
-    QTextDocument document;
-    print.attributedStringFromItems(rows, document);
+    TablePrintPager pager(MSTablePrint(), rows);
     const QString pdf = m_home.file(QStringLiteral("blank.pdf"));
-    ASSERT_TRUE(TablePrinting::printToPdf(document, QPageLayout(QPageSize(QPageSize::A4),
-                                                                 QPageLayout::Portrait,
-                                                                 QMarginsF(20, 20, 20, 20)),
+    ASSERT_TRUE(TablePrinting::printToPdf(pager,
+                                          QPageLayout(QPageSize(QPageSize::A4),
+                                                      QPageLayout::Portrait,
+                                                      QMarginsF(20, 20, 20, 20)),
                                           pdf)
                     .ok());
     EXPECT_EQ(pdfPages(pdf), 1);

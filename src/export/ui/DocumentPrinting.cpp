@@ -49,9 +49,7 @@ std::unique_ptr<EVPrintTextView> DocumentPrinting::makePrintView(
 {
     MSTablePrint table;
     TablePrinting::setUpDocumentTable(table);
-    auto view = std::make_unique<EVPrintTextView>(m_layout);
-    // Layout happens once, when the view is sized below, not while the table is built.
-    table.attributedStringFromItems(rows, *view->document());
+    auto view = std::make_unique<EVPrintTextView>(table, rows, m_layout);
     view->printInfoDidChange(m_layout);
     return view;
 }
@@ -86,8 +84,10 @@ void DocumentPrinting::print(QWidget *window, TablePrinting::FocusedList focus)
         progress->setValue(total > 0 ? int(done * 100 / total) : 0);
     });
     connect(m_run, &ExportRun::finished, this,
-            [this, window = QPointer<QWidget>(window), progress](bool cancelled) {
-                progress->deleteLater();
+            [this, window = QPointer<QWidget>(window),
+             progress = QPointer<QProgressDialog>(progress)](bool cancelled) {
+                // Gone before the preview shows: its show timer would bring it back.
+                delete progress.data();
                 ExportRun *run = m_run;
                 m_run = nullptr;
                 run->deleteLater();

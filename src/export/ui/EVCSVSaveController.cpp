@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace tessivar {
@@ -113,6 +114,7 @@ bool EVCSVSaveController::saveToFileFromData(const QList<QStringList> &rows, QOb
     request.title = tr("Export tabular data");
     request.message = tr("Export data to a new file or select an existing file to overwrite.");
     request.nameFilters = nameFilters();
+    request.directory = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     request.accessory = m_view;
     request.window = window;
     QString path = m_ui.savePanel(request);

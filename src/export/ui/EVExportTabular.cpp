@@ -306,8 +306,8 @@ void EVExportTabular::exportDone(int target, bool cancelled)
 {
     ExportRun *run = m_run;
     m_run = nullptr;
-    if (m_progress)
-        m_progress->deleteLater();
+    // Gone before the save panel shows: its show timer would bring it back over the panel.
+    delete m_progress;
     if (!run)
         return;
     run->deleteLater();

@@ -2,19 +2,17 @@
 
 #include "export/TablePrinting.h"
 
-#include <QFontDatabase>
+#include <QPainter>
 #include <QPrinter>
 
 namespace tessivar {
 
-EVPrintTextView::EVPrintTextView(const QPageLayout &layout, double scale, QWidget *parent)
-    : QTextEdit(parent), m_layout(layout), m_scale(scale)
+EVPrintTextView::EVPrintTextView(const MSTablePrint &look, QList<QStringList> rows,
+                                 const QPageLayout &layout, double scale, QWidget *parent)
+    : QWidget(parent), m_pager(look, std::move(rows)), m_layout(layout), m_scale(scale)
 {
-    setReadOnly(true);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    document()->setDefaultFont(QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont));
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Base);
     const QSizeF size = TablePrinting::printableSize(layout, scale);
     resize(size.toSize());
 }
@@ -23,8 +21,9 @@ void EVPrintTextView::printInfoDidChange(const QPageLayout &layout)
 {
     m_layout = layout;
     const QSizeF page = TablePrinting::printableSize(layout, m_scale);
-    const double used = TablePrinting::layOut(*document(), page);
-    resize(QSizeF(page.width(), used).toSize());
+    const double used = m_pager.layOut(page);
+    resize(QSizeF(page.width(), std::max(1.0, used)).toSize());
+    update();
 }
 
 void EVPrintTextView::paintPages(QPrinter *printer)
@@ -32,7 +31,21 @@ void EVPrintTextView::paintPages(QPrinter *printer)
     if (!printer)
         return;
     printInfoDidChange(printer->pageLayout());
-    TablePrinting::print(*document(), *printer);
+    m_pager.print(*printer);
+}
+
+void EVPrintTextView::paintEvent(QPaintEvent *)
+{
+    // The pages one below the other, one point to one pixel.
+    QPainter painter(this);
+    double y = 0;
+    for (int page = 0; page < m_pager.pageCount(); ++page) {
+        painter.save();
+        painter.translate(0, y);
+        m_pager.paintPage(painter, page);
+        painter.restore();
+        y += m_pager.pageHeight(page);
+    }
 }
 
 } // namespace tessivar

@@ -1,5 +1,6 @@
 #include "export/ui/ExportHooks.h"
 
+#include "export/ExportSelection.h"
 #include "export/ui/DocumentPrinting.h"
 #include "export/ui/EVExportTabular.h"
 #include "mainwindow/EVDocument.h"
@@ -18,8 +19,7 @@ void install(NeighbourServices &neighbours, const Services &services)
             return new EVExportTabular(&document, sheet);
         });
     neighbours.printCommand = [services](NeighbourServices::PrintCommand command,
-                                         EVDocument &document, QObject *window,
-                                         NeighbourServices::FocusedList focus) {
+                                         EVDocument &document, QObject *window) {
         DocumentPrinting *printing =
             DocumentPrinting::of(document, {services.preferences, services.options});
         auto *widget = qobject_cast<QWidget *>(window);
@@ -27,12 +27,7 @@ void install(NeighbourServices &neighbours, const Services &services)
             printing->pageSetup(widget);
             return;
         }
-        TablePrinting::FocusedList list = TablePrinting::FocusedList::None;
-        if (focus == NeighbourServices::FocusedList::Sessions)
-            list = TablePrinting::FocusedList::Sessions;
-        else if (focus == NeighbourServices::FocusedList::Recordings)
-            list = TablePrinting::FocusedList::Recordings;
-        printing->print(widget, list);
+        printing->print(widget, ExportSelection::focusedList(document));
     };
 }
 

@@ -1,14 +1,12 @@
 #include "mainwindow/ui/EVDocumentWindow.h"
 
 #include "mainwindow/NeighbourServices.h"
-#include "mainwindow/ui/RecordingTableView.h"
-#include "mainwindow/ui/SessionTableView.h"
 
 #include <QAction>
 #include <QMenu>
 
 // The document window's Page Setup… and Print…: the print belongs to the export subsystem,
-// reached through the neighbour services; the window only says which list has the focus.
+// reached through the neighbour services, which ask the window which list has the focus.
 
 namespace tessivar {
 
@@ -18,15 +16,7 @@ void EVDocumentWindow::addPrintActions(QMenu *file)
     const auto run = [this](NeighbourServices::PrintCommand command) {
         if (!m_document || !m_services.neighbours || !m_services.neighbours->printCommand)
             return;
-        // The list that had the keyboard focus when the menu was opened.
-        QWidget *focused = focusWidget();
-        NeighbourServices::FocusedList list = NeighbourServices::FocusedList::None;
-        if (focused && (focused == m_sessionTable || m_sessionTable->isAncestorOf(focused)))
-            list = NeighbourServices::FocusedList::Sessions;
-        else if (focused
-                 && (focused == m_recordingTable || m_recordingTable->isAncestorOf(focused)))
-            list = NeighbourServices::FocusedList::Recordings;
-        m_services.neighbours->printCommand(command, *m_document, this, list);
+        m_services.neighbours->printCommand(command, *m_document, this);
     };
     QAction *pageSetup = file->addAction(tr("Page Setup…"), this, [run] {
         run(NeighbourServices::PrintCommand::PageSetup);
