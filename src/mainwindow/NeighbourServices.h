@@ -87,6 +87,10 @@ struct NeighbourServices {
         printCommand;
     // The outside identification program that takes call-measurement tables; empty: none.
     std::function<QString()> identificationProgram;
+    // The map window of a document: closes any open one, opens a new one and shows these
+    // markers ({"lat", "lon"} in decimal degrees). Empty: no map; "showRecordingsInMap"
+    // stays disabled.
+    std::function<void(EVDocument &document, const QVariantList &markers)> showMapMarkers;
 
     // Commands of later parts on a document's sessions and recordings. Each document
     // window lists them, in this order, in its "Session" menu, or in its "Recording" menu

@@ -11,6 +11,7 @@
 #include "store/ObjectContext.h"
 #include "support/TempHome.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -66,6 +67,8 @@ protected:
     }
 
     void save() { ASSERT_TRUE(m_document->save().ok()); }
+    // Closes the undo step that collects edits made outside a command (the set-up's).
+    static void settleUndo() { QCoreApplication::processEvents(); }
 
     static void writeFile(const QString &path, const QByteArray &bytes)
     {

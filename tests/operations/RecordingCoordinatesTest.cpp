@@ -1,0 +1,205 @@
+// Positions of recordings: copied from the session's location, map markers only where both
+// coordinates are off zero, the enabling of map and KML west of Greenwich and south of the
+// equator, and the KML file of both description styles against golden files.
+#include "OperationsFixture.h"
+
+#include "mainwindow/DocumentActions.h"
+#include "mainwindow/DocumentSelection.h"
+#include "model/Species.h"
+#include "model/Taxon.h"
+#include "operations/RecordingCoordinates.h"
+
+#include <QBuffer>
+#include <QVariantMap>
+
+namespace tessivar::test {
+namespace {
+
+const QTimeZone Berlin("Europe/Berlin");
+
+QByteArray golden(const QString &name)
+{
+    QFile file(QStringLiteral(TESSIVAR_SOURCE_DIR "/tests/golden/operations/") + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing golden)");
+}
+
+class RecordingCoordinatesTest : public OperationsFixture {
+protected:
+    Recording *placed(const QString &name, const QString &lat, const QString &lon)
+    {
+        if (!m_session)
+            m_session = addSession(QStringLiteral("S1"));
+        Recording *r = addRecording(m_session, name,
+                                    QDateTime(QDate(2016, 8, 12), QTime(21, 34, 55), Berlin));
+        r->setLatitude(lat);
+        r->setLongitude(lon);
+        return r;
+    }
+    Session *m_session = nullptr;
+};
+
+TEST_F(RecordingCoordinatesTest, CoordinatesComeFromTheSessionsLocation)
+{
+    Location *location = addLocation(QStringLiteral("Weiher"));
+    location->setLatitude(QStringLiteral("-33.865"));
+    location->setLongitude(QStringLiteral("-70.25"));
+    Session *located = addSession(QStringLiteral("S1"));
+    located->setMyLocation(location);
+    Session *nowhere = addSession(QStringLiteral("S2"));
+    Recording *a = addRecording(located, QStringLiteral("a.raw"));
+    Recording *b = addRecording(nowhere, QStringLiteral("b.raw"));
+    b->setLatitude(QStringLiteral("1"));
+    b->setLongitude(QStringLiteral("2"));
+    save();
+    m_document->selection()->setSelectedRecordings({a->objectId(), b->objectId()});
+    RecordingCoordinates::setCoordinatesFromLocation(*m_document);
+    EXPECT_EQ(a->latitude(), QStringLiteral("-33.865"));
+    EXPECT_EQ(a->longitude(), QStringLiteral("-70.25"));
+    EXPECT_TRUE(b->latitude().isNull());
+    EXPECT_TRUE(b->longitude().isNull());
+}
+
+TEST_F(RecordingCoordinatesTest, MarkersNeedBothCoordinatesOffZero)
+{
+    const QVariantList markers = RecordingCoordinates::mapMarkers({
+        placed("a", "0", "12.5"),
+        placed("b", "49.5", "-11.25"),
+        placed("c", "", ""),
+        placed("d", "-33.5", "0"),
+        placed("e", "-33.5", "-70.25"),
+    });
+    ASSERT_EQ(markers.size(), 2);
+    EXPECT_EQ(markers[0].toMap(), (QVariantMap{{"lat", 49.5}, {"lon", -11.25}}));
+    EXPECT_EQ(markers[1].toMap(), (QVariantMap{{"lat", -33.5}, {"lon", -70.25}}));
+}
+
+TEST_F(RecordingCoordinatesTest, MapAndKmlAreEnabledByAbsoluteValues)
+{
+    struct Case {
+        const char *name;
+        QList<std::pair<const char *, const char *>> positions;
+        bool enabled;
+    } cases[] = {
+        {"west of Greenwich", {{"49.5", "-11.25"}}, true},
+        {"south and west", {{"-33.5", "-70.25"}}, true},
+        {"one west, one at zero", {{"0", "0"}, {"51.0", "-0.5"}}, true},
+        {"latitude only", {{"49.5", "0"}, {"-10", ""}}, false},
+        {"longitude only", {{"0", "-11.25"}}, false},
+        {"no positions", {{"", ""}}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<Recording *> recordings;
+        for (const auto &[lat, lon] : c.positions)
+            recordings << placed(QStringLiteral("r"), lat, lon);
+        DocumentActions::State state;
+        state.selectedRecordings = int(recordings.size());
+        DocumentActions::coordinateExtent(recordings, state);
+        for (const char *action : {"showRecordingsInMap", "createKLMForRecordings"})
+            EXPECT_EQ(DocumentActions::standard().isEnabled(action, state), c.enabled) << action;
+    }
+}
+
+class KmlTest : public RecordingCoordinatesTest {
+protected:
+    void SetUp() override
+    {
+        RecordingCoordinatesTest::SetUp();
+        Taxon *pip = Taxon::insert(context());
+        pip->setAbbrev(QStringLiteral("Ppip"));
+        Taxon *noc = Taxon::insert(context());
+        noc->setAbbrev(QStringLiteral("Nnoc"));
+        // Identified, west of Greenwich, in summer time.
+        Recording *identified = placed("R0001.raw", "49.123456789", "-11.25");
+        identified->setLength(1.234f);
+        for (Taxon *taxon : {pip, noc}) {
+            Species *s = Species::insert(context());
+            s->setMyTaxon(taxon);
+            s->setProb(0.5f);
+            s->setOrderBy(taxon == pip ? 0 : 1);
+            s->setMyRecording(identified);
+        }
+        identified->setSpeciesCount(1);
+        identified->setSpeciesCache(QStringLiteral("Ppip 50%"));
+        // Never identified: no count, no cache.
+        Recording *fresh = placed("R0002.raw", "-33.5", "-70.25");
+        fresh->setLength(0.5f);
+        // Identified without result: count 0, an empty cache.
+        Recording *empty = placed("R0003 <&>.raw", "49.5", "11");
+        empty->setSpeciesCount(0);
+        empty->setSpeciesCache(QStringLiteral(""));
+        // No position, no time, no length.
+        Recording *bare = placed("R0004.raw", "", "");
+        bare->setRecordingTime({});
+        m_recordings = {identified, fresh, empty, bare};
+    }
+    QList<Recording *> m_recordings;
+};
+
+TEST_F(KmlTest, BothStylesMatchTheirGoldenFiles)
+{
+    struct Case {
+        RecordingCoordinates::KmlStyle style;
+        const char *golden;
+    } cases[] = {
+        {RecordingCoordinates::KmlStyle::Styled, "recordings-styled.kml"},
+        {RecordingCoordinates::KmlStyle::Unstyled, "recordings-unstyled.kml"},
+    };
+    for (const Case &c : cases) {
+        const QString path = m_home.file(QString::fromLatin1(c.golden));
+        ASSERT_TRUE(RecordingCoordinates::saveKml(path, m_recordings, c.style, Berlin).ok());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray written = file.readAll();
+        if (qEnvironmentVariableIsSet("TESSIVAR_UPDATE_GOLDEN")) {
+            QFile out(QStringLiteral(TESSIVAR_SOURCE_DIR "/tests/golden/operations/")
+                      + QString::fromLatin1(c.golden));
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(written);
+        }
+        EXPECT_EQ(written, golden(QString::fromLatin1(c.golden))) << c.golden;
+    }
+}
+
+TEST_F(KmlTest, AnUnwritableTargetLeavesNothingBehind)
+{
+    const QString locked = m_home.file(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(locked));
+    writeFile(locked + QStringLiteral("/out.kml"), "old contents");
+    writeFile(m_home.file(QStringLiteral("plain")), "a file, not a folder");
+    const bool permissionsApply = [&] {
+        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        QFile probe(locked + QStringLiteral("/probe"));
+        const bool refused = !probe.open(QIODevice::WriteOnly);
+        probe.remove();
+        return refused;
+    }();
+    struct Case {
+        const char *name;
+        QString path;
+        bool runs;
+    } cases[] = {
+        {"read-only folder", locked + QStringLiteral("/out.kml"), permissionsApply},
+        {"folder is a file", m_home.file(QStringLiteral("plain/out.kml")), true},
+        {"target is a folder", locked, true},
+    };
+    for (const Case &c : cases) {
+        if (!c.runs)
+            continue; // rights that ignore permissions
+        SCOPED_TRACE(c.name);
+        const Status saved = RecordingCoordinates::saveKml(
+            c.path, m_recordings, RecordingCoordinates::KmlStyle::Styled, Berlin);
+        ASSERT_FALSE(saved.ok());
+        EXPECT_TRUE(saved.errorMessage().contains(c.path)) << qPrintable(saved.errorMessage());
+    }
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                      | QFileDevice::ExeOwner);
+    QFile old(locked + QStringLiteral("/out.kml"));
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("old contents"));
+    EXPECT_EQ(QDir(locked).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList{"out.kml"});
+}
+
+} // namespace
+} // namespace tessivar::test
