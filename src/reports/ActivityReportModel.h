@@ -4,6 +4,7 @@
 #include "reports/ActivityReportTable.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QList>
 
 namespace tessivar {

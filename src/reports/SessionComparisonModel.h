@@ -3,6 +3,7 @@
 #include "reports/SessionComparison.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QList>
 #include <QStringList>
 #include <QTimeZone>
