@@ -28,6 +28,8 @@
 #include "platform/DefaultApplication.h"
 #include "platform/DesktopNotifier.h"
 #include "platform/FileManager.h"
+#include "reports/ui/EVReporterWebView.h"
+#include "reports/ui/ReportHooks.h"
 #include "sound/CallAnalysisController.h"
 #include "sound/ui/CallAnalysisMenu.h"
 #include "sound/IdentificationController.h"
@@ -90,6 +92,8 @@ identificationOptions(const tessivar::Preferences &preferences)
 
 int main(int argc, char **argv)
 {
+    // The report viewer's web engine needs its settings before the application exists.
+    EVReporterWebView::prepareProcess();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Tessivar"));
     QApplication::setApplicationName(QStringLiteral("Tessivar"));
@@ -194,6 +198,12 @@ int main(int argc, char **argv)
         return options;
     };
     ExportHooks::install(neighbours, exportServices);
+    // The activity report and the session comparison.
+    ReportServices reportServices;
+    reportServices.ui = &ui;
+    reportServices.preferences = &preferences;
+    reportServices.columnSeparator = [&delegate] { return delegate.columnSeparator(); };
+    ReportHooks::install(neighbours, reportServices);
     QHash<EVDocument *, EVDocumentWindow *> documentWindows;
 
     // The preferences window, made on first use.

@@ -1,0 +1,21 @@
+#include "reports/ui/ReportHooks.h"
+
+#include "mainwindow/NeighbourServices.h"
+#include "reports/ui/EVActivityReporter.h"
+#include "reports/ui/EVSessionCompare.h"
+
+namespace tessivar::ReportHooks {
+
+void install(NeighbourServices &neighbours, const ReportServices &services)
+{
+    neighbours.windowFactories.insert(ActivityReportKind,
+                                      [services](EVDocument &document) -> QObject * {
+                                          return new EVActivityReporter(&document, services);
+                                      });
+    neighbours.windowFactories.insert(SessionCompareKind,
+                                      [](EVDocument &document) -> QObject * {
+                                          return new EVSessionCompare(&document);
+                                      });
+}
+
+} // namespace tessivar::ReportHooks
