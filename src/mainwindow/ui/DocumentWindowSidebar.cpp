@@ -124,6 +124,12 @@ void EVDocumentWindow::buildSidebarCommands(QWidget *)
     });
 }
 
+Group *EVDocumentWindow::selectedGroup() const
+{
+    const QModelIndexList selected = m_groupSelection->selectedIndexes();
+    return selected.isEmpty() ? nullptr : m_groups->groupAt(selected.first());
+}
+
 void EVDocumentWindow::selectGroup(Group *group, bool edit)
 {
     const QModelIndex at = m_groups->indexOf(group);

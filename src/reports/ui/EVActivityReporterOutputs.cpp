@@ -91,10 +91,7 @@ std::unique_ptr<EVPrintTextView> EVActivityReporter::makePrintView() const
     QPageLayout layout = DocumentPrinting::defaultPageLayout();
     if (document())
         layout = DocumentPrinting::of(*document(), {})->pageLayout();
-    auto view = std::make_unique<EVPrintTextView>(layout);
-    table.attributedStringFromItems(exportArray(), *view->document());
-    view->printInfoDidChange(layout);
-    return view;
+    return std::make_unique<EVPrintTextView>(table, exportArray(), layout);
 }
 
 void EVActivityReporter::printDocument()
