@@ -18,6 +18,14 @@ QList<ObjectId> records(const EVDocument &document, bool withRecordings)
                                                 document.recordingSet());
 }
 
+QString exportStringWithFields(EVDocument &document, const QStringList &fields,
+                               bool withRecordings, const ExportOptions &options)
+{
+    return tessivar::exportStringWithFields(*document.managedObjectContext(),
+                                            records(document, withRecordings), fields,
+                                            withRecordings, options);
+}
+
 TablePrinting::FocusedList focusedList(const EVDocument &document)
 {
     const DocumentWindowSide *window = document.windowSide();

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "export/ExportOptions.h"
 #include "export/TablePrinting.h"
 #include "store/ObjectId.h"
 
 #include <QList>
+#include <QStringList>
 
 namespace tessivar {
 
@@ -15,6 +17,11 @@ class EVDocument;
 namespace ExportSelection {
 
 QList<ObjectId> records(const EVDocument &document, bool withRecordings);
+// The copy command's text: the engine's text output of the records the document's export
+// covers (rows per recording when `withRecordings`), on the document's own context.
+QString exportStringWithFields(EVDocument &document, const QStringList &fields,
+                               bool withRecordings, const ExportOptions &options);
+
 // The list of the document's window that has the keyboard focus (None without a window, or
 // when the sidebar or another control has it).
 TablePrinting::FocusedList focusedList(const EVDocument &document);

@@ -216,6 +216,20 @@ TEST_F(ExportSheet, ARecordingFieldExportsOneRowPerRecording)
     EXPECT_EQ(written.readAll().count('\n'), 5);
 }
 
+// Unsaved edits are what the user sees: the export reads them instead of the file.
+TEST_F(ExportSheet, UnsavedChangesAreExported)
+{
+    m_document->selection()->setSelectedSessions({m_session->objectId()});
+    m_session->setFilecode(QStringLiteral("EDGE-RENAMED"));
+    ASSERT_TRUE(context().hasChanges());
+    QSignalSpy done(m_sheet.get(), &EVExportTabular::exportFinished);
+    output()->setObjects({token(QStringLiteral("File code"))});
+    m_sheet->startExport(EVExportTabular::ToClipboard);
+    ASSERT_TRUE(waitUntil([&done] { return done.count() == 1; }));
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              QStringLiteral("Session.filecode;\nEDGE-RENAMED;\n"));
+}
+
 TEST_F(ExportSheet, UseForCopyAndPrintStoresThePreset)
 {
     output()->setObjects({token(QStringLiteral("File name")), QStringLiteral("plain")});
