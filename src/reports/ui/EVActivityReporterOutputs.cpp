@@ -91,7 +91,9 @@ std::unique_ptr<EVPrintTextView> EVActivityReporter::makePrintView() const
     QPageLayout layout = DocumentPrinting::defaultPageLayout();
     if (document())
         layout = DocumentPrinting::of(*document(), {})->pageLayout();
-    return std::make_unique<EVPrintTextView>(table, exportArray(), layout);
+    auto view = std::make_unique<EVPrintTextView>(table, exportArray(), layout);
+    view->printInfoDidChange(layout);
+    return view;
 }
 
 void EVActivityReporter::printDocument()
