@@ -22,7 +22,8 @@ int main(int argc, char **argv)
     if (selectAt > 0 && selectAt + 1 < args.size())
         selectedRow = args.at(selectAt + 1).toInt();
     const QStringList rest = selectAt > 0 ? args.mid(0, selectAt) + args.mid(selectAt + 2) : args;
-    if (rest.size() != 2) {
+    // A stray option ("--help") is no database path.
+    if (rest.size() != 2 || rest.at(1).startsWith(QLatin1Char('-'))) {
         err << "usage: tessivar_fixture [--select ROW] <database path>\n";
         return 2;
     }
