@@ -49,6 +49,9 @@ public:
     virtual Group *selectedGroup() const { return nullptr; }
     // Selects the group at `path` of the sidebar tree alone (an empty path: none).
     virtual void selectGroup(const IndexPath &path) { Q_UNUSED(path) }
+    // Lists the sessions of the selected sidebar group again (after an edit changed which
+    // sessions belong to it); the selected sessions still listed stay selected.
+    virtual void generateSet() {}
     // Sessions and recordings: the selected ones and the shown ones, in list order.
     virtual QList<ObjectId> selectedSessionIds() const { return {}; }
     virtual QList<ObjectId> shownSessionIds() const { return {}; }

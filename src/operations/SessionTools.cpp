@@ -122,6 +122,8 @@ Status removeProjectFromSession(EVDocument &document)
         // The redraw may drop the selection of a project's group; All Sessions needs none.
         if (!selected.isEmpty() && selected.indexAtPosition(0) != 0)
             window->selectGroup(selected);
+        // The project's list loses the sessions that left it.
+        window->generateSet();
     }
     return saved;
 }

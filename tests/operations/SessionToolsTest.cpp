@@ -20,10 +20,12 @@ public:
     QList<int> sessionSelectionIndexes() const override { return {}; }
     void redrawSidebar() override { ++redraws; }
     void selectGroup(const IndexPath &path) override { selected << path; }
+    void generateSet() override { ++generated; }
 
     IndexPath outline;
     QList<IndexPath> selected;
     int redraws = 0;
+    int generated = 0;
 };
 
 class SessionToolsTest : public OperationsFixture {
@@ -112,6 +114,7 @@ TEST_F(SessionToolsTest, RemovingTheProjectKeepsASubgroupSelectionAndUndoRestore
     EXPECT_FALSE(m_document->isDocumentEdited());
     EXPECT_EQ(side.redraws, 1);
     EXPECT_EQ(side.selected, QList<IndexPath>{(IndexPath{1, 0})});
+    EXPECT_EQ(side.generated, 1);
     EXPECT_EQ(m_document->undoManager()->undoText(), QStringLiteral("Remove project"));
 
     m_document->undoManager()->undo();

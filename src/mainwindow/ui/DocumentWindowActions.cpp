@@ -124,6 +124,11 @@ void EVDocumentWindow::selectGroup(const IndexPath &path)
     m_groupView->scrollTo(index);
 }
 
+void EVDocumentWindow::generateSet()
+{
+    m_chain->generateSet();
+}
+
 QList<ObjectId> EVDocumentWindow::selectedSessionIds() const
 {
     return idsOfRows(m_sessions, m_sessionSelection->selectedRows());

@@ -181,6 +181,7 @@ public:
     void relieveMemory() override;
     Group *selectedGroup() const override;
     void selectGroup(const IndexPath &path) override;
+    void generateSet() override;
     QList<ObjectId> selectedSessionIds() const override;
     QList<ObjectId> shownSessionIds() const override;
     QList<ObjectId> shownRecordingIds() const override;

@@ -164,8 +164,8 @@ void EVDBConsistencyAssistant::whenAllSessionsListed(std::function<void()> then)
 {
     if (!m_window)
         return;
-    if (m_window->groupSelectionIndexPath() == IndexPath{0}
-        && !m_window->selectionChain()->hasPendingWork()) {
+    const bool allSessions = m_window->groupSelectionIndexPath() == IndexPath{0};
+    if (allSessions && !m_window->selectionChain()->hasPendingWork()) {
         then();
         return;
     }
@@ -178,7 +178,11 @@ void EVDBConsistencyAssistant::whenAllSessionsListed(std::function<void()> then)
                               m_waitingForList = false;
                               then();
                           });
-    m_window->selectGroup(IndexPath{0});
+    // Already selected, with work still due: the list is made now rather than waited for.
+    if (allSessions)
+        m_window->generateSet();
+    else
+        m_window->selectGroup(IndexPath{0});
 }
 
 void EVDBConsistencyAssistant::runDiagnosis()

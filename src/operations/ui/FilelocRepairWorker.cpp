@@ -115,7 +115,7 @@ FilelocRepairWorker::FilelocRepairWorker(FilelocRepair *repair, EVDocumentWindow
 
 void FilelocRepairWorker::present()
 {
-    if (!m_repair || !m_window)
+    if (!m_repair || !m_window || !m_window->document())
         return;
     const auto *session = dynamic_cast<const Session *>(
         m_window->document()->managedObjectContext()->objectWithId(m_repair->currentSession()));

@@ -164,6 +164,28 @@ TEST_F(SessionToolsWindowTest, SessionMenuShowsFoldersAndTellsTheLostOnes)
                                                             "was invalid.")});
 }
 
+TEST_F(SessionToolsWindowTest, RemovingTheProjectKeepsTheProjectSelectedAndListsTheRest)
+{
+    const QModelIndex project = groupWithIdentifier(m_contents.projectIdentifiers.first());
+    ASSERT_TRUE(selectGroup(project));
+    const IndexPath path = m_window->groupSelectionIndexPath();
+    Session *kot = session(QStringLiteral("KOT-01"));
+    Session *mue = session(QStringLiteral("MUE-01"));
+    ASSERT_TRUE(selectSessions({kot->objectId(), mue->objectId()}));
+    m_window->documentAction(QStringLiteral("removeProjectFromSession"))->trigger();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(m_window->groupSelectionIndexPath(), path);
+    EXPECT_TRUE(waitUntil([this] {
+        return listedCodes() == QSet<QString>{QStringLiteral("KOT-02")};
+    })) << listedCodes().size();
+    EXPECT_TRUE(kot->project().isEmpty());
+
+    m_document->undoManager()->undo();
+    EXPECT_EQ(kot->projectID(), m_contents.projectIdentifiers.first());
+    EXPECT_EQ(mue->projectID(), m_contents.projectIdentifiers.first());
+    EXPECT_TRUE(waitUntil([this] { return listedCodes().size() == 3; }));
+}
+
 TEST_F(SessionToolsWindowTest, TheInspectorsRevealButtonShowsTheFolders)
 {
     Session *kot = session(QStringLiteral("KOT-01"));
