@@ -85,6 +85,10 @@ std::unique_ptr<EVPrintTextView> EVActivityReporter::makePrintView() const
     font.setPointSizeF(8);
     style.setFont(font);
     table.setRowTextStyle(style);
+    // The heading row in the same size, so that wide reports fit the page alike.
+    QTextCharFormat heading = style;
+    heading.setFontWeight(QFont::Bold);
+    table.setHeaderTextStyle(heading);
     table.setAlternateRowTextStyle(style);
     table.setAlternateRows(true);
     table.setAlternateRowColor(QColor(Qt::lightGray));

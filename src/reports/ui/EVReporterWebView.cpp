@@ -12,6 +12,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -76,6 +77,20 @@ bool EVReporterWebView::printTo(QPrinter *printer)
 {
     bool printed = false;
     QEventLoop loop;
+    if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
+        // A PDF file straight from the page keeps its text searchable and copyable; the
+        // printer path would draw the pages as pictures.
+        QWebEnginePage *page = m_view->page();
+        connect(page, &QWebEnginePage::pdfPrintingFinished, &loop,
+                [&loop, &printed](const QString &, bool ok) {
+                    printed = ok;
+                    loop.quit();
+                });
+        page->printToPdf(printer->outputFileName(), printer->pageLayout(),
+                         printer->pageRanges());
+        loop.exec();
+        return printed;
+    }
     connect(m_view, &QWebEngineView::printFinished, &loop, [&loop, &printed](bool ok) {
         printed = ok;
         loop.quit();

@@ -36,7 +36,8 @@ public:
     // The print preview of the page with the printer's choices.
     void printDocument();
     // Prints the page onto `printer`; blocks (running events) until the page is printed.
-    // False when the page could not be printed.
+    // A printer that writes a PDF file gets the page's own PDF, with its text. False when
+    // the page could not be printed.
     bool printTo(QPrinter *printer);
     // Asks for a folder and copies the report's folder into it, then shows the copy. An
     // existing copy of that name is never overwritten: the failure is shown. Answers the
