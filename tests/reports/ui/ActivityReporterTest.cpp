@@ -204,7 +204,8 @@ TEST_F(ActivityReporterTest, PrintedTableHoldsTheRowFormAtEightPoints)
     open();
     const std::unique_ptr<EVPrintTextView> view = m_reporter->makePrintView();
     const QString text = view->toPlainText();
-    for (const QString &label : m_reporter->exportArray().constFirst())
+    const QList<QStringList> rows = m_reporter->exportArray();
+    for (const QString &label : rows.constFirst())
         EXPECT_TRUE(text.contains(label.trimmed())) << label.toStdString();
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
