@@ -177,6 +177,7 @@ void EVActivityReporter::buildWindow()
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         if (m_model->rowCount() > 0)
             m_table->setRowHeight(0, DescriptionRowHeight);
+        m_table->resizeColumnToContents(0);
     });
 }
 

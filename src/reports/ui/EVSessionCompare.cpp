@@ -1,6 +1,7 @@
 #include "reports/ui/EVSessionCompare.h"
 
 #include "mainwindow/DocumentSelection.h"
+#include "model/ModelEnvironment.h"
 #include "model/Session.h"
 #include "model/SessionDetails.h"
 #include "reports/ReportFolder.h"
@@ -175,12 +176,19 @@ void EVSessionCompare::fillHeader(Header &header, const ObjectId &id)
 {
     auto *session = dynamic_cast<Session *>(
         document()->managedObjectContext()->objectWithId(id));
-    const auto dateText = [](const QDateTime &date, bool withTime) {
+    // Times in the document's zone and locale, as its lists show them.
+    const ModelEnvironment &environment =
+        session ? session->environment() : *ModelEnvironment::system();
+    if (&header == &m_leftHeader) {
+        m_leftModel->setTimeZone(environment.timeZone);
+        m_rightModel->setTimeZone(environment.timeZone);
+    }
+    const auto dateText = [&environment](const QDateTime &date, bool withTime) {
         if (!date.isValid())
             return QString();
-        const QDateTime local = date.toLocalTime();
-        return withTime ? QLocale().toString(local, QLocale::ShortFormat)
-                        : QLocale().toString(local.date(), QLocale::ShortFormat);
+        const QDateTime local = date.toTimeZone(environment.timeZone);
+        return withTime ? environment.locale.toString(local, QLocale::ShortFormat)
+                        : environment.locale.toString(local.date(), QLocale::ShortFormat);
     };
     header.filecode->setText(session ? session->filecode() : QString());
     header.sampledate->setText(session ? dateText(session->sampledate(), false) : QString());

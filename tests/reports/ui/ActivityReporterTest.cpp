@@ -294,6 +294,11 @@ TEST_F(ActivityReportHtmlTest, ViewerPrintsToPdfAndCopiesTheFolderOnce)
     ASSERT_TRUE(viewer);
     EXPECT_TRUE(viewer->isModal() || viewer->windowModality() == Qt::WindowModal);
     ASSERT_TRUE(waitUntil([viewer] { return viewer->isLoaded(); }));
+    if (!qEnvironmentVariableIsEmpty("TESSIVAR_SCREENSHOT_DIR")) {
+        // The page reaches the screen a few frames after it loaded.
+        viewer->show();
+        QTest::qWait(1500);
+    }
     screenshot(*viewer, QStringLiteral("report-viewer.png"));
 
     const QString pdf = m_temp.filePath(QStringLiteral("report.pdf"));
