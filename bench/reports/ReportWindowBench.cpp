@@ -7,6 +7,7 @@
 // longest gap with nothing else running.
 #include "model/Recording.h"
 #include "model/Session.h"
+#include "model/Taxon.h"
 #include "reports/ActivityReportComputation.h"
 #include "reports/ActivityReportModel.h"
 #include "reports/ActivityReportOutputs.h"
@@ -38,6 +39,10 @@ constexpr BenchSize CompareSize{2, 20000};
 SurveyRecipe comparisonSurvey()
 {
     SurveyRecipe recipe = plainSurvey(CompareSize);
+    recipe.fillTaxon = [](Taxon &taxon, int t) {
+        taxon.setAbbrev(QStringLiteral("T%1").arg(t));
+    };
+    recipe.probability = [](int, int r, int k, int) { return 0.9f - 0.1f * float((r + k) % 5); };
     recipe.fillRecording = [](Recording &recording, int s, int r) {
         static const QDateTime base(QDate(2023, 6, 1), QTime(20, 0), QTimeZone::utc());
         const bool skipped = s == 1 && r % 9 == 4;
