@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/MSTablePrint.h"
 #include "mainwindow/ui/ChildWindowController.h"
 #include "reports/ActivityReportChoices.h"
 #include "reports/ActivityReportOutputs.h"
@@ -69,6 +70,7 @@ public:
 
     // The printed table: the row form at 8 pt with shaded alternate rows.
     std::unique_ptr<EVPrintTextView> makePrintView() const;
+    static MSTablePrint printLook();
     // The HTML report: rendered, written into its temporary folder (replaced), and shown in
     // a viewer sheet. Answers the viewer; null when it failed (the user was told).
     EVReporterWebView *generateHTMLReport();

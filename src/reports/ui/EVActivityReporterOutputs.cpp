@@ -77,7 +77,7 @@ void EVActivityReporter::saveToCSV()
     }
 }
 
-std::unique_ptr<EVPrintTextView> EVActivityReporter::makePrintView() const
+MSTablePrint EVActivityReporter::printLook()
 {
     MSTablePrint table;
     QTextCharFormat style;
@@ -92,10 +92,15 @@ std::unique_ptr<EVPrintTextView> EVActivityReporter::makePrintView() const
     table.setAlternateRowTextStyle(style);
     table.setAlternateRows(true);
     table.setAlternateRowColor(QColor(Qt::lightGray));
+    return table;
+}
+
+std::unique_ptr<EVPrintTextView> EVActivityReporter::makePrintView() const
+{
     QPageLayout layout = DocumentPrinting::defaultPageLayout();
     if (document())
         layout = DocumentPrinting::of(*document(), {})->pageLayout();
-    auto view = std::make_unique<EVPrintTextView>(table, exportArray(), layout);
+    auto view = std::make_unique<EVPrintTextView>(printLook(), exportArray(), layout);
     view->printInfoDidChange(layout);
     return view;
 }

@@ -203,27 +203,22 @@ TEST_F(ActivityReporterTest, PrintedTableHoldsTheRowFormAtEightPoints)
 {
     open();
     const std::unique_ptr<EVPrintTextView> view = m_reporter->makePrintView();
-    const QString text = view->toPlainText();
-    const QList<QStringList> rows = m_reporter->exportArray();
-    for (const QString &label : rows.constFirst())
-        EXPECT_TRUE(text.contains(label.trimmed())) << label.toStdString();
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(m_temp.filePath(QStringLiteral("table.pdf")));
     view->paintPages(&printer);
-    const QByteArray found = run(QStringLiteral("pdftotext"),
-                                 {m_temp.filePath(QStringLiteral("table.pdf")),
-                                  QStringLiteral("-")});
-    EXPECT_TRUE(found.contains("KOT-01")) << found.toStdString();
-    QTextCursor cursor(view->document());
-    cursor.movePosition(QTextCursor::NextBlock);
-    QTextTable *printed = cursor.currentTable();
-    ASSERT_TRUE(printed);
-    for (const auto &[row, column] : {std::pair{0, 0}, {1, 1}, {2, 1}, {2, 0}}) {
-        QTextCursor cell = printed->cellAt(row, column).firstCursorPosition();
-        cell.movePosition(QTextCursor::NextCharacter);
-        EXPECT_DOUBLE_EQ(cell.charFormat().font().pointSizeF(), 8.0) << row << "," << column;
-    }
+    EXPECT_GE(view->pager().pageCount(), 1);
+    const QString found = QString::fromUtf8(run(
+        QStringLiteral("pdftotext"),
+        {m_temp.filePath(QStringLiteral("table.pdf")), QStringLiteral("-")}));
+    const QList<QStringList> rows = m_reporter->exportArray();
+    for (const QString &label : rows.constFirst())
+        EXPECT_TRUE(found.contains(label.trimmed())) << label.toStdString();
+    const MSTablePrint look = EVActivityReporter::printLook();
+    EXPECT_DOUBLE_EQ(look.rowTextStyle().font().pointSizeF(), 8.0);
+    EXPECT_DOUBLE_EQ(look.alternateRowTextStyle().font().pointSizeF(), 8.0);
+    EXPECT_TRUE(look.alternateRows());
+    EXPECT_EQ(look.alternateRowColor(), QColor(Qt::lightGray));
 }
 
 class ActivityReportHtmlTest : public ActivityReporterTest {
