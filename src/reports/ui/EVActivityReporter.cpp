@@ -239,6 +239,11 @@ void EVActivityReporter::changeDataSelector()
     if (m_syncing)
         return;
     m_choices.changeGrouping(m_dataSelector->currentIndex());
+    // Every new grouping starts without the time line; this is no change of the time line.
+    m_syncing = true;
+    m_isTimeLine = false;
+    m_timeLine->setChecked(false);
+    m_syncing = false;
     syncControls();
     startRun(true);
 }

@@ -157,8 +157,11 @@ TEST_F(ActivityReporterTest, MeasureChangeKeepsColumnsAndNightsOfferTheTimeLine)
     ASSERT_TRUE(waitUntil([&] { return shown.count() == 3; }));
     EXPECT_EQ(m_reporter->model()->table().columns.size(), 3);
     screenshot(*m_reporter, QStringLiteral("activity-report-night.png"));
+    m_reporter->timeLineCheckbox()->setChecked(true);
+    EXPECT_TRUE(m_reporter->isTimeLine());
     choose(m_reporter->dataSelector(), 4);
     EXPECT_FALSE(m_reporter->timeLineCheckbox()->isEnabled());
+    EXPECT_FALSE(m_reporter->isTimeLine());
 }
 
 TEST_F(ActivityReporterTest, CsvFileReadsBackAndTheClipboardHoldsTheTextForm)
