@@ -64,6 +64,11 @@ EVActivityReporter::EVActivityReporter(EVDocument *document, ReportServices serv
                     m_progress->setMaximum(total);
                     m_progress->setValue(done);
                 });
+        // Save As renames the document.
+        connect(document, &EVDocument::filePathChanged, this, [this] {
+            if (EVDocument *doc = this->document())
+                setWindowTitle(windowTitleForDocumentDisplayName(doc->displayName()));
+        });
         connect(document->selection(), &DocumentSelection::selectedSessionsChanged, this,
                 [this] {
                     if (m_setUp && !controllerIsClosing())
