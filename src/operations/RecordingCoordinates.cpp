@@ -13,6 +13,8 @@
 #include <QVariantMap>
 #include <QXmlStreamWriter>
 
+#include <limits>
+
 namespace tessivar::RecordingCoordinates {
 
 namespace {
@@ -43,11 +45,56 @@ QString placemarkName(const Recording &recording, KmlStyle style)
     return name;
 }
 
-QString placemarkDescription(const Recording &recording, KmlStyle style, const QTimeZone &zone)
+// Clock times of instants in one zone, its offsets looked up once per hour: a file of many
+// recordings asks about the same few hours again and again.
+class ZoneClock {
+public:
+    explicit ZoneClock(QTimeZone zone) : m_zone(std::move(zone)) {}
+
+    // "HH:mm:ss" of `time` in the zone; empty for an invalid time.
+    QString clockText(const QDateTime &time)
+    {
+        if (!time.isValid())
+            return {};
+        const qint64 seconds = time.toSecsSinceEpoch();
+        const qint64 hour = seconds >= 0 ? seconds / 3600 : (seconds - 3599) / 3600;
+        if (hour != m_hour) {
+            m_hour = hour;
+            m_offset = m_zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(hour * 3600,
+                                                                          QTimeZone::utc()));
+        }
+        return dayClock(seconds + m_offset);
+    }
+
+    // "HH:mm:ss" of a count of seconds since the epoch's midnight.
+    static QString dayClock(qint64 seconds)
+    {
+        const qint64 inDay = ((seconds % 86400) + 86400) % 86400;
+        return QString::asprintf("%02d:%02d:%02d", int(inDay / 3600), int(inDay / 60 % 60),
+                                 int(inDay % 60));
+    }
+
+private:
+    QTimeZone m_zone;
+    qint64 m_hour = std::numeric_limits<qint64>::min();
+    int m_offset = 0;
+};
+
+// "yyyy-MM-dd HH:mm:ss +0000" of `time` in UTC; empty for an invalid time.
+QString utcStamp(const QDateTime &time)
 {
-    const QDateTime time = recording.recordingTime();
-    const QString clock =
-        time.isValid() ? time.toTimeZone(zone).toString(QStringLiteral("HH:mm:ss")) : QString();
+    if (!time.isValid())
+        return {};
+    const qint64 seconds = time.toSecsSinceEpoch();
+    const qint64 days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
+    const QDate day = QDate(1970, 1, 1).addDays(days);
+    return QString::asprintf("%04d-%02d-%02d ", day.year(), day.month(), day.day())
+           + ZoneClock::dayClock(seconds) + QStringLiteral(" +0000");
+}
+
+QString placemarkDescription(const Recording &recording, KmlStyle style, ZoneClock &zone)
+{
+    const QString clock = zone.clockText(recording.recordingTime());
     const QString length = QString::asprintf("%0.2f", double(recording.length().value_or(0)));
     const bool styled = style == KmlStyle::Styled;
     QString text;
@@ -93,6 +140,7 @@ QVariantList mapMarkers(const QList<Recording *> &recordings)
 void writeKml(QIODevice &device, const QList<Recording *> &recordings, KmlStyle style,
               const QTimeZone &localZone)
 {
+    ZoneClock zone(localZone);
     QXmlStreamWriter xml(&device);
     xml.setAutoFormatting(true);
     xml.writeStartDocument(QStringLiteral("1.0"));
@@ -113,14 +161,9 @@ void writeKml(QIODevice &device, const QList<Recording *> &recordings, KmlStyle 
         xml.writeStartElement(QStringLiteral("Placemark"));
         xml.writeTextElement(QStringLiteral("name"), placemarkName(*recording, style));
         xml.writeTextElement(QStringLiteral("description"),
-                             placemarkDescription(*recording, style, localZone));
+                             placemarkDescription(*recording, style, zone));
         // The element name is not standard KML, but readers of our files expect it.
-        const QDateTime time = recording->recordingTime();
-        xml.writeTextElement(
-            QStringLiteral("timestamp"),
-            time.isValid()
-                ? time.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + u" +0000"
-                : QString());
+        xml.writeTextElement(QStringLiteral("timestamp"), utcStamp(recording->recordingTime()));
         xml.writeStartElement(QStringLiteral("Point"));
         xml.writeTextElement(QStringLiteral("coordinates"), coordinates(*recording));
         xml.writeEndElement();
