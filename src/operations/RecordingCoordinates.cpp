@@ -7,8 +7,11 @@
 #include "model/Session.h"
 #include "model/Species.h"
 #include "model/Taxon.h"
+#include "store/FetchRequest.h"
+#include "store/ObjectContext.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QSaveFile>
 #include <QVariantMap>
 #include <QXmlStreamWriter>
@@ -31,18 +34,68 @@ double degrees(const QString &text)
     return ok ? value : 0.0;
 }
 
-QString placemarkName(const Recording &recording, KmlStyle style)
+// The abbreviations of each recording's species, each followed by a blank, in the order of
+// the species set. Read in a few queries when the context holds no unsaved change (the
+// stored rows are then the truth); one list per recording otherwise.
+QHash<const Recording *, QString> speciesAbbrevs(const QList<Recording *> &recordings)
+{
+    QHash<const Recording *, QString> names;
+    names.reserve(recordings.size());
+    ObjectContext *context = recordings.isEmpty() ? nullptr : recordings.first()->context();
+    QHash<qint64, const Recording *> byKey;
+    QList<const Recording *> oneByOne;
+    for (const Recording *recording : recordings) {
+        const ObjectId id = recording->objectId();
+        if (context && !context->hasChanges() && recording->context() == context
+            && !id.isTemporary())
+            byKey.insert(id.primaryKey(), recording);
+        else
+            oneByOne << recording;
+    }
+    constexpr int Chunk = 5000;
+    const QList<qint64> keys = byKey.keys();
+    for (qsizetype from = 0; from < keys.size(); from += Chunk) {
+        const QList<qint64> part = keys.mid(from, Chunk);
+        FetchRequest request(Species::EntityName);
+        request.whereSql = QStringLiteral("t0.\"myRecording\" IN (%1)")
+                               .arg(QStringList(part.size(), QStringLiteral("?")).join(u','));
+        for (qint64 key : part)
+            request.bindings << key;
+        // By recording first, so that the look-up walks the recording index; within one
+        // recording by primary key, the order of its species set.
+        request.sortDescriptors = {SortDescriptor{QStringLiteral("myRecording")}};
+        const auto rows = context->fetchValues(
+            request, {QStringLiteral("myRecording"), QStringLiteral("myTaxon.abbrev")});
+        if (!rows) {
+            // Read them one recording at a time instead.
+            for (qint64 key : part)
+                oneByOne << byKey.value(key);
+            continue;
+        }
+        for (const QVariantList &row : *rows) {
+            const qint64 key = row.at(0).value<ObjectId>().primaryKey();
+            if (const Recording *recording = byKey.value(key))
+                names[recording] += row.at(1).toString() + QLatin1Char(' ');
+        }
+    }
+    for (const Recording *recording : std::as_const(oneByOne)) {
+        QString &name = names[recording];
+        for (const Species *species : recording->mySpecies()) {
+            const Taxon *taxon = species->myTaxon();
+            name += (taxon ? taxon->abbrev() : QString()) + QLatin1Char(' ');
+        }
+    }
+    return names;
+}
+
+QString placemarkName(const Recording &recording, KmlStyle style,
+                      const QHash<const Recording *, QString> &abbrevs)
 {
     if (style == KmlStyle::Styled)
         return recording.speciesCache();
     if (!recording.speciesCount())
         return QStringLiteral("No species");
-    QString name;
-    for (const Species *species : recording.mySpecies()) {
-        const Taxon *taxon = species->myTaxon();
-        name += (taxon ? taxon->abbrev() : QString()) + QLatin1Char(' ');
-    }
-    return name;
+    return abbrevs.value(&recording);
 }
 
 // Clock times of instants in one zone, its offsets looked up once per hour: a file of many
@@ -141,6 +194,9 @@ void writeKml(QIODevice &device, const QList<Recording *> &recordings, KmlStyle 
               const QTimeZone &localZone)
 {
     ZoneClock zone(localZone);
+    const QHash<const Recording *, QString> abbrevs =
+        style == KmlStyle::Unstyled ? speciesAbbrevs(recordings)
+                                    : QHash<const Recording *, QString>();
     QXmlStreamWriter xml(&device);
     xml.setAutoFormatting(true);
     xml.writeStartDocument(QStringLiteral("1.0"));
@@ -159,7 +215,7 @@ void writeKml(QIODevice &device, const QList<Recording *> &recordings, KmlStyle 
                          QStringLiteral("Recording coordinates were exported from Tessivar"));
     for (const Recording *recording : recordings) {
         xml.writeStartElement(QStringLiteral("Placemark"));
-        xml.writeTextElement(QStringLiteral("name"), placemarkName(*recording, style));
+        xml.writeTextElement(QStringLiteral("name"), placemarkName(*recording, style, abbrevs));
         xml.writeTextElement(QStringLiteral("description"),
                              placemarkDescription(*recording, style, zone));
         // The element name is not standard KML, but readers of our files expect it.
