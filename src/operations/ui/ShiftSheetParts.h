@@ -7,7 +7,7 @@ class QLineEdit;
 
 namespace tessivar::ShiftSheetParts {
 
-// The pieces both time-shift sheets are made of. GUI thread only.
+// What both time-shift sheets are made of. GUI thread only.
 QLineEdit *offsetField(QWidget *parent, const char *name);
 // The field's whole number; 0 for text that is no number.
 int wholeNumber(const QLineEdit *field);
