@@ -7,11 +7,16 @@
 #include "model/Session.h"
 #include "model/Species.h"
 #include "model/Taxon.h"
+#include "store/FetchRequest.h"
+#include "store/ObjectContext.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QSaveFile>
 #include <QVariantMap>
 #include <QXmlStreamWriter>
+
+#include <limits>
 
 namespace tessivar::RecordingCoordinates {
 
@@ -29,25 +34,120 @@ double degrees(const QString &text)
     return ok ? value : 0.0;
 }
 
-QString placemarkName(const Recording &recording, KmlStyle style)
+// The abbreviations of each recording's species, each followed by a blank, in the order of
+// the species set. Read in a few queries when the context holds no unsaved change (the
+// stored rows are then the truth); one list per recording otherwise.
+QHash<const Recording *, QString> speciesAbbrevs(const QList<Recording *> &recordings)
+{
+    QHash<const Recording *, QString> names;
+    names.reserve(recordings.size());
+    ObjectContext *context = recordings.isEmpty() ? nullptr : recordings.first()->context();
+    QHash<qint64, const Recording *> byKey;
+    QList<const Recording *> oneByOne;
+    for (const Recording *recording : recordings) {
+        const ObjectId id = recording->objectId();
+        if (context && !context->hasChanges() && recording->context() == context
+            && !id.isTemporary())
+            byKey.insert(id.primaryKey(), recording);
+        else
+            oneByOne << recording;
+    }
+    constexpr int Chunk = 5000;
+    const QList<qint64> keys = byKey.keys();
+    for (qsizetype from = 0; from < keys.size(); from += Chunk) {
+        const QList<qint64> part = keys.mid(from, Chunk);
+        FetchRequest request(Species::EntityName);
+        request.whereSql = QStringLiteral("t0.\"myRecording\" IN (%1)")
+                               .arg(QStringList(part.size(), QStringLiteral("?")).join(u','));
+        for (qint64 key : part)
+            request.bindings << key;
+        // By recording first, so that the look-up walks the recording index; within one
+        // recording by primary key, the order of its species set.
+        request.sortDescriptors = {SortDescriptor{QStringLiteral("myRecording")}};
+        const auto rows = context->fetchValues(
+            request, {QStringLiteral("myRecording"), QStringLiteral("myTaxon.abbrev")});
+        if (!rows) {
+            // Read them one recording at a time instead.
+            for (qint64 key : part)
+                oneByOne << byKey.value(key);
+            continue;
+        }
+        for (const QVariantList &row : *rows) {
+            const qint64 key = row.at(0).value<ObjectId>().primaryKey();
+            if (const Recording *recording = byKey.value(key))
+                names[recording] += row.at(1).toString() + QLatin1Char(' ');
+        }
+    }
+    for (const Recording *recording : std::as_const(oneByOne)) {
+        QString &name = names[recording];
+        for (const Species *species : recording->mySpecies()) {
+            const Taxon *taxon = species->myTaxon();
+            name += (taxon ? taxon->abbrev() : QString()) + QLatin1Char(' ');
+        }
+    }
+    return names;
+}
+
+QString placemarkName(const Recording &recording, KmlStyle style,
+                      const QHash<const Recording *, QString> &abbrevs)
 {
     if (style == KmlStyle::Styled)
         return recording.speciesCache();
     if (!recording.speciesCount())
         return QStringLiteral("No species");
-    QString name;
-    for (const Species *species : recording.mySpecies()) {
-        const Taxon *taxon = species->myTaxon();
-        name += (taxon ? taxon->abbrev() : QString()) + QLatin1Char(' ');
-    }
-    return name;
+    return abbrevs.value(&recording);
 }
 
-QString placemarkDescription(const Recording &recording, KmlStyle style, const QTimeZone &zone)
+// Clock times of instants in one zone, its offsets looked up once per hour: a file of many
+// recordings asks about the same few hours again and again.
+class ZoneClock {
+public:
+    explicit ZoneClock(QTimeZone zone) : m_zone(std::move(zone)) {}
+
+    // "HH:mm:ss" of `time` in the zone; empty for an invalid time.
+    QString clockText(const QDateTime &time)
+    {
+        if (!time.isValid())
+            return {};
+        const qint64 seconds = time.toSecsSinceEpoch();
+        const qint64 hour = seconds >= 0 ? seconds / 3600 : (seconds - 3599) / 3600;
+        if (hour != m_hour) {
+            m_hour = hour;
+            m_offset = m_zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(hour * 3600,
+                                                                          QTimeZone::utc()));
+        }
+        return dayClock(seconds + m_offset);
+    }
+
+    // "HH:mm:ss" of a count of seconds since the epoch's midnight.
+    static QString dayClock(qint64 seconds)
+    {
+        const qint64 inDay = ((seconds % 86400) + 86400) % 86400;
+        return QString::asprintf("%02d:%02d:%02d", int(inDay / 3600), int(inDay / 60 % 60),
+                                 int(inDay % 60));
+    }
+
+private:
+    QTimeZone m_zone;
+    qint64 m_hour = std::numeric_limits<qint64>::min();
+    int m_offset = 0;
+};
+
+// "yyyy-MM-dd HH:mm:ss +0000" of `time` in UTC; empty for an invalid time.
+QString utcStamp(const QDateTime &time)
 {
-    const QDateTime time = recording.recordingTime();
-    const QString clock =
-        time.isValid() ? time.toTimeZone(zone).toString(QStringLiteral("HH:mm:ss")) : QString();
+    if (!time.isValid())
+        return {};
+    const qint64 seconds = time.toSecsSinceEpoch();
+    const qint64 days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
+    const QDate day = QDate(1970, 1, 1).addDays(days);
+    return QString::asprintf("%04d-%02d-%02d ", day.year(), day.month(), day.day())
+           + ZoneClock::dayClock(seconds) + QStringLiteral(" +0000");
+}
+
+QString placemarkDescription(const Recording &recording, KmlStyle style, ZoneClock &zone)
+{
+    const QString clock = zone.clockText(recording.recordingTime());
     const QString length = QString::asprintf("%0.2f", double(recording.length().value_or(0)));
     const bool styled = style == KmlStyle::Styled;
     QString text;
@@ -93,6 +193,10 @@ QVariantList mapMarkers(const QList<Recording *> &recordings)
 void writeKml(QIODevice &device, const QList<Recording *> &recordings, KmlStyle style,
               const QTimeZone &localZone)
 {
+    ZoneClock zone(localZone);
+    const QHash<const Recording *, QString> abbrevs =
+        style == KmlStyle::Unstyled ? speciesAbbrevs(recordings)
+                                    : QHash<const Recording *, QString>();
     QXmlStreamWriter xml(&device);
     xml.setAutoFormatting(true);
     xml.writeStartDocument(QStringLiteral("1.0"));
@@ -111,16 +215,11 @@ void writeKml(QIODevice &device, const QList<Recording *> &recordings, KmlStyle 
                          QStringLiteral("Recording coordinates were exported from Tessivar"));
     for (const Recording *recording : recordings) {
         xml.writeStartElement(QStringLiteral("Placemark"));
-        xml.writeTextElement(QStringLiteral("name"), placemarkName(*recording, style));
+        xml.writeTextElement(QStringLiteral("name"), placemarkName(*recording, style, abbrevs));
         xml.writeTextElement(QStringLiteral("description"),
-                             placemarkDescription(*recording, style, localZone));
+                             placemarkDescription(*recording, style, zone));
         // The element name is not standard KML, but readers of our files expect it.
-        const QDateTime time = recording->recordingTime();
-        xml.writeTextElement(
-            QStringLiteral("timestamp"),
-            time.isValid()
-                ? time.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + u" +0000"
-                : QString());
+        xml.writeTextElement(QStringLiteral("timestamp"), utcStamp(recording->recordingTime()));
         xml.writeStartElement(QStringLiteral("Point"));
         xml.writeTextElement(QStringLiteral("coordinates"), coordinates(*recording));
         xml.writeEndElement();

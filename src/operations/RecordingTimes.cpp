@@ -42,7 +42,8 @@ private:
 
 } // namespace
 
-Result<RecorderLogIndex> RecorderLogIndex::load(const QString &folder)
+Result<RecorderLogIndex> RecorderLogIndex::load(const QString &folder,
+                                                const QStringList &names)
 {
     const QString path = QDir(folder).filePath(LogFileReader::LogFileName);
     if (!QFileInfo(path).isFile())
@@ -55,20 +56,46 @@ Result<RecorderLogIndex> RecorderLogIndex::load(const QString &folder)
         return text.error();
     if (text->trimmed().isEmpty())
         return Error(tr("%1: the log file holds no text").arg(path));
-    return fromText(*text);
+    return fromText(*text, names);
 }
 
-RecorderLogIndex RecorderLogIndex::fromText(const QString &text)
+RecorderLogIndex RecorderLogIndex::fromText(const QString &text, const QStringList &names)
 {
     RecorderLogIndex index;
-    index.m_lines = LogFileReader::splitLines(text).lines;
-    index.m_firstLine.reserve(index.m_lines.size() * 4);
-    // Walking backwards lets the first line that names a field win.
-    for (qsizetype i = index.m_lines.size() - 1; i >= 0; --i) {
-        for (QStringView field : QStringView(index.m_lines.at(i)).split(u'\t')) {
+    QHash<QString, bool> wanted; // case-folded name -> found
+    QList<bool> lengths;         // lengths of the wanted names, as a quick filter
+    for (const QString &name : names) {
+        const QString key = name.trimmed().toCaseFolded();
+        if (key.isEmpty())
+            continue;
+        wanted.insert(key, false);
+        if (lengths.size() <= key.size())
+            lengths.resize(key.size() + 1, false);
+        lengths[key.size()] = true;
+    }
+    qsizetype remaining = wanted.size();
+    QString key; // reused: no allocation per field
+    const QStringView all(text);
+    qsizetype start = 0;
+    while (remaining > 0 && start < all.size()) {
+        qsizetype end = start;
+        while (end < all.size() && all[end] != u'\n' && all[end] != u'\r')
+            ++end;
+        const QStringView line = all.mid(start, end - start);
+        start = end + 1;
+        for (QStringView field : line.split(u'\t')) {
             field = field.trimmed();
-            if (!field.isEmpty())
-                index.m_firstLine.insert(field.toString().toCaseFolded(), int(i));
+            if (field.size() >= lengths.size() || !lengths.at(field.size()))
+                continue;
+            key.resize(field.size());
+            for (qsizetype i = 0; i < field.size(); ++i)
+                key[i] = field[i].toCaseFolded();
+            const auto found = wanted.find(key);
+            if (found == wanted.end() || found.value())
+                continue;
+            found.value() = true;
+            --remaining;
+            index.m_lineOf.insert(key, line.toString());
         }
     }
     return index;
@@ -77,10 +104,10 @@ RecorderLogIndex RecorderLogIndex::fromText(const QString &text)
 std::optional<QDateTime> RecorderLogIndex::timeOf(const QString &filename,
                                                   const QTimeZone &zone) const
 {
-    const auto found = m_firstLine.constFind(filename.trimmed().toCaseFolded());
-    if (found == m_firstLine.cend())
+    const auto found = m_lineOf.constFind(filename.trimmed().toCaseFolded());
+    if (found == m_lineOf.cend())
         return std::nullopt;
-    const QList<QStringView> fields = LogFields::split(m_lines.at(*found));
+    const QList<QStringView> fields = LogFields::split(*found);
     if (fields.size() < 3)
         return std::nullopt;
     LogFields::TimeReader reader(zone);
@@ -120,6 +147,10 @@ int adjustRecordingTimeFromLogfile(EVDocument &document, const LogServices &serv
         alert.window = services.window;
         return services.ui->alert(alert) == 0;
     };
+    // The names each session's log is asked about, so that each log is read once.
+    QHash<const Session *, QStringList> names;
+    for (const Recording *recording : recordings)
+        names[recording->mySession()] << recording->filename();
     int adjusted = 0;
     const Session *current = nullptr;
     bool started = false;
@@ -132,7 +163,8 @@ int adjustRecordingTimeFromLogfile(EVDocument &document, const LogServices &serv
             log.reset();
             if (!session || session->fileLocationInvalid())
                 continue;
-            Result<RecorderLogIndex> loaded = RecorderLogIndex::load(session->filelocation());
+            Result<RecorderLogIndex> loaded =
+                RecorderLogIndex::load(session->filelocation(), names.value(session));
             if (!loaded) {
                 if (!ask(tr("Logfile couldn't be opened for session %1. Proceeding without "
                             "adjustment for recordings of this session.")

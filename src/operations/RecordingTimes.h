@@ -31,23 +31,23 @@ struct DateOffset {
     int seconds = 0;
 };
 
-// The recorder log of one session folder, indexed once: every tab-separated field of every
-// line, case-folded, names the first line that holds it. Plain value; any thread.
+// The recorder log of one session folder, read once for the names asked about: for each
+// name, the first line that holds it as a whole tab-separated field, ignoring case. Plain
+// value; any thread.
 class RecorderLogIndex {
 public:
     // "LOGFILE.TXT" in `folder`, its encoding detected from its bytes (Mac OS Roman when
     // nothing else fits). An error naming the file when it is missing, not text, or empty.
-    static Result<RecorderLogIndex> load(const QString &folder);
-    static RecorderLogIndex fromText(const QString &text);
+    static Result<RecorderLogIndex> load(const QString &folder, const QStringList &names);
+    static RecorderLogIndex fromText(const QString &text, const QStringList &names);
 
-    // The logged time of the line whose field equals `filename` (ignoring case): its second
-    // and third fields, "dd.MM.yy" and "HH:mm:ss" in `zone`. None when no line names the
-    // file, the line has fewer than three fields or they are no date.
+    // The logged time of the line that names `filename` (one of the names indexed): its
+    // second and third fields, "dd.MM.yy" and "HH:mm:ss" in `zone`. None when no line names
+    // the file, the line has fewer than three fields or they are no date.
     std::optional<QDateTime> timeOf(const QString &filename, const QTimeZone &zone) const;
 
 private:
-    QStringList m_lines;
-    QHash<QString, int> m_firstLine; // case-folded field -> index into m_lines
+    QHash<QString, QString> m_lineOf; // case-folded name -> its first line; absent: none
 };
 
 // What the recording and session time commands change, on the document's selection. Every

@@ -145,7 +145,12 @@ TEST_F(KmlTest, BothStylesMatchTheirGoldenFiles)
         {RecordingCoordinates::KmlStyle::Styled, "recordings-styled.kml"},
         {RecordingCoordinates::KmlStyle::Unstyled, "recordings-unstyled.kml"},
     };
+    // Unsaved, the species are read recording by recording; saved, from the stored rows.
+    for (const bool saved : {false, true}) {
+    if (saved)
+        save();
     for (const Case &c : cases) {
+        SCOPED_TRACE(saved ? "saved" : "unsaved");
         const QString path = m_home.file(QString::fromLatin1(c.golden));
         ASSERT_TRUE(RecordingCoordinates::saveKml(path, m_recordings, c.style, Berlin).ok());
         QFile file(path);
@@ -158,6 +163,7 @@ TEST_F(KmlTest, BothStylesMatchTheirGoldenFiles)
             out.write(written);
         }
         EXPECT_EQ(written, golden(QString::fromLatin1(c.golden))) << c.golden;
+    }
     }
 }
 

@@ -23,6 +23,7 @@
 #include "mainwindow/UserNotifier.h"
 #include "mainwindow/ui/EVDocumentWindow.h"
 #include "model/BackupManager.h"
+#include "operations/ui/RecordingOperations.h"
 #include "operations/ui/SessionOperations.h"
 #include "platform/CrashHandler.h"
 #include "platform/DefaultApplication.h"
@@ -184,6 +185,7 @@ int main(int argc, char **argv)
     operations.files = &fileManager;
     operations.preferences = &preferences;
     installSessionOperations(neighbours, operations);
+    installRecordingOperations(neighbours, operations);
     // Tabular export, copy-and-print fields and printing, with the CSV conventions of the
     // moment.
     ExportHooks::Services exportServices;
@@ -276,6 +278,7 @@ int main(int argc, char **argv)
             auto *window = new EVDocumentWindow(document, services);
             documentWindows.insert(document, window);
             attachSessionOperations(*window, operations);
+            attachRecordingOperations(*window, neighbours);
             // Call analysis belongs to the document; its commands sit in the window's menu.
             auto *callAnalysis = new CallAnalysisController(document, &ui, [&preferences] {
                 return CallAnalysisSettings::fromPreferences(preferences);
