@@ -23,6 +23,7 @@
 #include "mainwindow/UserNotifier.h"
 #include "mainwindow/ui/EVDocumentWindow.h"
 #include "model/BackupManager.h"
+#include "operations/ui/RecordingOperations.h"
 #include "operations/ui/SessionOperations.h"
 #include "platform/CrashHandler.h"
 #include "platform/DefaultApplication.h"
@@ -184,6 +185,11 @@ int main(int argc, char **argv)
     operations.files = &fileManager;
     operations.preferences = &preferences;
     installSessionOperations(neighbours, operations);
+    RecordingOperationsServices recordingOperations;
+    recordingOperations.ui = &ui;
+    recordingOperations.files = &fileManager;
+    recordingOperations.preferences = &preferences;
+    installRecordingOperations(neighbours, recordingOperations);
     // Tabular export, copy-and-print fields and printing, with the CSV conventions of the
     // moment.
     ExportHooks::Services exportServices;
