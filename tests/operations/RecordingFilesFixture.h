@@ -19,6 +19,13 @@ namespace tessivar::test {
 
 class RecordingFilesFixture : public OperationsFixture {
 protected:
+    void SetUp() override
+    {
+        OperationsFixture::SetUp();
+        m_trashed.clear();
+        m_refused.clear();
+    }
+
     // A canonical 16-bit mono WAV file: 44 header bytes and `samples`.
     static QByteArray wavBytes(int sampleRate, const QList<qint16> &samples)
     {
