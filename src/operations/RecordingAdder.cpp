@@ -5,6 +5,7 @@
 #include "model/Session.h"
 #include "services/UserInterfaceService.h"
 #include "store/ObjectContext.h"
+#include "store/Store.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -99,22 +100,30 @@ bool RecordingAdder::addRecordingsFromArray(const QStringList &paths, const Obje
         m_counted = true;
     }
     const QStringList files = m_plan.files;
+    const RecordingAddition::Plan planned = m_plan;
+    const ObjectId id = m_session;
+    const std::shared_ptr<Store> store = m_document->store();
     QPointer<RecordingAdder> self(this);
-    QThreadPool::globalInstance()->start([self, files, settings] {
-        Result<RecordingAddition::Batch> batch = RecordingAddition::readFiles(files, settings);
-        // Delivered on the GUI thread; dropped when the adder went with its document.
+    QThreadPool::globalInstance()->start([self, files, settings, planned, id, store] {
+        WorkerResult result;
+        result.batch = RecordingAddition::readFiles(files, settings);
+        if (result.batch)
+            result.made = RecordingAddition::makeRecords(store, id, planned,
+                                                         result.batch.value());
+        // Delivered on the GUI thread after the merge of the save, which was posted first;
+        // dropped when the adder went with its document.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, batch] {
+            [self, result] {
                 if (self)
-                    self->workerDone(batch);
+                    self->workerDone(result);
             },
             Qt::QueuedConnection);
     });
     return true;
 }
 
-void RecordingAdder::workerDone(const Result<RecordingAddition::Batch> &batch)
+void RecordingAdder::workerDone(const WorkerResult &result)
 {
     if (m_counted && m_document && m_document->workQueues()) {
         m_document->workQueues()->decrementBgOPs();
@@ -124,20 +133,22 @@ void RecordingAdder::workerDone(const Result<RecordingAddition::Batch> &batch)
         finish(-1);
         return;
     }
-    if (!batch) {
-        alert(simpleAlert(AlertStyle::Warning, tr("No recordings were added"), batch.errorMessage()));
+    if (!result.batch) {
+        alert(simpleAlert(AlertStyle::Warning, tr("No recordings were added"),
+                          result.batch.errorMessage()));
         finish(-1);
         return;
     }
-    auto made = RecordingAddition::apply(*m_document, m_session, m_plan, batch.value());
-    if (!made) {
-        alert(simpleAlert(AlertStyle::Critical, tr("No recordings were added"), made.errorMessage()));
+    if (!result.made) {
+        alert(simpleAlert(AlertStyle::Critical, tr("No recordings were added"),
+                          result.made.errorMessage()));
         finish(-1);
         return;
     }
-    if (auto skipped = RecordingAddition::skippedAlert(batch.value()))
+    RecordingAddition::registerUndo(*m_document, result.made.value());
+    if (auto skipped = RecordingAddition::skippedAlert(result.batch.value()))
         alert(*skipped);
-    finish(made.value());
+    finish(int(result.made->recordings.size()));
 }
 
 void RecordingAdder::finish(int added)

@@ -14,8 +14,9 @@ class UserInterfaceService;
 
 // One run of adding sound files to a session (a drop, or the files chosen in the panel):
 // checks the folder rule with the user, reads the files on a worker of the global pool
-// (only file sizes and times, and the first WAV file's sample rate), and makes the records
-// on the GUI thread when the worker is done, so the window never waits for the files.
+// (only file sizes and times, and the first WAV file's sample rate), where it also makes
+// and saves the records in a context of its own, so the window never waits for them; the
+// undo step is registered when the document's context has merged that save.
 // While the worker runs the document counts a running file operation and will not close.
 // Made on the GUI thread as a child of the document; deletes itself after finished().
 class RecordingAdder : public QObject {
@@ -42,7 +43,11 @@ Q_SIGNALS:
     void finished(int added, const tessivar::ObjectId &session);
 
 private:
-    void workerDone(const Result<RecordingAddition::Batch> &batch);
+    struct WorkerResult {
+        Result<RecordingAddition::Batch> batch = Error();
+        Result<RecordingAddition::Made> made = Error();
+    };
+    void workerDone(const WorkerResult &result);
     void finish(int added);
     void alert(const Alert &alert);
 

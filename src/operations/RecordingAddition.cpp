@@ -11,6 +11,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
+#include <QSet>
+#include <QUndoCommand>
+#include <QUndoStack>
 
 namespace tessivar {
 namespace RecordingAddition {
@@ -132,30 +136,121 @@ Result<Batch> readFiles(const QStringList &files, const Settings &settings,
     return batch;
 }
 
-Result<int> apply(EVDocument &document, const ObjectId &sessionId, const Plan &plan,
-                  const Batch &batch)
+namespace {
+
+Session *sessionIn(ObjectContext &context, const ObjectId &id)
 {
-    ObjectContext &context = *document.managedObjectContext();
-    auto found = context.existingObject(sessionId);
-    auto *session = found ? dynamic_cast<Session *>(found.value()) : nullptr;
+    auto found = context.existingObject(id);
+    return found ? dynamic_cast<Session *>(found.value()) : nullptr;
+}
+
+// Sets the session's values of one side of a run, in `context`.
+Status setSessionValues(Session &session, const QString &folder,
+                        const std::optional<qint64> &samplerate,
+                        const std::optional<qint64> &count)
+{
+    if (session.filelocation() != folder)
+        if (Status set = session.setFilelocation(folder); !set)
+            return set;
+    if (SessionDetails *details = session.myDetails())
+        if (details->samplerate() != samplerate)
+            details->setSamplerate(samplerate);
+    session.setRecordingsCount(count);
+    return {};
+}
+
+// The undo step of records made by makeRecords(): the records were saved by another
+// context, so the step works by record ids and values, not by recorded changes.
+class AddRecordingsCommand : public QUndoCommand {
+public:
+    AddRecordingsCommand(EVDocument &document, Made made)
+        : QUndoCommand(QCoreApplication::translate("RecordingAddition", "Add recordings")),
+          m_document(&document), m_made(std::move(made))
+    {
+    }
+
+    void undo() override
+    {
+        if (!m_document)
+            return;
+        ObjectContext &context = *m_document->managedObjectContext();
+        const bool registering = context.isUndoRegistrationEnabled();
+        context.setUndoRegistrationEnabled(false);
+        for (const ObjectId &id : std::as_const(m_made.recordings)) {
+            auto found = context.existingObject(id);
+            if (found)
+                (void)context.deleteObject(found.value());
+        }
+        if (Session *session = sessionIn(context, m_made.session))
+            (void)setSessionValues(*session, m_made.folderBefore, m_made.samplerateBefore,
+                                   m_made.countBefore);
+        context.setUndoRegistrationEnabled(registering);
+        (void)m_document->save();
+    }
+
+    void redo() override
+    {
+        if (m_firstRedo) { // made and saved by the worker already
+            m_firstRedo = false;
+            return;
+        }
+        if (!m_document)
+            return;
+        ObjectContext &context = *m_document->managedObjectContext();
+        Session *session = sessionIn(context, m_made.session);
+        if (!session)
+            return;
+        const bool registering = context.isUndoRegistrationEnabled();
+        context.setUndoRegistrationEnabled(false);
+        QList<Recording *> made;
+        for (const NewRecording &values : std::as_const(m_made.values)) {
+            Recording *recording = Recording::insert(context);
+            recording->setFilename(values.filename);
+            recording->setLength(values.length);
+            recording->setRecordingTime(values.recordingTime);
+            recording->setMySession(session);
+            made << recording;
+        }
+        (void)setSessionValues(*session, m_made.folderAfter, m_made.samplerateAfter,
+                               m_made.countAfter);
+        context.setUndoRegistrationEnabled(registering);
+        (void)m_document->save();
+        m_made.recordings.clear();
+        for (const Recording *recording : std::as_const(made))
+            m_made.recordings << recording->objectId();
+    }
+
+private:
+    QPointer<EVDocument> m_document;
+    Made m_made;
+    bool m_firstRedo = true;
+};
+
+} // namespace
+
+Result<Made> makeRecords(const std::shared_ptr<Store> &store, const ObjectId &sessionId,
+                         const Plan &plan, const Batch &batch)
+{
+    ObjectContext context(store);
+    context.setUndoRegistrationEnabled(false);
+    Session *session = sessionIn(context, sessionId);
     if (!session)
         return Error(tr("The session to add recordings to no longer exists."));
+    Made made;
+    made.session = sessionId;
+    made.folderBefore = session->filelocation();
+    made.samplerateBefore = session->myDetails() ? session->myDetails()->samplerate()
+                                                 : std::nullopt;
+    made.countBefore = session->recordingsCount();
     QSet<QString> names;
-    for (const Recording *recording : session->myRecordings())
+    const QList<Recording *> existing = session->myRecordings();
+    for (const Recording *recording : existing)
         names.insert(recording->filename());
 
-    context.beginUndoGroup(tr(UndoName.toLatin1().constData()));
-    const QString before = session->filelocation();
-    if (QDir::cleanPath(before) != plan.folder || before.isEmpty()) {
-        if (Status set = session->setFilelocation(plan.folder); !set) {
-            context.endUndoGroup();
-            return set.error();
-        }
-    }
-    if (batch.samplerate)
-        if (SessionDetails *details = session->myDetails())
-            details->setSamplerate(batch.samplerate);
-    int made = 0;
+    made.folderAfter = plan.folder;
+    made.samplerateAfter = batch.samplerate ? batch.samplerate : made.samplerateBefore;
+    QList<Recording *> records;
+    records.reserve(batch.recordings.size());
     for (const NewRecording &values : batch.recordings) {
         if (names.contains(values.filename))
             continue;
@@ -165,13 +260,38 @@ Result<int> apply(EVDocument &document, const ObjectId &sessionId, const Plan &p
         recording->setLength(values.length);
         recording->setRecordingTime(values.recordingTime);
         recording->setMySession(session);
-        ++made;
+        records << recording;
+        made.values << values;
     }
-    session->setRecordingsCount(qint64(names.size()));
-    context.endUndoGroup();
-    if (Status saved = document.save(); !saved)
+    made.countAfter = qint64(names.size());
+    if (Status set = setSessionValues(*session, made.folderAfter, made.samplerateAfter,
+                                      made.countAfter);
+        !set)
+        return set.error();
+    if (Status saved = context.save(); !saved)
         return Error(tr("The new recordings could not be saved: %1").arg(saved.errorMessage()));
+    made.recordings.reserve(records.size());
+    for (const Recording *recording : std::as_const(records))
+        made.recordings << recording->objectId();
     return made;
+}
+
+void registerUndo(EVDocument &document, const Made &made)
+{
+    document.undoManager()->push(new AddRecordingsCommand(document, made));
+}
+
+Result<int> apply(EVDocument &document, const ObjectId &session, const Plan &plan,
+                  const Batch &batch)
+{
+    auto made = makeRecords(document.store(), session, plan, batch);
+    if (!made)
+        return made.error();
+    // The document's context merges the other context's save on its own turn.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    registerUndo(document, made.value());
+    return int(made->recordings.size());
 }
 
 Alert singleSessionAlert(QObject *window)

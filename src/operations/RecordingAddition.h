@@ -12,12 +12,14 @@
 #include <QStringList>
 #include <QTimeZone>
 
+#include <memory>
 #include <optional>
 
 namespace tessivar {
 
 class EVDocument;
 class Session;
+class Store;
 
 // Adds sound files, or the sound files of one folder, to a session: the list of files
 // (planFiles), their lengths and times read on a worker from the file system alone
@@ -78,10 +80,32 @@ struct Batch {
 Result<Batch> readFiles(const QStringList &files, const Settings &settings,
                         const CancellationToken &token = {});
 
-// Makes the records in one undo step: the session's file location (`plan.folder`), its
-// sample rate when a WAV file set one, the recordings and `recordingsCount`; then saves.
-// Names recorded meanwhile are skipped too. Answers the number of records made; an error
-// when the session is gone or its folder is refused (nothing changed) or the save failed.
+// What makeRecords() did, for its undo step: the records made and the session's values
+// before and after.
+struct Made {
+    ObjectId session;
+    QList<ObjectId> recordings;
+    QList<NewRecording> values;  // of the records made, in order
+    QString folderBefore;
+    QString folderAfter;
+    std::optional<qint64> samplerateBefore;
+    std::optional<qint64> samplerateAfter;
+    std::optional<qint64> countBefore;
+    std::optional<qint64> countAfter;
+};
+// Makes the records in a context of its own on `store` and saves once: the session's file
+// location (`plan.folder`), its sample rate when a WAV file set one, the recordings (names
+// recorded meanwhile are skipped too) and `recordingsCount`. The document's context takes
+// the saved changes in when it merges. Errors (the session gone, its folder refused, the
+// save failed) leave the store unchanged. Any thread.
+Result<Made> makeRecords(const std::shared_ptr<Store> &store, const ObjectId &session,
+                         const Plan &plan, const Batch &batch);
+// Puts the undo step of saved records on the document's undo stack, named UndoName: undo
+// deletes the records and restores the session's values, redo makes them again; each
+// saves. Main thread, after the document's context merged the save.
+void registerUndo(EVDocument &document, const Made &made);
+// makeRecords() on the document's store and registerUndo(), on the calling thread (tests,
+// small runs). Answers the number of records made.
 Result<int> apply(EVDocument &document, const ObjectId &session, const Plan &plan,
                   const Batch &batch);
 

@@ -155,6 +155,14 @@ TEST_F(RecordingAdditionTest, ApplyMakesRecordsInOneUndoStepWithTheFolder)
     m_document->undoManager()->undo();
     EXPECT_EQ(session->myRecordings().size(), 1);
     EXPECT_TRUE(session->filelocation().isEmpty());
+    EXPECT_EQ(session->recordingsCount(), 1);
+    m_document->undoManager()->redo();
+    EXPECT_EQ(session->myRecordings().size(), 2);
+    EXPECT_EQ(session->recordingsCount(), 2);
+    EXPECT_FALSE(session->filelocation().isEmpty());
+    m_document->undoManager()->undo();
+    EXPECT_EQ(session->myRecordings().size(), 1);
+    EXPECT_FALSE(m_document->isDocumentEdited());
 }
 
 TEST_F(RecordingAdditionTest, BadInputAddsNothingAndNamesTheFile)
