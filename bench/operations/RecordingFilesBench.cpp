@@ -17,6 +17,7 @@
 #include "support/BenchStore.h"
 #include "support/RawSqlite.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -104,16 +105,19 @@ void BM_AddRecordings10000(benchmark::State &state)
         auto plan = RecordingAddition::planFiles({folder});
         auto batch = RecordingAddition::readFiles(
             plan->files, RecordingAddition::settingsFor(*session, 10, true));
+        auto made = RecordingAddition::makeRecords(copy->document->store(), id, *plan, *batch);
         workerMs += double(worker.nsecsElapsed()) / 1e6;
-        QElapsedTimer window;
-        window.start();
-        auto made = RecordingAddition::apply(*copy->document, id, *plan, *batch);
-        windowMs += double(window.nsecsElapsed()) / 1e6;
-        if (!made || made.value() != count) {
-            skipWithError(state, made ? QStringLiteral("%1 made").arg(made.value())
+        if (!made || made->recordings.size() != count) {
+            skipWithError(state, made ? QStringLiteral("%1 made").arg(made->recordings.size())
                                       : made.errorMessage());
             return;
         }
+        // The window's share: merging the worker's save and registering the undo step.
+        QElapsedTimer window;
+        window.start();
+        QCoreApplication::sendPostedEvents();
+        RecordingAddition::registerUndo(*copy->document, made.value());
+        windowMs += double(window.nsecsElapsed()) / 1e6;
 
         state.PauseTiming();
         // Floors: the same stat calls, and the same rows inserted by sqlite3 alone.
