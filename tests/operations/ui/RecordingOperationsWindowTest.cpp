@@ -4,6 +4,7 @@
 #include "mainwindow/ui/MainWindowTestFixture.h"
 
 #include "mainwindow/DocumentSelection.h"
+#include "mainwindow/DocumentWorkQueues.h"
 #include "model/Session.h"
 #include "operations/ui/RecordingDetailsPane.h"
 #include "operations/ui/RecordingOperations.h"
@@ -138,6 +139,22 @@ TEST_F(RecordingOperationsWindowTest, ReturnOpensAndClosesTheDetailsPane)
     ASSERT_TRUE(waitUntil([split] { return split->sizes().value(1) >= 10; }));
     m_window->hideRecordingDetails();
     EXPECT_EQ(split->sizes().value(1), 0);
+}
+
+TEST_F(RecordingOperationsWindowTest, DeletingBehindTheProgressSheetLeavesTheListUpToDate)
+{
+    selectRecording();
+    DocumentWindowSide *side = m_window.get();
+    const int before = int(side->shownRecordingIds().size());
+    const ObjectId first = side->shownRecordingIds().first();
+    m_ui.clear();
+    m_ui.queueAlertAnswer(0); // "Yes": the files go first, but this trash refuses them
+    m_window->documentAction(QStringLiteral("deleteRecordings"))->trigger();
+    EXPECT_EQ(m_ui.alertTitles(), (QStringList{QStringLiteral("Delete files as well?"),
+                                               QStringLiteral("Not able to delete all files!")}));
+    EXPECT_EQ(int(side->shownRecordingIds().size()), before - 1);
+    EXPECT_FALSE(side->shownRecordingIds().contains(first));
+    EXPECT_FALSE(m_document->workQueues()->hasRunningTasks());
 }
 
 } // namespace
