@@ -56,6 +56,9 @@ QList<ChildWindowCatalog::Kind> makeKinds()
         kind("compareSessions", "EVSessionCompare", tr("Compare Sessions"), R::TwoSessions),
         kind("evaluateTSLValues", "EVTSLEvaluator", tr("Evaluate Microphone Tests"),
              R::Session),
+        kind("showFileBrowser", "EVFileBrowser", tr("Call Browser"), R::Recording),
+        kind("uploadRecordings", "EVUploadController", tr("Upload Recordings…"),
+             R::Recording),
     };
     // The nightly graph appears once the toolkit has finished opening it.
     kinds[2].showDelayMs = 100;

@@ -49,7 +49,7 @@ DocumentActions::DocumentActions()
           "adjustRecordingTime", "batchReplaceSpecies", "setCoordinatesFromLocation",
           "geoLocate", "splitRecordings", "resetRecordingsDuration",
           "adjustRecordingTimeFromFilename", "deleteRecordingsFiles", "uploadRecordings",
-          "addSessionFromRecSelection"})
+          "addSessionFromRecSelection", "showRecordingDetails"})
         addRule(QString::fromLatin1(action), Rule::Recordings);
     addRule(QStringLiteral("showRecordingsInMap"), Rule::RecordingCoordinates);
     addRule(QStringLiteral("createKLMForRecordings"), Rule::RecordingCoordinates);

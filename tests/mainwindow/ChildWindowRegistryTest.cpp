@@ -110,13 +110,15 @@ TEST(ChildWindowCatalogTest, ActionsAreEnabledByTheirSelection)
         {"speciesList", browsing, false},      {"consistencyCheck", none, true},
         {"compareSessions", sessions, false},  {"compareSessions", two, true},
         {"evaluateTSLValues", none, false},    {"evaluateTSLValues", sessions, true},
+        {"showFileBrowser", sessions, false},  {"showFileBrowser", recordings, true},
+        {"uploadRecordings", none, false},     {"uploadRecordings", recordings, true},
     };
     for (const Case &c : cases) {
         const auto *kind = ChildWindowCatalog::kindForAction(QString::fromLatin1(c.action));
         ASSERT_NE(kind, nullptr) << c.action;
         EXPECT_EQ(ChildWindowCatalog::isEnabled(*kind, c.selection), c.enabled) << c.action;
     }
-    EXPECT_EQ(ChildWindowCatalog::kinds().size(), 17);
+    EXPECT_EQ(ChildWindowCatalog::kinds().size(), 19);
     EXPECT_EQ(ChildWindowCatalog::kindForAction(QStringLiteral("geoLocate"))->opening,
               ChildWindowCatalog::Opening::AlwaysNew);
     EXPECT_EQ(ChildWindowCatalog::kindForLayout(QStringLiteral("NocturnalActivity"))->showDelayMs,

@@ -23,6 +23,7 @@
 #include "mainwindow/UserNotifier.h"
 #include "mainwindow/ui/EVDocumentWindow.h"
 #include "model/BackupManager.h"
+#include "operations/ui/RecordingFileOperations.h"
 #include "operations/ui/RecordingOperations.h"
 #include "operations/ui/SessionOperations.h"
 #include "platform/CrashHandler.h"
@@ -186,6 +187,11 @@ int main(int argc, char **argv)
     operations.preferences = &preferences;
     installSessionOperations(neighbours, operations);
     installRecordingOperations(neighbours, operations);
+    RecordingOperationsServices recordingOperations;
+    recordingOperations.ui = &ui;
+    recordingOperations.files = &fileManager;
+    recordingOperations.preferences = &preferences;
+    installRecordingFileOperations(neighbours, recordingOperations);
     // Tabular export, copy-and-print fields and printing, with the CSV conventions of the
     // moment.
     ExportHooks::Services exportServices;

@@ -348,6 +348,14 @@ void EVDocumentWindow::genericDelete()
         handOn(&NeighbourServices::removeSession, m_document->selectedSessions());
 }
 
+void EVDocumentWindow::hideRecordingDetails()
+{
+    if (!m_recordingSplitter)
+        return;
+    const QList<int> sizes = m_recordingSplitter->sizes();
+    m_recordingSplitter->setSizes({sizes.value(0) + sizes.value(1), 0});
+}
+
 void EVDocumentWindow::activationChanged(bool active)
 {
     if (m_titleBarBox)

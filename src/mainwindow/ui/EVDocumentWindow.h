@@ -179,6 +179,8 @@ public:
     void updateLocationsInSidebar() override;
     void scheduleLocationsRebuild() override;
     void relieveMemory() override;
+    // Collapses the recording-details pane under the recordings table.
+    void hideRecordingDetails() override;
     Group *selectedGroup() const override;
     void selectGroup(const IndexPath &path) override;
     void generateSet() override;
