@@ -5,6 +5,7 @@
 #include "model/Group.h"
 #include "store/ChangeSet.h"
 #include "store/ObjectContext.h"
+#include "store/PredicateArchive.h"
 
 #include <QCoreApplication>
 #include <QMimeData>
@@ -98,6 +99,7 @@ void SidebarTreeModel::reload()
     if (sameShape(root, m_root)) {
         // Same groups in the same places: names, flags or counts may have changed.
         m_counts.clear();
+        m_locationCountsPrimed = false;
         for (auto &node : m_nodes)
             if (!node->children.empty())
                 Q_EMIT dataChanged(createIndex(0, 0, node->children.front()),
@@ -109,6 +111,7 @@ void SidebarTreeModel::reload()
     m_nodes = std::move(nodes);
     m_root = root;
     m_counts.clear();
+    m_locationCountsPrimed = false;
     watchCounts();
     endResetModel();
 }
@@ -134,9 +137,42 @@ void SidebarTreeModel::watchCounts()
     }
 }
 
+void SidebarTreeModel::primeLocationCounts() const
+{
+    // One read of every session's location counts all location groups at once, instead
+    // of one count query per group (there may be thousands).
+    m_locationCountsPrimed = true;
+    if (!m_context)
+        return;
+    auto rows = m_context->fetchValues(FetchRequest(QStringLiteral("Session")),
+                                       {QStringLiteral("myLocation")});
+    if (!rows) {
+        qCWarning(lcApp).noquote() << rows.errorMessage();
+        return;
+    }
+    QHash<ObjectId, qint64> perLocation;
+    for (const QVariantList &row : std::as_const(*rows))
+        if (const QVariant &value = row.value(0); value.isValid())
+            ++perLocation[value.value<ObjectId>()];
+    for (const auto &node : m_nodes) {
+        const Group *group = node->group;
+        if (!group || group->identifier() != QLatin1String("locationChild")
+            || group->cachedSessionCount() || m_counts.contains(group))
+            continue;
+        const QByteArray filter = group->filterPredicate();
+        if (filter.isEmpty())
+            continue;
+        auto archived = ArchivedFilter::unarchive(filter, group->name());
+        if (!archived || !archived->isUri())
+            continue;
+        m_counts.insert(group, perLocation.value(ObjectId::fromUri(archived->uri())));
+    }
+}
+
 void SidebarTreeModel::countChanged(Group *group)
 {
     m_counts.remove(group);
+    m_locationCountsPrimed = false;
     if (Node *node = m_nodeOfGroup.value(group)) {
         const QModelIndex at = createIndex(node->row, 0, node);
         Q_EMIT dataChanged(at, at, {SessionCountRole});
@@ -443,6 +479,12 @@ QVariant SidebarTreeModel::data(const QModelIndex &index, int role) const
             return *cached;
         if (const auto it = m_counts.constFind(group); it != m_counts.cend())
             return *it;
+        if (!m_locationCountsPrimed && group->identifier() == QLatin1String("locationChild")
+            && !group->filterPredicate().isEmpty()) {
+            primeLocationCounts();
+            if (const auto it = m_counts.constFind(group); it != m_counts.cend())
+                return *it;
+        }
         const qint64 count = group->sessionCount().value_or(0);
         m_counts.insert(group, count);
         return count;
