@@ -292,3 +292,37 @@ TEST_F(SidebarWindowTest, PictureOfProjectsFoldersFiltersCountriesAndBadges)
 
 } // namespace
 } // namespace tessivar::test
+
+namespace tessivar::test {
+namespace {
+
+TEST_F(SidebarWindowTest, ASaveBurstRebuildsTheLocationGroupsOnce)
+{
+    m_locationDelayMs = 300;
+    reopen();
+    ObjectContext *context = m_document->managedObjectContext();
+    const std::pair<const char *, const char *> places[] = {
+        {"Col du Bretolet", "France"}, {"Donauauen", "Austria"}, {"Lac Léman", "France"}};
+    for (const auto &[name, country] : places) {
+        Location *location = Location::insert(*context);
+        location->setLocationName(QString::fromUtf8(name));
+        location->setCountry(QString::fromUtf8(country));
+        ASSERT_TRUE(m_document->save().ok());
+    }
+    ASSERT_TRUE(waitUntil([this] { return m_window->locationRebuildCount() > 0; }));
+    waitUntil([] { return false; }, 2 * m_locationDelayMs);
+    EXPECT_EQ(m_window->locationRebuildCount(), 1);
+    const SidebarTreeModel *model = m_window->groupsController();
+    const QModelIndex locations = groupWithIdentifier(QStringLiteral("locations"));
+    QStringList countries;
+    for (int row = 0; row < model->rowCount(locations); ++row)
+        countries << model->index(row, 0, locations).data().toString();
+    EXPECT_EQ(countries, (QStringList{QStringLiteral("Austria"), QStringLiteral("France"),
+                                      QStringLiteral("Germany")}));
+    EXPECT_EQ(model->rowCount(model->index(1, 0, locations)), 2);
+    // The rebuild saved what it made.
+    EXPECT_FALSE(m_document->isDocumentEdited());
+}
+
+} // namespace
+} // namespace tessivar::test
