@@ -6,6 +6,8 @@
 #include "mainwindow/LocationGroups.h"
 #include "mainwindow/SessionMenus.h"
 #include "mainwindow/SessionTableDrag.h"
+#include "mainwindow/ui/EVSessionEditor.h"
+#include "mainwindow/ui/SessionDetailsController.h"
 #include "mainwindow/ui/SharedMenuView.h"
 #include "mainwindow/SidebarProjects.h"
 #include "model/Group.h"
@@ -16,6 +18,7 @@
 #include "store/ObjectContext.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QLineEdit>
@@ -194,7 +197,7 @@ TEST_F(SidebarWindowTest, NewProjectFromThePlusButtonIsRenamedInPlace)
     EXPECT_EQ(m_document->sidebarProjects()->pendingRenameCount(), 1);
 }
 
-TEST_F(SidebarWindowTest, ARenamedFlagGroupRenamesTheFlagMenu)
+TEST_F(SidebarWindowTest, ARenamedFlagGroupRetitlesTheFlagMenuAndTheInspector)
 {
     const QModelIndex flag = groupWithIdentifier(QStringLiteral("2"));
     ASSERT_TRUE(m_window->groupsController()->setData(flag, QStringLiteral("Recheck")));
@@ -205,6 +208,20 @@ TEST_F(SidebarWindowTest, ARenamedFlagGroupRenamesTheFlagMenu)
     SharedMenu *shared = m_window->flagMenuView()->sharedMenu();
     ASSERT_NE(shared, nullptr);
     EXPECT_EQ(shared->entries().value(2), QStringLiteral("Recheck"));
+
+    // An open inspector retitles its flag pop-up a moment later.
+    m_window->sessionDetailsController()->detachableWindowForPopover();
+    EVSessionEditor *editor = m_window->sessionDetailsController()->localSessionEditor();
+    ASSERT_NE(editor, nullptr);
+    const QModelIndex other = groupWithIdentifier(QStringLiteral("4"));
+    ASSERT_TRUE(m_window->groupsController()->setData(other, QStringLiteral("Winter 2")));
+    QComboBox *flags = editor->markedPopup();
+    EXPECT_TRUE(waitUntil([flags] {
+        for (int i = 0; i < flags->count(); ++i)
+            if (flags->itemText(i) == QStringLiteral("Winter 2"))
+                return true;
+        return false;
+    }));
 }
 
 TEST_F(SidebarWindowTest, DragsFromElsewhereAreRefused)
