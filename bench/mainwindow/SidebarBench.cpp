@@ -36,23 +36,29 @@ constexpr int LocationCount = 2000;
 constexpr int CountryCount = 60;
 
 struct SidebarDocument {
-    QTemporaryDir dir;
     std::unique_ptr<EVDocument> document;
 };
+
+// Removed when the process ends; the document itself is never destroyed after the
+// application object, whose static teardown order is unknown.
+QTemporaryDir &benchFolder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
 
 // Built once per process: the figures are about the sidebar, not about making it.
 SidebarDocument *sidebarDocument(benchmark::State &state)
 {
-    // Kept to the end of the process, never destroyed after the application object.
     static SidebarDocument *made = nullptr;
     if (made)
         return made;
     ensureCoreApplication();
     auto doc = std::make_unique<SidebarDocument>();
     DocumentSettings settings;
-    settings.documentsFolder = doc->dir.path();
-    auto document = EVDocument::createNew(doc->dir.filePath(QStringLiteral("Sidebar.tvr3sql")),
-                                          settings);
+    settings.documentsFolder = benchFolder().path();
+    auto document = EVDocument::createNew(
+        benchFolder().filePath(QStringLiteral("Sidebar.tvr3sql")), settings);
     if (!document) {
         skipWithError(state, document.errorMessage());
         return nullptr;

@@ -1,13 +1,12 @@
 #include "mainwindow/SidebarTreeModel.h"
 
 #include "base/Log.h"
-#include "mainwindow/SessionTableDrag.h"
 #include "model/Group.h"
 #include "store/ChangeSet.h"
 #include "store/ObjectContext.h"
+#include "store/PredicateArchive.h"
 
 #include <QCoreApplication>
-#include <QMimeData>
 
 #include <algorithm>
 #include <limits>
@@ -98,6 +97,7 @@ void SidebarTreeModel::reload()
     if (sameShape(root, m_root)) {
         // Same groups in the same places: names, flags or counts may have changed.
         m_counts.clear();
+        m_locationCountsPrimed = false;
         for (auto &node : m_nodes)
             if (!node->children.empty())
                 Q_EMIT dataChanged(createIndex(0, 0, node->children.front()),
@@ -109,6 +109,7 @@ void SidebarTreeModel::reload()
     m_nodes = std::move(nodes);
     m_root = root;
     m_counts.clear();
+    m_locationCountsPrimed = false;
     watchCounts();
     endResetModel();
 }
@@ -134,9 +135,42 @@ void SidebarTreeModel::watchCounts()
     }
 }
 
+void SidebarTreeModel::primeLocationCounts() const
+{
+    // One read of every session's location counts all location groups at once, instead
+    // of one count query per group (there may be thousands).
+    m_locationCountsPrimed = true;
+    if (!m_context)
+        return;
+    auto rows = m_context->fetchValues(FetchRequest(QStringLiteral("Session")),
+                                       {QStringLiteral("myLocation")});
+    if (!rows) {
+        qCWarning(lcApp).noquote() << rows.errorMessage();
+        return;
+    }
+    QHash<ObjectId, qint64> perLocation;
+    for (const QVariantList &row : std::as_const(*rows))
+        if (const QVariant &value = row.value(0); value.isValid())
+            ++perLocation[value.value<ObjectId>()];
+    for (const auto &node : m_nodes) {
+        const Group *group = node->group;
+        if (!group || group->identifier() != QLatin1String("locationChild")
+            || group->cachedSessionCount() || m_counts.contains(group))
+            continue;
+        const QByteArray filter = group->filterPredicate();
+        if (filter.isEmpty())
+            continue;
+        auto archived = ArchivedFilter::unarchive(filter, group->name());
+        if (!archived || !archived->isUri())
+            continue;
+        m_counts.insert(group, perLocation.value(ObjectId::fromUri(archived->uri())));
+    }
+}
+
 void SidebarTreeModel::countChanged(Group *group)
 {
     m_counts.remove(group);
+    m_locationCountsPrimed = false;
     if (Node *node = m_nodeOfGroup.value(group)) {
         const QModelIndex at = createIndex(node->row, 0, node);
         Q_EMIT dataChanged(at, at, {SessionCountRole});
@@ -288,122 +322,6 @@ bool SidebarTreeModel::setData(const QModelIndex &index, const QVariant &value, 
     return true;
 }
 
-QStringList SidebarTreeModel::mimeTypes() const
-{
-    return {SessionTableDrag::MimeType, GroupDragAndDropType::MimeType};
-}
-
-QMimeData *SidebarTreeModel::mimeData(const QModelIndexList &indexes) const
-{
-    QList<ObjectId> ids;
-    for (const QModelIndex &at : indexes) {
-        const Group *group = groupAt(at);
-        if (group && group->myParent()
-            && (flagOf(group->isFilter()) || flagOf(group->isProject()))
-            && !ids.contains(group->objectId()))
-            ids << group->objectId();
-    }
-    if (ids.isEmpty())
-        return nullptr;
-    auto bytes = GroupDragAndDropType::encode(ids);
-    if (!bytes) {
-        qCWarning(lcApp).noquote() << bytes.errorMessage();
-        return nullptr;
-    }
-    auto *data = new QMimeData;
-    data->setData(GroupDragAndDropType::MimeType, *bytes);
-    return data;
-}
-
-Qt::DropActions SidebarTreeModel::supportedDragActions() const
-{
-    return Qt::MoveAction;
-}
-
-Qt::DropActions SidebarTreeModel::supportedDropActions() const
-{
-    return Qt::MoveAction | Qt::LinkAction | Qt::CopyAction;
-}
-
-namespace {
-
-SidebarDragKind dragKindOf(const QMimeData *data)
-{
-    if (!data)
-        return SidebarDragKind::None;
-    if (data->hasFormat(SessionTableDrag::MimeType))
-        return SidebarDragKind::Sessions;
-    if (data->hasFormat(GroupDragAndDropType::MimeType))
-        return SidebarDragKind::Groups;
-    return SidebarDragKind::None;
-}
-
-} // namespace
-
-SidebarDropDecision SidebarTreeModel::validateDrop(const QMimeData *data, int row,
-                                                   const QModelIndex &parent,
-                                                   bool sameWindow) const
-{
-    SidebarDropProposal proposal;
-    proposal.sameWindow = sameWindow;
-    proposal.kind = dragKindOf(data);
-    const Group *group = groupAt(parent);
-    proposal.hasGroup = group != nullptr;
-    if (group) {
-        proposal.canDD = flagOf(group->canDD());
-        proposal.isFolder = flagOf(group->isFolder());
-        proposal.row = parent.row();
-    }
-    proposal.childIndex = row < 0 ? -1 : row;
-    return SidebarDrop::validateDrop(proposal);
-}
-
-bool SidebarTreeModel::canDropMimeData(const QMimeData *data, Qt::DropAction, int row, int,
-                                       const QModelIndex &parent) const
-{
-    // Drags from other windows never get this far: the view refuses them.
-    return validateDrop(data, row, parent, true).accepted();
-}
-
-bool SidebarTreeModel::dropMimeData(const QMimeData *data, Qt::DropAction, int row, int,
-                                    const QModelIndex &parent)
-{
-    const SidebarDropDecision decision = validateDrop(data, row, parent, true);
-    if (!decision.accepted() || !m_context)
-        return false;
-    Group *proposed = groupAt(parent);
-    Group *target = decision.target == SidebarDropDecision::Target::Proposed
-                        ? proposed
-                        : (proposed ? proposed->myParent() : nullptr);
-    if (!target)
-        return false;
-    if (dragKindOf(data) == SidebarDragKind::Sessions) {
-        auto ids = SessionTableDrag::decode(data->data(SessionTableDrag::MimeType));
-        auto kind = ids ? SidebarDrop::acceptSessionDrop(*m_context, *target, *ids)
-                        : Result<SidebarDrop::SessionDropKind>(ids.error());
-        if (!kind) {
-            Q_EMIT dropFailed(kind.errorMessage());
-            return false;
-        }
-        Q_EMIT sessionsDropped(*kind);
-        return true;
-    }
-    auto ids = GroupDragAndDropType::decode(data->data(GroupDragAndDropType::MimeType));
-    Status moved = ids ? SidebarDrop::acceptGroupDrop(*m_context, *target,
-                                                      decision.childIndex, *ids)
-                       : Status(ids.error());
-    if (!moved) {
-        Q_EMIT dropFailed(moved.errorMessage());
-        return false;
-    }
-    // Unsaved moves send no change report: read the tree now.
-    reload();
-    if (!ids->isEmpty())
-        if (auto *group = dynamic_cast<Group *>(m_context->objectWithId(ids->last())))
-            Q_EMIT groupMoved(group);
-    return true;
-}
-
 QHash<int, QByteArray> SidebarTreeModel::roleNames() const
 {
     QHash<int, QByteArray> names = QAbstractItemModel::roleNames();
@@ -443,6 +361,12 @@ QVariant SidebarTreeModel::data(const QModelIndex &index, int role) const
             return *cached;
         if (const auto it = m_counts.constFind(group); it != m_counts.cend())
             return *it;
+        if (!m_locationCountsPrimed && group->identifier() == QLatin1String("locationChild")
+            && !group->filterPredicate().isEmpty()) {
+            primeLocationCounts();
+            if (const auto it = m_counts.constFind(group); it != m_counts.cend())
+                return *it;
+        }
         const qint64 count = group->sessionCount().value_or(0);
         m_counts.insert(group, count);
         return count;

@@ -113,6 +113,7 @@ private:
     static bool sameShape(const Node *a, const Node *b);
     void watchCounts();
     void countChanged(Group *group);
+    void primeLocationCounts() const;
     Node *nodeOf(const QModelIndex &index) const;
 
     QString imageOf(const Node *node) const;
@@ -125,6 +126,7 @@ private:
     QHash<const Group *, Node *> m_nodeOfGroup;
     QSet<const Group *> m_watched; // groups whose count changes we follow
     mutable QHash<const Group *, qint64> m_counts; // counts asked for since their change
+    mutable bool m_locationCountsPrimed = false;
 };
 
 } // namespace tessivar

@@ -111,11 +111,19 @@ void Group::refreshGroup(const ChangeSet &changes)
 {
     if (!context())
         return;
+    // Every group of the sidebar hears every change report: look, do not copy or count.
     const auto touched = [](const QHash<QString, QList<ObjectId>> &byEntity) {
-        return !byEntity.value(Session::EntityName).isEmpty();
+        const auto it = byEntity.constFind(Session::EntityName);
+        return it != byEntity.cend() && !it->isEmpty();
+    };
+    const auto empty = [](const QHash<QString, QList<ObjectId>> &byEntity) {
+        for (const QList<ObjectId> &ids : byEntity)
+            if (!ids.isEmpty())
+                return false;
+        return true;
     };
     if (touched(changes.updated) || touched(changes.inserted) || touched(changes.deleted)
-        || changes.insertedCount() + changes.updatedCount() + changes.deletedCount() == 0)
+        || (empty(changes.updated) && empty(changes.inserted) && empty(changes.deleted)))
         refresh();
 }
 

@@ -176,11 +176,15 @@ TEST_F(SidebarDropTest, SessionsDroppedOnEachTargetAreSavedInOneUndoStep)
         ASSERT_TRUE(model->dropMimeData(mime, Qt::LinkAction, -1, 0, on));
         for (const Session *s : sessions)
             EXPECT_TRUE(c.changed(s));
+        // The badge counts them (a location's count comes from one read of all).
+        EXPECT_EQ(indexOf(c.target).data(SidebarTreeModel::SessionCountRole).toLongLong(),
+                  sessions.size());
         EXPECT_FALSE(context->hasChanges());
         EXPECT_EQ(document->undoManager()->index(), steps + 1);
         document->undoManager()->undo();
         for (const Session *s : sessions)
             EXPECT_FALSE(c.changed(s));
+        EXPECT_EQ(indexOf(c.target).data(SidebarTreeModel::SessionCountRole).toLongLong(), 0);
     }
 }
 

@@ -60,9 +60,9 @@ protected:
 
     Group *flagGroup(int flag) const
     {
-        return childNamed(top(QStringLiteral("flagged")), SidebarGroups_defaultName(flag));
+        return childNamed(top(QStringLiteral("flagged")), defaultFlagName(flag));
     }
-    static QString SidebarGroups_defaultName(int flag)
+    static QString defaultFlagName(int flag)
     {
         static const char *names[] = {"Done", "Check!", "New", "Half ways", "Difficult",
                                       "Check in winter", "Marked"};

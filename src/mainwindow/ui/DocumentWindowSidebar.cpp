@@ -9,6 +9,8 @@
 #include "mainwindow/SidebarGroups.h"
 #include "mainwindow/SidebarProjects.h"
 #include "mainwindow/SidebarTreeModel.h"
+#include "mainwindow/ui/EVSessionEditor.h"
+#include "mainwindow/ui/SessionDetailsController.h"
 #include "mainwindow/ui/SidebarView.h"
 #include "model/Group.h"
 #include "services/Preferences.h"
@@ -34,6 +36,8 @@ namespace {
 
 // Delay between a drop of sessions and the flag menu's new check marks (ms).
 constexpr int DropFollowUpMs = 200;
+// Delay between a flag group's new name and the inspector's flag titles (ms).
+constexpr int FlagTitlesDelayMs = 100;
 
 void presentError(UserInterfaceService *ui, QWidget *window, const QString &title,
                   const Error &error)
@@ -104,12 +108,20 @@ void EVDocumentWindow::buildSidebarCommands(QWidget *)
     connect(projects, &SidebarProjects::groupsChanged, m_groups, &SidebarTreeModel::reload);
     connect(m_groups, &SidebarTreeModel::groupRenamed, projects,
             &SidebarProjects::controlTextShouldEndEditing);
-    // A renamed flag group renames the flag entries of the menus and pop-ups.
+    // A renamed flag group renames the flag entries of the menus and of the inspector.
     connect(projects, &SidebarProjects::flagGroupRenamed, this, [this] {
         QStringList names;
         for (const Group *group : m_sessionMenus->flagGroups())
             names << group->name();
         m_sessionMenus->updateFlagLabels(names);
+        QTimer::singleShot(FlagTitlesDelayMs, this, [this] {
+            if (!m_details)
+                return;
+            for (EVSessionEditor *editor :
+                 {m_details->sessionEditor(), m_details->localSessionEditor()})
+                if (editor)
+                    editor->setupOnAwake();
+        });
     });
     connect(m_groups, &SidebarTreeModel::sessionsDropped, this,
             [this](SidebarDrop::SessionDropKind kind) {

@@ -1,5 +1,6 @@
 #include "mainwindow/ui/SidebarView.h"
 
+#include "mainwindow/SessionTableDrag.h"
 #include "mainwindow/SidebarExpansion.h"
 #include "mainwindow/SidebarTreeModel.h"
 #include "store/ObjectId.h"
@@ -333,8 +334,8 @@ void SidebarView::dragMoveEvent(QDragMoveEvent *event)
         return;
     }
     QTreeView::dragMoveEvent(event);
-    if (event->isAccepted() && event->mimeData()->hasFormat(
-                                   QStringLiteral("application/x-tessivar-SessionDragAndDropType"))
+    // Sessions dropped on a group are linked to it, not moved out of their table.
+    if (event->isAccepted() && event->mimeData()->hasFormat(SessionTableDrag::MimeType)
         && (event->possibleActions() & Qt::LinkAction))
         event->setDropAction(Qt::LinkAction);
 }

@@ -6,6 +6,8 @@
 #include "mainwindow/LocationGroups.h"
 #include "mainwindow/SessionMenus.h"
 #include "mainwindow/SessionTableDrag.h"
+#include "mainwindow/ui/EVSessionEditor.h"
+#include "mainwindow/ui/SessionDetailsController.h"
 #include "mainwindow/ui/SharedMenuView.h"
 #include "mainwindow/SidebarProjects.h"
 #include "model/Group.h"
@@ -16,6 +18,7 @@
 #include "store/ObjectContext.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QLineEdit>
@@ -194,7 +197,7 @@ TEST_F(SidebarWindowTest, NewProjectFromThePlusButtonIsRenamedInPlace)
     EXPECT_EQ(m_document->sidebarProjects()->pendingRenameCount(), 1);
 }
 
-TEST_F(SidebarWindowTest, ARenamedFlagGroupRenamesTheFlagMenu)
+TEST_F(SidebarWindowTest, ARenamedFlagGroupRetitlesTheFlagMenuAndTheInspector)
 {
     const QModelIndex flag = groupWithIdentifier(QStringLiteral("2"));
     ASSERT_TRUE(m_window->groupsController()->setData(flag, QStringLiteral("Recheck")));
@@ -205,6 +208,20 @@ TEST_F(SidebarWindowTest, ARenamedFlagGroupRenamesTheFlagMenu)
     SharedMenu *shared = m_window->flagMenuView()->sharedMenu();
     ASSERT_NE(shared, nullptr);
     EXPECT_EQ(shared->entries().value(2), QStringLiteral("Recheck"));
+
+    // An open inspector retitles its flag pop-up a moment later.
+    m_window->sessionDetailsController()->detachableWindowForPopover();
+    EVSessionEditor *editor = m_window->sessionDetailsController()->localSessionEditor();
+    ASSERT_NE(editor, nullptr);
+    const QModelIndex other = groupWithIdentifier(QStringLiteral("4"));
+    ASSERT_TRUE(m_window->groupsController()->setData(other, QStringLiteral("Winter 2")));
+    QComboBox *flags = editor->markedPopup();
+    EXPECT_TRUE(waitUntil([flags] {
+        for (int i = 0; i < flags->count(); ++i)
+            if (flags->itemText(i) == QStringLiteral("Winter 2"))
+                return true;
+        return false;
+    }));
 }
 
 TEST_F(SidebarWindowTest, DragsFromElsewhereAreRefused)
@@ -288,6 +305,40 @@ TEST_F(SidebarWindowTest, PictureOfProjectsFoldersFiltersCountriesAndBadges)
               QStringLiteral("country:FR"));
     shoot(*m_window->mainSplitter()->widget(0), QStringLiteral("sidebar.png"));
     shoot(*m_window, QStringLiteral("main-window-sidebar.png"));
+}
+
+} // namespace
+} // namespace tessivar::test
+
+namespace tessivar::test {
+namespace {
+
+TEST_F(SidebarWindowTest, ASaveBurstRebuildsTheLocationGroupsOnce)
+{
+    m_locationDelayMs = 300;
+    reopen();
+    ObjectContext *context = m_document->managedObjectContext();
+    const std::pair<const char *, const char *> places[] = {
+        {"Col du Bretolet", "France"}, {"Donauauen", "Austria"}, {"Lac Léman", "France"}};
+    for (const auto &[name, country] : places) {
+        Location *location = Location::insert(*context);
+        location->setLocationName(QString::fromUtf8(name));
+        location->setCountry(QString::fromUtf8(country));
+        ASSERT_TRUE(m_document->save().ok());
+    }
+    ASSERT_TRUE(waitUntil([this] { return m_window->locationRebuildCount() > 0; }));
+    waitUntil([] { return false; }, 2 * m_locationDelayMs);
+    EXPECT_EQ(m_window->locationRebuildCount(), 1);
+    const SidebarTreeModel *model = m_window->groupsController();
+    const QModelIndex locations = groupWithIdentifier(QStringLiteral("locations"));
+    QStringList countries;
+    for (int row = 0; row < model->rowCount(locations); ++row)
+        countries << model->index(row, 0, locations).data().toString();
+    EXPECT_EQ(countries, (QStringList{QStringLiteral("Austria"), QStringLiteral("France"),
+                                      QStringLiteral("Germany")}));
+    EXPECT_EQ(model->rowCount(model->index(1, 0, locations)), 2);
+    // The rebuild saved what it made.
+    EXPECT_FALSE(m_document->isDocumentEdited());
 }
 
 } // namespace
