@@ -138,10 +138,11 @@ TEST_F(MainWindowInspectorTest, ReturnShowsThePopoverBesideTheSelectionAndClosin
     EXPECT_FALSE(m_document->isDocumentEdited());
     EXPECT_TRUE(waitUntil([this] { return details()->sessionEditor() == nullptr; }));
 
-    // One session: its folder, and Return always shows (never hides).
+    // One session: its folder, and the command always shows (never hides); operations
+    // reach it through the document.
     ASSERT_TRUE(selectSessions({sessionId("AUE-01")}));
     m_window->toggleSessionDetails();
-    m_window->toggleSessionDetails();
+    m_document->windowSide()->toggleSessionDetails();
     ASSERT_TRUE(popover()->isVisible());
     editor = details()->sessionEditor();
     EXPECT_TRUE(editor->singleFilelocationBrowser()->isVisibleTo(editor));
