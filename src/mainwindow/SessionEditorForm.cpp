@@ -298,9 +298,20 @@ QList<Location *> SessionEditorForm::allLocations() const
 
 void SessionEditorForm::showLocations(QList<Location *> locations, bool all)
 {
-    std::stable_sort(locations.begin(), locations.end(), [](const Location *a, const Location *b) {
-        return a->compare(*b) < 0;
-    });
+    const QList<SortDescriptor> order = m_locationOrder;
+    std::stable_sort(locations.begin(), locations.end(),
+                     [&order](const Location *a, const Location *b) {
+                         for (const SortDescriptor &key : order) {
+                             QString left = a->value(key.keyPath).toString();
+                             QString right = b->value(key.keyPath).toString();
+                             const int compared = QString::compare(
+                                 left, right,
+                                 key.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
+                             if (compared != 0)
+                                 return key.ascending ? compared < 0 : compared > 0;
+                         }
+                         return order.isEmpty() && a->compare(*b) < 0;
+                     });
     m_locations = locations;
     m_allLocations = all;
     Q_EMIT locationsChanged();
