@@ -53,7 +53,8 @@ protected:
 
     ObjectId sessionId(const char *filecode) const
     {
-        const FixtureSession *session = m_contents.sessionWithFilecode(QString::fromLatin1(filecode));
+        const FixtureSession *session =
+            m_contents.sessionWithFilecode(QString::fromLatin1(filecode));
         return session ? session->id : ObjectId();
     }
     Session *session(const char *filecode) const
@@ -113,8 +114,9 @@ TEST_F(MainWindowInspectorTest, ReturnShowsThePopoverBesideTheSelectionAndClosin
     // At the right edge of the session list, as far as the screen allows.
     QWidget *viewport = m_window->sessionTable()->viewport();
     const QRect screen = popover()->screen()->availableGeometry();
-    EXPECT_EQ(popover()->x(), std::min(viewport->mapToGlobal(QPoint(viewport->width(), 0)).x(),
-                                       std::max(screen.left(), screen.right() - popover()->width())));
+    const int rightEdge = viewport->mapToGlobal(QPoint(viewport->width(), 0)).x();
+    EXPECT_EQ(popover()->x(),
+              std::min(rightEdge, std::max(screen.left(), screen.right() - popover()->width())));
     // Two sessions: their common folder, editable only after "Edit".
     EXPECT_TRUE(editor->multipleFilelocationTextField()->isVisibleTo(editor));
     EXPECT_FALSE(editor->singleFilelocationBrowser()->isVisibleTo(editor));
