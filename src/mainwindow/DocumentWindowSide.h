@@ -33,6 +33,8 @@ public:
     // Closes the session inspector pop-over; true when it was shown (the close then waits
     // for it to go).
     virtual bool closeInspectorPopover() { return false; }
+    // Shows the session inspector beside the first selected session (never hides it).
+    virtual void toggleSessionDetails() {}
     // Hides the recording-details pane when it exists.
     virtual void hideRecordingDetails() {}
     // Opens or brings to the front the child window of an action; null when unavailable.

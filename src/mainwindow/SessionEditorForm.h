@@ -2,6 +2,7 @@
 
 #include "base/Result.h"
 #include "services/UserInterfaceService.h"
+#include "store/FetchRequest.h"
 #include "store/ObjectId.h"
 
 #include <QHash>
@@ -89,6 +90,8 @@ public:
     // locations are listed; an empty restricted list falls back to all locations
     // LocationFallbackDelay later.
     void setRestrictLocations(bool restrict) { m_restrictLocations = restrict; }
+    // "LocationSortOrder": the order of the listed locations (empty: by display name).
+    void setLocationSortOrder(const QList<SortDescriptor> &order) { m_locationOrder = order; }
     void updateLocations();
     void showAllLocations();
     bool showsAllLocations() const { return m_allLocations; }
@@ -147,6 +150,7 @@ private:
     QPointer<EVDocument> m_document;
     QList<ProjectEntry> m_projects;
     QList<Location *> m_locations;
+    QList<SortDescriptor> m_locationOrder;
     QTimer m_fallback;
     QString m_commonPathPraefix;
     bool m_canEditFilelocation = false;

@@ -332,10 +332,13 @@ TEST_F(SessionEditorFormTest, RestrictedLocationsFallBackToAllWhenEmpty)
     sessions.at(2)->setProjectID(QStringLiteral("42"));
     ASSERT_TRUE(document->save().ok());
 
-    // Off: every location.
+    // Off: every location, in the preferred order.
     select({sessions.at(0)});
+    form->setLocationSortOrder({SortDescriptor{QStringLiteral("locationName"), false}});
     form->updateLocations();
-    EXPECT_EQ(form->locations().size(), 3);
+    ASSERT_EQ(form->locations().size(), 3);
+    EXPECT_EQ(form->locations().first(), home);
+    EXPECT_EQ(form->locations().last(), cave);
 
     // On: the project's locations only.
     form->setRestrictLocations(true);

@@ -74,6 +74,9 @@ void EVDocumentWindow::setupWindowBehaviour()
     details.sunTimes = m_sunTimes.get();
     details.restrictLocations =
         m_services.preferences && m_services.preferences->boolValue(RestrictLocationsKey);
+    if (m_services.preferences)
+        details.locationSortOrder =
+            m_services.preferences->sortDescriptors(QStringLiteral("LocationSortOrder"));
     details.stepSelection = [this](int step) { stepSessionSelection(step); };
     // The folders are shown by the session tools' command, once a part provides it.
     if (m_services.neighbours) {

@@ -211,7 +211,7 @@ public:
 public Q_SLOTS:
     // Shows the session inspector beside the first selected session (Return in the
     // session table); never hides it.
-    void toggleSessionDetails();
+    void toggleSessionDetails() override;
     // Edit ▸ Delete: the focused table's Delete.
     void genericDelete();
     // The activity pane 180 high (on) or a 24 high strip (off).

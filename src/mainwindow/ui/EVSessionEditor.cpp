@@ -58,6 +58,7 @@ EVSessionEditor::EVSessionEditor(EVDocument *document, Services services, QWidge
     Q_ASSERT(m_services.ui);
     setObjectName(QStringLiteral("EVSessionEditor"));
     m_form->setRestrictLocations(m_services.restrictLocations);
+    m_form->setLocationSortOrder(m_services.locationSortOrder);
     m_form->setCanEditFilelocation(false);
     build();
     connect(m_form, &SessionEditorForm::locationsChanged, this, &EVSessionEditor::fillLocations);

@@ -33,6 +33,7 @@ public:
         UserInterfaceService *ui = nullptr;          // required
         const EVSunTimes *sunTimes = nullptr;        // null: the sun-time button is off
         bool restrictLocations = false;              // "RestrictLocations"
+        QList<SortDescriptor> locationSortOrder;     // "LocationSortOrder"
         // Moves the session selection by one row (+1 next, -1 previous).
         std::function<void(int step)> stepSelection;
         // Opens the selected sessions' folders; null: the button stays off until it exists.

@@ -44,6 +44,7 @@ EVSessionEditor *SessionDetailsController::makeEditor(QWidget *parent)
     services.ui = m_services.ui;
     services.sunTimes = m_services.sunTimes;
     services.restrictLocations = m_services.restrictLocations;
+    services.locationSortOrder = m_services.locationSortOrder;
     services.stepSelection = m_services.stepSelection;
     services.revealInFinder = m_services.revealInFinder;
     QPointer<SessionDetailsPopover> popover = m_popover;

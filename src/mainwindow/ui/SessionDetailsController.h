@@ -29,6 +29,7 @@ public:
         UserInterfaceService *ui = nullptr;  // required
         const EVSunTimes *sunTimes = nullptr;
         bool restrictLocations = false;
+        QList<SortDescriptor> locationSortOrder;
         std::function<void(int step)> stepSelection;
         // The selected sessions' folders in the file browser; null: not available.
         std::function<void()> revealInFinder;

@@ -53,7 +53,8 @@ protected:
 
     ObjectId sessionId(const char *filecode) const
     {
-        const FixtureSession *session = m_contents.sessionWithFilecode(QString::fromLatin1(filecode));
+        const FixtureSession *session =
+            m_contents.sessionWithFilecode(QString::fromLatin1(filecode));
         return session ? session->id : ObjectId();
     }
     Session *session(const char *filecode) const
@@ -113,8 +114,9 @@ TEST_F(MainWindowInspectorTest, ReturnShowsThePopoverBesideTheSelectionAndClosin
     // At the right edge of the session list, as far as the screen allows.
     QWidget *viewport = m_window->sessionTable()->viewport();
     const QRect screen = popover()->screen()->availableGeometry();
-    EXPECT_EQ(popover()->x(), std::min(viewport->mapToGlobal(QPoint(viewport->width(), 0)).x(),
-                                       std::max(screen.left(), screen.right() - popover()->width())));
+    const int rightEdge = viewport->mapToGlobal(QPoint(viewport->width(), 0)).x();
+    EXPECT_EQ(popover()->x(),
+              std::min(rightEdge, std::max(screen.left(), screen.right() - popover()->width())));
     // Two sessions: their common folder, editable only after "Edit".
     EXPECT_TRUE(editor->multipleFilelocationTextField()->isVisibleTo(editor));
     EXPECT_FALSE(editor->singleFilelocationBrowser()->isVisibleTo(editor));
@@ -138,10 +140,11 @@ TEST_F(MainWindowInspectorTest, ReturnShowsThePopoverBesideTheSelectionAndClosin
     EXPECT_FALSE(m_document->isDocumentEdited());
     EXPECT_TRUE(waitUntil([this] { return details()->sessionEditor() == nullptr; }));
 
-    // One session: its folder, and Return always shows (never hides).
+    // One session: its folder, and the command always shows (never hides); operations
+    // reach it through the document.
     ASSERT_TRUE(selectSessions({sessionId("AUE-01")}));
     m_window->toggleSessionDetails();
-    m_window->toggleSessionDetails();
+    m_document->windowSide()->toggleSessionDetails();
     ASSERT_TRUE(popover()->isVisible());
     editor = details()->sessionEditor();
     EXPECT_TRUE(editor->singleFilelocationBrowser()->isVisibleTo(editor));
