@@ -18,7 +18,7 @@
 namespace tessivar::test {
 namespace {
 
-class RecordingOperationsWindowTest : public MainWindowFixture {
+class RecordingFileOperationsWindowTest : public MainWindowFixture {
 protected:
     void SetUp() override
     {
@@ -55,7 +55,7 @@ protected:
     }
 };
 
-TEST_F(RecordingOperationsWindowTest, CommandsJoinTheirMenus)
+TEST_F(RecordingFileOperationsWindowTest, CommandsJoinTheirMenus)
 {
     const QStringList recordingCommands{
         QStringLiteral("showRecordingDetails"), QStringLiteral("openWithQuorrin"),
@@ -95,7 +95,7 @@ TEST_F(RecordingOperationsWindowTest, CommandsJoinTheirMenus)
     }
 }
 
-TEST_F(RecordingOperationsWindowTest, CardPathsAreRefusedAndThePanelOpensAgain)
+TEST_F(RecordingFileOperationsWindowTest, CardPathsAreRefusedAndThePanelOpensAgain)
 {
     selectRecording();
     m_ui.clear();
@@ -119,7 +119,7 @@ TEST_F(RecordingOperationsWindowTest, CardPathsAreRefusedAndThePanelOpensAgain)
     EXPECT_EQ(m_ui.alertTitles(), QStringList{QStringLiteral("Select a single Session")});
 }
 
-TEST_F(RecordingOperationsWindowTest, ReturnOpensAndClosesTheDetailsPane)
+TEST_F(RecordingFileOperationsWindowTest, ReturnOpensAndClosesTheDetailsPane)
 {
     selectRecording();
     m_window->resize(1000, 800);
@@ -141,7 +141,7 @@ TEST_F(RecordingOperationsWindowTest, ReturnOpensAndClosesTheDetailsPane)
     EXPECT_EQ(split->sizes().value(1), 0);
 }
 
-TEST_F(RecordingOperationsWindowTest, DeletingBehindTheProgressSheetLeavesTheListUpToDate)
+TEST_F(RecordingFileOperationsWindowTest, DeletingBehindTheProgressSheetLeavesTheListUpToDate)
 {
     selectRecording();
     DocumentWindowSide *side = m_window.get();
