@@ -93,7 +93,9 @@ TEST_F(SpeciesCheckWindowTest, LostSpeciesAreRestoredAndCounted)
     ASSERT_NE(recording, nullptr);
     EXPECT_EQ(recording->mySpecies().size(), 2);
     EXPECT_EQ(recording->speciesCache(), cache);
-    // Ordinary changes of the document, stored with its next save (here the autosave).
+    // Ordinary changes of the document, stored with its next save; saved here rather than
+    // left to the autosave, whose timing the test does not control.
+    ASSERT_TRUE(m_document->save().ok());
     closeWindow();
     auto reopened = openDocument();
     auto *stored = dynamic_cast<Recording *>(
