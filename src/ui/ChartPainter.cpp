@@ -117,7 +117,8 @@ void paint(QPainter &p, const QSizeF &size, const ChartPicture &picture)
     }
     if (!picture.yTitle.isEmpty()) {
         p.save();
-        p.translate(area.left() - 45, area.center().y());
+        // Beside the value labels, but never outside the view.
+        p.translate(std::max(area.left() - 45, metrics.height()), area.center().y());
         p.rotate(-90);
         p.drawText(QRectF(-area.height() / 2, -metrics.height(), area.height(),
                           metrics.height()),

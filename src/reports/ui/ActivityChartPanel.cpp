@@ -12,6 +12,7 @@
 #include "ui/EVImageSaveOptionsView.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -96,6 +97,10 @@ ActivityChartPanel::ActivityChartPanel(EVActivityReporter *reporter, ReportServi
         refresh();
     });
     connect(reporter, &EVActivityReporter::tableShown, this, &ActivityChartPanel::tableChanged);
+    // Other columns: the next showing builds a new chart.
+    if (reporter->dataSelector())
+        connect(reporter->dataSelector(), &QComboBox::activated, this,
+                [this] { m_chart.clear(); });
 
     auto *chartButton = new QPushButton(tr("Chart…"), reporter);
     chartButton->setObjectName(QStringLiteral("chartButton"));

@@ -55,7 +55,8 @@ protected:
         m_reporter->show();
         ASSERT_TRUE(waitUntil([&] { return shown.count() == 1; }));
         m_panel->showPlot();
-        QCoreApplication::processEvents();
+        // The labels are laid out again a moment after the sheet took its size.
+        QTest::qWait(250);
     }
     void TearDown() override
     {
@@ -104,6 +105,7 @@ TEST_F(ActivityChartPanelTest, FirstChartShowsSumAndTheRowListKeepsTaxaApart)
     EXPECT_EQ(m_panel->chart().plots(), QStringList{QStringLiteral("Sum s")});
     const QString sum = ActivityReportTable::sumLabel();
     ASSERT_GT(table().value(sum, table().columns[tallestColumn(sum)].identifier).toDouble(), 0);
+    EXPECT_FALSE(m_panel->chart().labels().turned);  // three columns have room
     const QColor black = barColour(0, tallestColumn(sum));
     EXPECT_LT(black.lightness(), 40) << black.name().toStdString();
     screenshot(*m_panel, QStringLiteral("activity-chart-bars.png"));
@@ -210,6 +212,31 @@ TEST_F(ActivityChartPanelTest, SavesTheChartNamedAfterTheWindowInTheChosenFormat
     m_panel->saveImage();
     ASSERT_EQ(m_imageUi.alerts().size(), 1);
     EXPECT_TRUE(m_imageUi.alerts()[0].text.contains(missing));
+}
+
+TEST_F(ActivityChartPanelTest, NightsOnATimeLineWithBandsOverDaysWithoutSessions)
+{
+    m_panel->closeGraphPanel();
+    QSignalSpy shown(m_reporter.get(), &EVActivityReporter::tableShown);
+    m_reporter->dataSelector()->setCurrentIndex(2);  // nights
+    Q_EMIT m_reporter->dataSelector()->activated(2);
+    ASSERT_TRUE(waitUntil([&] { return shown.count() >= 1 && !m_reporter->isComputing(); }));
+    ASSERT_TRUE(m_reporter->timeLineCheckbox()->isEnabled());
+    m_reporter->timeLineCheckbox()->setChecked(true);
+    m_panel->showPlot();
+    QTest::qWait(250);
+    ASSERT_TRUE(m_panel->chart().isTimeLine());
+    const auto &line = m_panel->chart().timeLine();
+    ASSERT_FALSE(line.sessionDates.isEmpty());
+    EXPECT_EQ(m_panel->chart().xRange(),
+              ActivityChartGeometry::timeLineRange(line.span));
+    // Every column's bar stands at its night's seconds from the first night.
+    const ChartPicture p = view()->picture();
+    ASSERT_EQ(p.series.size(), 1);
+    for (int c = 0; c < p.series[0].bars.size(); ++c)
+        EXPECT_EQ(p.series[0].bars[c].location, *ActivityChartGeometry::timeLineLocation(line, c));
+    EXPECT_EQ(p.bands.size(), line.bands.size());
+    screenshot(*m_panel, QStringLiteral("activity-chart-timeline.png"));
 }
 
 TEST_F(ActivityChartPanelTest, PrintWhileTheChartShowsPrintsItAndClosesTheSheet)
