@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QImageReader>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
@@ -195,6 +196,13 @@ TEST_F(ActivityChartPanelTest, SavesTheChartNamedAfterTheWindowInTheChosenFormat
     EXPECT_EQ(image.width(), 1200);
     EXPECT_EQ(image.height(),
               int(view()->height() * (1200.0f / float(view()->width()))));
+    const QString sum = ActivityReportTable::sumLabel();
+    const ChartPicture picture = view()->picture();
+    const ChartPicture::Bar &bar = picture.series.at(0).bars.at(tallestColumn(sum));
+    const QPointF centre = ChartPainter::toView(
+        {bar.location + picture.series[0].offset, bar.tip / 2}, view()->size(), picture);
+    const double scale = 1200.0 / view()->width();
+    EXPECT_LT(image.pixelColor((centre * scale).toPoint()).lightness(), 40);
 
     // TIFF with PackBits; the extension is added.
     m_imageUi.format = EVImageSaveOptions::Tiff;
@@ -205,8 +213,20 @@ TEST_F(ActivityChartPanelTest, SavesTheChartNamedAfterTheWindowInTheChosenFormat
                                 {m_temp.filePath(QStringLiteral("chart.tif"))});
     EXPECT_TRUE(info.contains("PackBits")) << info.toStdString();
 
-    // A folder that does not exist: the alert names the path, nothing is written.
+    // PDF: one page of vector drawing, whatever the user size.
     m_imageUi.format = EVImageSaveOptions::Pdf;
+    const QString pdf = m_temp.filePath(QStringLiteral("chart.pdf"));
+    m_imageUi.queueSavePath(pdf);
+    m_panel->saveImage();
+    const QByteArray pdfInfo = run(QStringLiteral("pdfinfo"), {pdf});
+    EXPECT_TRUE(QString::fromUtf8(pdfInfo).contains(
+        QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))))
+        << pdfInfo.toStdString();
+    const QList<QByteArray> images =
+        run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).trimmed().split('\n');
+    EXPECT_EQ(images.size(), 2) << "only the two header lines";
+
+    // A folder that does not exist: the alert names the path, nothing is written.
     const QString missing = m_temp.filePath(QStringLiteral("gone/chart.pdf"));
     m_imageUi.queueSavePath(missing);
     m_panel->saveImage();
