@@ -33,7 +33,8 @@ void ActivityChart::setMaximum(double largest, const ActivityChartOptions &optio
 }
 
 void ActivityChart::setupCommon(const ActivityReportTable &table,
-                                const ActivityChartOptions &options)
+                                const ActivityChartOptions &options,
+                                const std::optional<QList<int>> &displayed)
 {
     *this = ActivityChart();
     m_built = true;
@@ -43,18 +44,19 @@ void ActivityChart::setupCommon(const ActivityReportTable &table,
     m_legendVisible = options.legendVisible;
     m_yTitle = ActivityChartGeometry::valueAxisTitle(
         options.manualYTitel, options.yAxisTitel, table.tableRows,
-        ActivityChartGeometry::displayedIndices(table.tableRows));
+        displayed.value_or(ActivityChartGeometry::displayedIndices(table.tableRows)));
     m_plots = ActivityChartGeometry::firstPlots();
     setMaximum(ActivityChartGeometry::initialLargest(table), options);
 }
 
 void ActivityChart::setupGraph(const ActivityReportTable &table,
                                const ActivityChartOptions &options, double viewWidth,
-                               const Measure &measure)
+                               const Measure &measure,
+                               const std::optional<QList<int>> &displayed)
 {
     ActivityChartOptions bar = options;
     bar.isTimeLine = false;
-    setupCommon(table, bar);
+    setupCommon(table, bar, displayed);
     m_xRange = {0, double(table.columns.size() + 1) - 0.5};
     m_bars = ActivityChartGeometry::barLayout(1, true, false);
     setupLabelsForxAxis(table, viewWidth, measure);
@@ -62,11 +64,12 @@ void ActivityChart::setupGraph(const ActivityReportTable &table,
 
 void ActivityChart::setupTimelineGraph(const ActivityReportTable &table,
                                        const ActivityChartOptions &options,
-                                       const QList<QDateTime> &dates, const QTimeZone &zone)
+                                       const QList<QDateTime> &dates, const QTimeZone &zone,
+                                       const std::optional<QList<int>> &displayed)
 {
     ActivityChartOptions line = options;
     line.isTimeLine = true;
-    setupCommon(table, line);
+    setupCommon(table, line, displayed);
     m_timeLineLayout =
         ActivityChartGeometry::timeLine(dates, int(table.columns.size()) + 1, zone);
     m_xRange = m_timeLineLayout.range;

@@ -35,12 +35,16 @@ public:
     using AxisRange = ActivityChartGeometry::AxisRange;
 
     // Builds the bar chart of `table`: "Sum s" alone, labels for a view `viewWidth` wide.
+    // `displayed` (indices into tableRows) chooses the value-axis title; without it the
+    // rows the table marks as displayed.
     void setupGraph(const ActivityReportTable &table, const ActivityChartOptions &options,
-                    double viewWidth, const Measure &measure);
+                    double viewWidth, const Measure &measure,
+                    const std::optional<QList<int>> &displayed = std::nullopt);
     // Builds the time line of the selected sessions' sample dates.
     void setupTimelineGraph(const ActivityReportTable &table,
                             const ActivityChartOptions &options, const QList<QDateTime> &dates,
-                            const QTimeZone &zone);
+                            const QTimeZone &zone,
+                            const std::optional<QList<int>> &displayed = std::nullopt);
     // Lays the column labels out again (bar form only).
     void setupLabelsForxAxis(const ActivityReportTable &table, double viewWidth,
                              const Measure &measure);
@@ -86,7 +90,8 @@ public:
     std::optional<double> location(int index) const;
 
 private:
-    void setupCommon(const ActivityReportTable &table, const ActivityChartOptions &options);
+    void setupCommon(const ActivityReportTable &table, const ActivityChartOptions &options,
+                     const std::optional<QList<int>> &displayed);
     void setMaximum(double largest, const ActivityChartOptions &options);
 
     bool m_built = false;

@@ -128,11 +128,13 @@ ActivityChartSessions ActivityChartPanel::selectedSessions() const
 void ActivityChartPanel::build()
 {
     m_options.isTimeLine = m_reporter->isTimeLine();
+    const QList<int> displayed = ActivityChartGeometry::displayedIndices(m_rows);
     if (m_options.isTimeLine) {
         const ActivityChartSessions sessions = selectedSessions();
-        m_chart.setupTimelineGraph(table(), m_options, sessions.dates, sessions.zone);
+        m_chart.setupTimelineGraph(table(), m_options, sessions.dates, sessions.zone,
+                                   displayed);
     } else {
-        m_chart.setupGraph(table(), m_options, m_view->width(), labelWidth);
+        m_chart.setupGraph(table(), m_options, m_view->width(), labelWidth, displayed);
     }
 }
 
@@ -170,12 +172,11 @@ void ActivityChartPanel::popoverDidClose()
         m_reporter->timeLineCheckbox()->setChecked(m_options.isTimeLine);
     m_options.isTimeLine = m_reporter->isTimeLine();
     const QList<int> displayed = ActivityChartGeometry::displayedIndices(m_rows);
-    // The value scale of the displayed rows first, then a new chart when the form changed.
+    // The value scale of the displayed rows first, then a new chart when the form changed
+    // (which starts again from the "Sum s" row's scale).
     m_chart.applyValueScale(table(), displayed, m_options);
-    if (m_options.isTimeLine != wasTimeLine || m_chart.isTimeLine() != m_options.isTimeLine) {
+    if (m_options.isTimeLine != wasTimeLine || m_chart.isTimeLine() != m_options.isTimeLine)
         build();
-        m_chart.applyValueScale(table(), displayed, m_options);
-    }
     m_chart.rebuildPlots(table(), displayed, m_options);
     refresh();
 }
