@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QProgressDialog>
 
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -56,6 +57,8 @@ public:
     // The row of output buttons; the chart adds its button here.
     QHBoxLayout *outputButtons() const { return m_buttons; }
     bool isTimeLine() const { return m_isTimeLine; }
+    // While the chart shows, Print prints it instead of the table (the hook answers true).
+    void setChartPrint(std::function<bool()> print) { m_chartPrint = std::move(print); }
 
     bool isComputing() const { return m_runningGeneration != 0; }
     // Runs started since the window opened (tests count recomputations).
@@ -133,6 +136,7 @@ private:
     bool m_isTimeLine = false;
     bool m_timeLineChange = false;
     bool m_syncing = false;
+    std::function<bool()> m_chartPrint;
 };
 
 } // namespace tessivar

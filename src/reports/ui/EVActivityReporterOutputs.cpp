@@ -107,6 +107,8 @@ std::unique_ptr<EVPrintTextView> EVActivityReporter::makePrintView() const
 
 void EVActivityReporter::printDocument()
 {
+    if (m_chartPrint && m_chartPrint())
+        return;
     std::unique_ptr<EVPrintTextView> view = makePrintView();
     Q_EMIT printViewReady(view.get());
     QPrinter printer(QPrinter::HighResolution);

@@ -1,6 +1,7 @@
 #include "reports/ui/ReportHooks.h"
 
 #include "mainwindow/NeighbourServices.h"
+#include "reports/ui/ActivityChartPanel.h"
 #include "reports/ui/EVActivityReporter.h"
 #include "reports/ui/EVSessionCompare.h"
 
@@ -10,7 +11,10 @@ void install(NeighbourServices &neighbours, const ReportServices &services)
 {
     neighbours.windowFactories.insert(ActivityReportKind,
                                       [services](EVDocument &document) -> QObject * {
-                                          return new EVActivityReporter(&document, services);
+                                          auto *reporter =
+                                              new EVActivityReporter(&document, services);
+                                          new ActivityChartPanel(reporter, services);
+                                          return reporter;
                                       });
     neighbours.windowFactories.insert(SessionCompareKind,
                                       [](EVDocument &document) -> QObject * {

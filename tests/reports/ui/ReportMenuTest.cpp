@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QPushButton>
 
 namespace tessivar::test {
 namespace {
@@ -69,6 +70,8 @@ TEST_F(ReportMenuTest, TheMenuItemsOpenTheReportAndTheComparisonOncePerDocument)
     ASSERT_TRUE(waitUntil([reporter] { return reporter->runCount() > 0
                                               && !reporter->isComputing(); }));
     EXPECT_EQ(reporter->model()->table().columns.size(), 2);
+    // The report opened from the menu has its chart.
+    EXPECT_TRUE(reporter->findChild<QPushButton *>(QStringLiteral("chartButton")));
 }
 
 } // namespace

@@ -1,0 +1,186 @@
+#include "ui/ChartPicture.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessivar::ChartPainter {
+
+namespace {
+
+// Tick positions at multiples of `step` inside [low, high]; at most a few hundred.
+QList<double> ticksIn(double low, double high, double step)
+{
+    QList<double> ticks;
+    if (!(step > 0) || !std::isfinite(low) || !std::isfinite(high))
+        return ticks;
+    const double first = std::ceil(low / step - 1e-9) * step;
+    for (double t = first; t <= high + step * 1e-9 && ticks.size() < 500; t += step)
+        ticks.append(t);
+    return ticks;
+}
+
+// A step of 1, 2 or 5 times a power of ten giving about eight intervals.
+double niceStep(double length)
+{
+    if (!(length > 0))
+        return 1;
+    const double raw = length / 8;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0, 10.0}) {
+        if (m * power >= raw)
+            return m * power;
+    }
+    return 10 * power;
+}
+
+} // namespace
+
+QRectF plotArea(const QSizeF &size, const ChartPicture &picture)
+{
+    const QRectF all(QPointF(0, 0), size);
+    return all.marginsRemoved(picture.padding).normalized();
+}
+
+QPointF toPlot(const QPointF &view, const QSizeF &size, const ChartPicture &picture)
+{
+    const QRectF area = plotArea(size, picture);
+    const double fx = area.width() > 0 ? (view.x() - area.left()) / area.width() : 0;
+    const double fy = area.height() > 0 ? (area.bottom() - view.y()) / area.height() : 0;
+    return {picture.x.location + fx * picture.x.length,
+            picture.y.location + fy * picture.y.length};
+}
+
+QPointF toView(const QPointF &plot, const QSizeF &size, const ChartPicture &picture)
+{
+    const QRectF area = plotArea(size, picture);
+    const double fx =
+        picture.x.length != 0 ? (plot.x() - picture.x.location) / picture.x.length : 0;
+    const double fy =
+        picture.y.length != 0 ? (plot.y() - picture.y.location) / picture.y.length : 0;
+    return {area.left() + fx * area.width(), area.bottom() - fy * area.height()};
+}
+
+void paint(QPainter &p, const QSizeF &size, const ChartPicture &picture)
+{
+    p.save();
+    p.fillRect(QRectF(QPointF(0, 0), size), Qt::white);
+    const QRectF area = plotArea(size, picture);
+    QFont font = p.font();
+    font.setPointSizeF(picture.fontSize);
+    p.setFont(font);
+    const QFontMetricsF metrics(font, p.device());
+    const auto view = [&](double x, double y) { return toView({x, y}, size, picture); };
+    const QPen gridPen(QColor(0, 0, 0, 50), 0.5);
+    const QPen axisPen(Qt::black, 1.0);
+
+    p.save();
+    p.setClipRect(area);
+    for (const ChartPicture::Band &band : picture.bands) {
+        const QPointF a = view(band.range.location, picture.y.end());
+        const QPointF b = view(band.range.end(), picture.y.location);
+        p.fillRect(QRectF(a, b).normalized(), band.color);
+    }
+    // Value grid.
+    const double yStep = picture.yMajor > 0 ? picture.yMajor : niceStep(picture.y.length);
+    const QList<double> yTicks = ticksIn(picture.y.location, picture.y.end(), yStep);
+    p.setPen(gridPen);
+    for (double t : yTicks)
+        p.drawLine(view(picture.x.location, t), view(picture.x.end(), t));
+    // Bars.
+    p.setPen(Qt::NoPen);
+    for (const ChartPicture::Series &s : picture.series) {
+        for (const ChartPicture::Bar &bar : s.bars) {
+            const double centre = bar.location + s.offset;
+            const QPointF a = view(centre - s.width / 2, bar.tip);
+            const QPointF b = view(centre + s.width / 2, bar.base);
+            p.fillRect(QRectF(a, b).normalized(), s.color);
+        }
+    }
+    p.restore();
+
+    // Axes: the value axis stays at the left edge, the horizontal axis at value 0.
+    p.setPen(axisPen);
+    p.drawLine(area.bottomLeft(), area.topLeft());
+    const double axisY =
+        std::clamp(view(0, 0).y(), area.top(), area.bottom());
+    p.drawLine(QPointF(area.left(), axisY), QPointF(area.right(), axisY));
+    for (double t : yTicks) {
+        const double y = view(0, t).y();
+        p.drawLine(QPointF(area.left() - 4, y), QPointF(area.left(), y));
+        const QString text = QString::number(t, 'f', 0);
+        const QRectF r(area.left() - 58, y - 8, 50, 16);
+        p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, text);
+    }
+    if (!picture.yTitle.isEmpty()) {
+        p.save();
+        // Beside the value labels, but never outside the view.
+        p.translate(std::max(area.left() - 45, metrics.height()), area.center().y());
+        p.rotate(-90);
+        p.drawText(QRectF(-area.height() / 2, -metrics.height(), area.height(),
+                          metrics.height()),
+                   Qt::AlignCenter, picture.yTitle);
+        p.restore();
+    }
+
+    // Horizontal ticks and labels.
+    QList<ChartPicture::Label> labels;
+    if (!picture.xLabels.isEmpty() || !picture.xText) {
+        for (const auto &l : picture.xLabels) {
+            if (l.tick >= picture.x.location - 1e-9 && l.tick <= picture.x.end() + 1e-9)
+                labels.append(l);
+        }
+    } else {
+        for (double t : ticksIn(picture.x.location, picture.x.end(), picture.xMajor))
+            labels.append({t, picture.xText(t)});
+        if (picture.xMinorTicks > 0 && picture.xMajor > 0) {
+            const double minor = picture.xMajor / (picture.xMinorTicks + 1);
+            for (double t : ticksIn(picture.x.location, picture.x.end(), minor)) {
+                const double x = view(t, 0).x();
+                p.drawLine(QPointF(x, axisY), QPointF(x, axisY + 2));
+            }
+        }
+    }
+    for (const ChartPicture::Label &l : labels) {
+        const double x = view(l.tick, 0).x();
+        p.drawLine(QPointF(x, axisY), QPointF(x, axisY + 5));
+        const double w = metrics.horizontalAdvance(l.text);
+        if (picture.xLabelsTurned) {
+            p.save();
+            p.translate(x, axisY + 10);
+            p.rotate(-90);
+            p.drawText(QPointF(-w, metrics.ascent() / 2 - 1), l.text);
+            p.restore();
+        } else {
+            p.drawText(QPointF(x - w / 2, axisY + 10 + metrics.ascent()), l.text);
+        }
+    }
+
+    // Legend.
+    if (picture.legendVisible && !picture.series.isEmpty()) {
+        double widest = 0;
+        for (const auto &s : picture.series)
+            widest = std::max(widest, metrics.horizontalAdvance(s.name));
+        const double rowH = metrics.height() + 4;
+        const QSizeF box(widest + 36, rowH * picture.series.size() + 8);
+        const QPointF topLeft = picture.legendRight
+                                    ? QPointF(size.width() - 5 - box.width(), 12)
+                                    : QPointF(65, 12);
+        const QRectF frame(topLeft, box);
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(Qt::white);
+        p.drawRect(frame);
+        double y = frame.top() + 4;
+        for (const auto &s : picture.series) {
+            p.fillRect(QRectF(frame.left() + 6, y + 3, 16, rowH - 8), s.color);
+            p.drawText(QPointF(frame.left() + 28, y + metrics.ascent() + 2), s.name);
+            y += rowH;
+        }
+    }
+    p.restore();
+}
+
+} // namespace tessivar::ChartPainter

@@ -1,0 +1,121 @@
+// The chart as built and changed: first showing, the pop-over's close, value scale, zoom.
+#include "reports/ActivityChart.h"
+#include "reports/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace tessivar::test {
+namespace {
+
+using AxisRange = ActivityChartGeometry::AxisRange;
+
+ActivityReportTable threeColumns()
+{
+    ActivityReportTable t = ActivityReportTable::withTaxonRows(
+        {QStringLiteral("Mdau"), QStringLiteral("Ppip")});
+    const QList<QList<double>> rows = {
+        {5, 50, 1}, {60, 10, 2}, {1, 1, 1}, {0, 0, 0}, {3, 2, 1}, {65, 60, 3}};
+    for (int c = 0; c < 3; ++c) {
+        const QString id = QStringLiteral("C%1").arg(c + 1);
+        t.columns.append({id, id});
+        for (int r = 0; r < rows.size(); ++r)
+            t.tableData[r + 1].values.insert(id, rows[r][c]);
+    }
+    return t;
+}
+
+const auto tenPixels = [](const QString &) { return 10.0; };
+
+TEST(ActivityChartTest, FirstChartShowsSumWithNothingTicked)
+{
+    ActivityReportTable t = threeColumns();
+    for (auto &row : t.tableRows)
+        row.display = false;
+    ActivityChart chart;
+    chart.setupGraph(t, {}, 600, tenPixels);
+    EXPECT_EQ(chart.plots(), QStringList{QStringLiteral("Sum s")});
+    EXPECT_EQ(chart.yRange(), (AxisRange{0, 70}));
+    EXPECT_DOUBLE_EQ(chart.yMajorInterval(), 7);
+    EXPECT_EQ(chart.xRange(), (AxisRange{0, 4}));  // after the labels
+    EXPECT_EQ(chart.labels().labels.size(), 3);
+    EXPECT_FALSE(chart.labels().turned);
+    EXPECT_EQ(chart.yTitle(), std::nullopt);
+
+    // Closing the pop-over with nothing ticked shows no series; the scale stays.
+    chart.rebuildPlots(t, {}, {});
+    chart.applyValueScale(t, {}, {});
+    EXPECT_TRUE(chart.plots().isEmpty());
+    EXPECT_EQ(chart.yRange(), (AxisRange{0, 70}));
+}
+
+TEST(ActivityChartTest, PopoverCloseBuildsTheDisplayedSeries)
+{
+    const ActivityReportTable t = threeColumns();
+    ActivityChart chart;
+    chart.setupGraph(t, {}, 600, tenPixels);
+    ActivityChartOptions options;
+    chart.applyValueScale(t, {0, 1}, options);
+    chart.rebuildPlots(t, {0, 1}, options);
+    EXPECT_EQ(chart.plots(), (QStringList{QStringLiteral("Mdau"), QStringLiteral("Ppip")}));
+    EXPECT_DOUBLE_EQ(chart.bars().width, 0.4);
+    EXPECT_EQ(chart.yRange(), (AxisRange{0, 60}));
+
+    options.barBaseVary = true;
+    options.manualYTitel = true;
+    options.yAxisTitel = QStringLiteral("Seconds");
+    chart.applyValueScale(t, {0, 1}, options);
+    chart.rebuildPlots(t, {0, 1}, options);
+    EXPECT_EQ(chart.yRange(), (AxisRange{0, 70}));
+    EXPECT_DOUBLE_EQ(chart.bars().width, 0.8);
+    EXPECT_EQ(chart.yTitle(), QStringLiteral("Seconds"));
+
+    options.autoMaximum = false;
+    options.yAxisMaximum = QStringLiteral("250");
+    chart.applyValueScale(t, {4}, options);
+    EXPECT_EQ(chart.yRange(), (AxisRange{0, 250}));
+    EXPECT_DOUBLE_EQ(chart.yMajorInterval(), 25);
+}
+
+TEST(ActivityChartTest, ZoomChangesOnlyTheHorizontalRange)
+{
+    const ActivityReportTable t = threeColumns();
+    ActivityChart chart;
+    chart.setupGraph(t, {}, 600, tenPixels);
+    const AxisRange y = chart.yRange();
+    EXPECT_TRUE(chart.zoomIn(2.5, 1.5));
+    EXPECT_EQ(chart.xRange(), (AxisRange{1.5, 1}));
+    EXPECT_FALSE(chart.zoomIn(2, 2));
+    EXPECT_EQ(chart.xRange(), (AxisRange{1.5, 1}));
+    chart.pan(-0.5);
+    EXPECT_EQ(chart.xRange(), (AxisRange{1, 1}));
+    chart.zoomOut(4, {}, QTimeZone::utc());
+    EXPECT_EQ(chart.xRange(), (AxisRange{0, 3.5}));
+    EXPECT_EQ(chart.yRange(), y);
+}
+
+TEST(ActivityChartTest, TimeLineWithAndWithoutSessions)
+{
+    const ActivityReportTable t = threeColumns();
+    ActivityChart chart;
+    const QDateTime first(QDate(2024, 6, 1), QTime(12, 0), QTimeZone::utc());
+    chart.setupTimelineGraph(t, {}, {first, first.addDays(3), first.addDays(4)},
+                             QTimeZone::utc());
+    EXPECT_TRUE(chart.isTimeLine());
+    EXPECT_EQ(chart.location(2), 4 * 86400.0);
+    EXPECT_EQ(chart.timeLine().bands.size(), 1);
+    EXPECT_EQ(chart.xRange(), (AxisRange{-43200, 5 * 86400.0}));
+    chart.rebuildPlots(t, {0, 1, 5}, {});
+    EXPECT_DOUBLE_EQ(chart.bars().width, 20000);
+    chart.zoomIn(0, 86400);
+    chart.zoomOut(4, {first, first.addDays(1)}, QTimeZone::utc());
+    EXPECT_EQ(chart.xRange(), (AxisRange{-43200, 2 * 86400.0}));
+
+    // No session selected: empty axes.
+    ActivityChart empty;
+    empty.setupTimelineGraph(t, {}, {}, QTimeZone::utc());
+    EXPECT_EQ(empty.location(0), std::nullopt);
+    EXPECT_EQ(empty.xRange(), (AxisRange{-43200, 86400}));
+}
+
+} // namespace
+} // namespace tessivar::test
