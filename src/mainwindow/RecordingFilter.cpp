@@ -278,4 +278,31 @@ Outcome feedingBuzzFilter(const Controls &controls)
     return filterRecordings(std::move(c), {Sender::Class, FeedingBuzzType + 1, false});
 }
 
+BarLayout relayoutBar(const BarLayout &layout, double width)
+{
+    BarLayout next = layout;
+    if (width < BarLayout::FollowBelow && next.movingConstant > 10)
+        next.movingConstant = BarLayout::WideConstant - (BarLayout::FollowBelow - width);
+    if (width < BarLayout::CondenseBelow) {
+        next.condensed = true;
+    } else if (next.condensed) {
+        next.movingConstant = BarLayout::WideConstant;
+        next.condensed = false;
+    }
+    return next;
+}
+
+ControlShift condensedShift(int tag, bool isBox)
+{
+    if (isBox || tag == 109 || tag == 99)
+        return {};
+    if (tag == -1)
+        return {true, 0};
+    if (tag == 10002)
+        return {false, -81};
+    if (tag > 9999)
+        return {};
+    return {false, -51};
+}
+
 } // namespace tessivar::RecordingFilter

@@ -88,5 +88,27 @@ std::optional<Predicate> predicateFor(const Controls &controls);
 Outcome feedingBuzzFilter(const Controls &controls);
 constexpr int FeedingBuzzType = 3;
 
+// How the bar closes the gaps between its controls when the window gets narrow: the
+// distance that follows the width, and whether the controls are moved together.
+struct BarLayout {
+    static constexpr double WideConstant = 59;
+    static constexpr double CondenseBelow = 1030;
+    static constexpr double FollowBelow = 1050;
+    double movingConstant = WideConstant;
+    bool condensed = false;
+    friend bool operator==(const BarLayout &, const BarLayout &) = default;
+};
+// The bar at `width` points, coming from `layout`.
+BarLayout relayoutBar(const BarLayout &layout, double width);
+
+// Where a control of the bar sits when the bar is condensed, by its tag: hidden (-1),
+// moved left by 81 (10002) or 51 (the rest), or left where it is (109, 99, other tags
+// above 9999, and boxes).
+struct ControlShift {
+    bool hidden = false;
+    int dx = 0;
+};
+ControlShift condensedShift(int tag, bool isBox);
+
 } // namespace RecordingFilter
 } // namespace tessivar

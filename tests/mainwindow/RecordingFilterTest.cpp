@@ -171,6 +171,40 @@ TEST(RecordingFilterTest, FeedingBuzzCheckFiltersTypeThreeAndTheNextClickKeepsIt
               expected("speciesCache CONTAINS \"Nnoc\" AND recordingType == 3"));
 }
 
+TEST(RecordingFilterTest, NarrowingMovesOnceAndWideningRestores)
+{
+    BarLayout wide;
+    const BarLayout at1040 = relayoutBar(wide, 1040);
+    EXPECT_FALSE(at1040.condensed);
+    EXPECT_EQ(at1040.movingConstant, 49);
+    const BarLayout at1020 = relayoutBar(at1040, 1020);
+    EXPECT_TRUE(at1020.condensed);
+    // Narrower still: the controls are not moved a second time.
+    const BarLayout at1000 = relayoutBar(at1020, 1000);
+    EXPECT_TRUE(at1000.condensed);
+    EXPECT_TRUE(relayoutBar(at1000, 1010).condensed);
+    // Back past 1030: exactly where they were.
+    EXPECT_EQ(relayoutBar(at1000, 1035), (BarLayout{59, false}));
+    EXPECT_EQ(relayoutBar(wide, 1100), wide);
+
+    struct Case {
+        int tag;
+        bool box;
+        bool hidden;
+        int dx;
+    };
+    const Case cases[] = {{109, false, false, 0}, {99, false, false, 0}, {5, true, false, 0},
+                          {-1, false, true, 0},   {10002, false, false, -81},
+                          {10001, false, false, 0}, {0, false, false, -51},
+                          {3, false, false, -51}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tag);
+        const ControlShift shift = condensedShift(c.tag, c.box);
+        EXPECT_EQ(shift.hidden, c.hidden);
+        EXPECT_EQ(shift.dx, c.dx);
+    }
+}
+
 // Two sessions of recordings with and without species; the model lists them narrowed.
 class RecordingFilterModelTest : public RecordFixture {
 protected:
