@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace tessivar {
 
 namespace {
@@ -190,23 +192,26 @@ void EVFilterBar::resizeEvent(QResizeEvent *event)
 
 void EVFilterBar::placeControls()
 {
+    // Left to right; the gap after the marked button follows the moving distance, and a
+    // condensed bar hides its labels and closes the gaps that the moved controls leave.
     int x = Margin;
     const int h = height();
     for (QWidget *w : std::as_const(m_order)) {
-        const int tag = m_tags.value(w);
         if (w == m_clear)
             continue;
-        const QSize hint = w->sizeHint();
-        int at = x;
-        ControlShift shift;
-        if (m_layout.condensed)
-            shift = condensedShift(tag, false);
-        // The controls after the marked button follow the moving distance.
-        if (w != m_marked)
-            at += int(m_layout.movingConstant) - int(BarLayout::WideConstant);
+        const ControlShift shift =
+            m_layout.condensed ? condensedShift(m_tags.value(w), false) : ControlShift{};
         w->setVisible(!shift.hidden);
-        w->setGeometry(at + shift.dx, (h - hint.height()) / 2, hint.width(), hint.height());
-        x += hint.width() + (w == m_marked ? int(BarLayout::WideConstant) : Gap);
+        if (shift.hidden)
+            continue;
+        const QSize hint = w->sizeHint();
+        w->setGeometry(x, (h - hint.height()) / 2, hint.width(), hint.height());
+        int gap = Gap;
+        if (w == m_marked)
+            gap = std::clamp(int(m_layout.movingConstant), Gap * 2, int(BarLayout::WideConstant));
+        else if (!m_layout.condensed && m_tags.value(w) != LabelTag)
+            gap = Gap * 3;
+        x += hint.width() + gap;
     }
     const QSize hint = m_clear->sizeHint();
     m_clear->setGeometry(width() - Margin - hint.width(), (h - hint.height()) / 2,

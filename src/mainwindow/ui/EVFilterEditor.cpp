@@ -143,8 +143,10 @@ Row &EVFilterEditor::rowAt(const Path &path)
 void EVFilterEditor::rebuild()
 {
     while (QLayoutItem *item = m_rowsLayout->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        if (QWidget *w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     addRowWidgets(m_root, {}, 0);
