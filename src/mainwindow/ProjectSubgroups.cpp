@@ -9,9 +9,11 @@
 #include "store/Store.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 
 namespace tessivar::ProjectSubgroups {
 
@@ -58,34 +60,32 @@ Result<Predicate> projectPredicate(const Group &project)
     return rebasedToNow(*predicate, QDateTime::currentDateTime());
 }
 
-// The distinct locations and flags of the project's sessions, read as values.
-Result<Found> sessionsOf(ObjectContext &context, const Predicate &predicate)
+// The keys read of each session: its location, the location's name and city, its flag.
+QStringList sessionKeys()
 {
-    auto request = fetchRequest(Session::EntityName, predicate, context.store()->schema());
-    if (!request)
-        return request.error();
-    auto rows = context.fetchValues(*request,
-                                    {QStringLiteral("myLocation"),
-                                     QStringLiteral("myLocation.locationName"),
-                                     QStringLiteral("myLocation.city"),
-                                     QStringLiteral("flagged")},
-                                    true);
-    if (!rows)
-        return rows.error();
+    return {QStringLiteral("myLocation"), QStringLiteral("myLocation.locationName"),
+            QStringLiteral("myLocation.city"), QStringLiteral("flagged")};
+}
+
+// The distinct locations (by name, then city) and flags (ascending) of these rows of
+// sessionKeys(), from `first` on.
+Found foundIn(const QList<QVariantList> &rows, int first = 0)
+{
     Found found;
     QSet<ObjectId> seen;
     QSet<qint64> flags;
-    for (const QVariantList &row : std::as_const(*rows)) {
-        const ObjectId id = row.value(0).value<ObjectId>();
+    for (const QVariantList &row : rows) {
+        const ObjectId id = row.value(first).value<ObjectId>();
         if (id.isValid() && !seen.contains(id)) {
             seen.insert(id);
-            found.locations.append({id, row.value(1).toString(), row.value(2)});
+            found.locations.append({id, row.value(first + 1).toString(), row.value(first + 2)});
         }
         // A session without a flag has none to group by.
-        if (row.value(3).isValid() && !row.value(3).isNull())
-            flags.insert(row.value(3).toLongLong());
+        const QVariant flag = row.value(first + 3);
+        if (flag.isValid() && !flag.isNull())
+            flags.insert(flag.toLongLong());
     }
-    found.anySession = !rows->isEmpty();
+    found.anySession = !rows.isEmpty();
     std::stable_sort(found.locations.begin(), found.locations.end(),
                      [](const LocationKey &a, const LocationKey &b) {
                          if (a.name != b.name)
@@ -94,6 +94,58 @@ Result<Found> sessionsOf(ObjectContext &context, const Predicate &predicate)
                      });
     found.flags = QList<qint64>(flags.cbegin(), flags.cend());
     std::sort(found.flags.begin(), found.flags.end());
+    return found;
+}
+
+// The distinct locations and flags of the project's sessions, read as values.
+Result<Found> sessionsOf(ObjectContext &context, const Predicate &predicate)
+{
+    auto request = fetchRequest(Session::EntityName, predicate, context.store()->schema());
+    if (!request)
+        return request.error();
+    auto rows = context.fetchValues(*request, sessionKeys(), true);
+    if (!rows)
+        return rows.error();
+    return foundIn(*rows);
+}
+
+// The project identifier of a plain project filter ("projectID == id"), else none.
+std::optional<QString> plainProjectId(const Predicate &predicate)
+{
+    if (predicate.kind() != Predicate::Kind::Comparison
+        || predicate.op() != PredicateOperator::Equal
+        || predicate.modifier() != PredicateModifier::Direct || predicate.options() != 0
+        || !predicate.left().isKeyPath()
+        || predicate.left().keyPath() != QStringLiteral("projectID")
+        || !predicate.right().isConstant()
+        || predicate.right().constantValue().typeId() != QMetaType::QString)
+        return std::nullopt;
+    return predicate.right().constantValue().toString();
+}
+
+// The sessions of many plain projects in one fetch, by project identifier.
+Result<QHash<QString, Found>> sessionsOfProjects(ObjectContext &context, const QStringList &ids)
+{
+    QVariantList values;
+    for (const QString &id : ids)
+        values << id;
+    auto predicate = Predicate::fromFormat(QStringLiteral("projectID IN %@"), {QVariant(values)});
+    if (!predicate)
+        return predicate.error();
+    auto request = fetchRequest(Session::EntityName, *predicate, context.store()->schema());
+    if (!request)
+        return request.error();
+    auto rows = context.fetchValues(*request, QStringList{QStringLiteral("projectID")}
+                                                  + sessionKeys(),
+                                    true);
+    if (!rows)
+        return rows.error();
+    QHash<QString, QList<QVariantList>> byProject;
+    for (const QVariantList &row : std::as_const(*rows))
+        byProject[row.value(0).toString()].append(row);
+    QHash<QString, Found> found;
+    for (auto it = byProject.cbegin(); it != byProject.cend(); ++it)
+        found.insert(it.key(), foundIn(it.value(), 1));
     return found;
 }
 
@@ -209,18 +261,42 @@ bool itemIsExpanding(ObjectContext &context, Group *expanding, bool showSubproje
     if (!isProjects && !isProjectFolder)
         return false;
     WithoutUndo quiet(context);
-    bool changed = false;
+    // Plain projects are read with one fetch together; others each with its own.
+    QList<std::pair<Group *, Predicate>> projects;
+    QStringList plainIds;
     for (Group *child : expanding->children()) {
         if (flag(child->isFolder()))
             continue;
         auto base = projectPredicate(*child);
         if (!base)
             continue;
-        auto found = sessionsOf(context, *base);
-        if (!found || !found->anySession)
+        projects.append({child, *base});
+        if (auto id = plainProjectId(*base))
+            plainIds << *id;
+    }
+    QHash<QString, Found> plain;
+    if (!plainIds.isEmpty()) {
+        auto together = sessionsOfProjects(context, plainIds);
+        if (together)
+            plain = std::move(*together);
+        else
+            plainIds.clear();
+    }
+    bool changed = false;
+    for (const auto &[child, base] : std::as_const(projects)) {
+        Found found;
+        if (auto id = plainProjectId(base); id && !plainIds.isEmpty()) {
+            found = plain.value(*id);
+        } else {
+            auto own = sessionsOf(context, base);
+            if (!own)
+                continue;
+            found = *own;
+        }
+        if (!found.anySession)
             continue;
         removeChildren(context, *child);
-        makeSubgroups(context, *child, *base, *found, flagLabels);
+        makeSubgroups(context, *child, base, found, flagLabels);
         changed = true;
     }
     return changed;
