@@ -45,6 +45,9 @@ public:
     }
     // Releases observers, delegates and editors of the window; the document is closing.
     virtual void relieveMemory() {}
+    // After the feeding-buzz check: the recordings narrowed to the feeding buzzes, shown in
+    // the filter bar.
+    virtual void showFeedingBuzzFilter() {}
 
     // The lists as the window shows them, for commands that read or move the selection.
     // The first selected sidebar group; null when none is selected.

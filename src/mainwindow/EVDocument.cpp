@@ -566,4 +566,10 @@ QDateTime EVDocument::now() const
     return env->currentTime().toTimeZone(env->timeZone);
 }
 
+void EVDocument::filterFeedingBuzzes()
+{
+    if (m_windowSide)
+        m_windowSide->showFeedingBuzzFilter();
+}
+
 } // namespace tessivar

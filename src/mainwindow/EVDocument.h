@@ -86,6 +86,9 @@ public:
     // The main window, once it exists; not owned.
     void setWindowSide(DocumentWindowSide *side) { m_windowSide = side; }
     DocumentWindowSide *windowSide() const { return m_windowSide; }
+    // The feeding-buzz check ends by narrowing the recordings to the feeding buzzes: the
+    // filter bar is cleared, then its feeding-buzz class is set.
+    void filterFeedingBuzzes();
 
     const QVariantMap &countryCodesByName() const { return m_countryCodesByName; }
     bool useSmallRowHeight() const { return m_useSmallRowHeight; }

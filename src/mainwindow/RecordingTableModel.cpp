@@ -2,6 +2,8 @@
 
 #include "model/Recording.h"
 #include "store/ManagedObject.h"
+#include "store/ObjectContext.h"
+#include "store/Store.h"
 
 #include <QSet>
 
@@ -49,15 +51,46 @@ RecordingTableModel::RecordingTableModel(ObjectContext *context, QObject *parent
 void RecordingTableModel::setSessions(const QList<ObjectId> &sessions)
 {
     m_sessions = sessions;
-    if (sessions.isEmpty()) {
+    refetch();
+}
+
+Status RecordingTableModel::setFilterPredicate(const std::optional<Predicate> &predicate)
+{
+    if (predicate && context() && context()->store()) {
+        // Checked before it is kept, so that a bad filter never empties the list.
+        auto request = requestFor({ObjectId()}, predicate, context()->store()->schema());
+        if (!request) {
+            m_filter.reset();
+            refetch();
+            return request.error();
+        }
+    }
+    m_filter = predicate;
+    refetch();
+    return {};
+}
+
+void RecordingTableModel::refetch()
+{
+    if (m_sessions.isEmpty() || !context() || !context()->store()) {
         setRequest(std::nullopt);
         return;
     }
+    auto request = requestFor(m_sessions, m_filter, context()->store()->schema());
+    if (!request)
+        request = requestFor(m_sessions, std::nullopt, context()->store()->schema());
+    setRequest(request ? std::optional<FetchRequest>(std::move(*request)) : std::nullopt);
+}
+
+Result<FetchRequest> RecordingTableModel::requestFor(const QList<ObjectId> &sessions,
+                                                     const std::optional<Predicate> &filter,
+                                                     const Schema &schema)
+{
     // The foreign key directly: one indexed IN over the selected sessions, whatever their
     // number; unsaved sessions and recordings are judged in memory.
     QStringList keys;
     for (const ObjectId &id : sessions)
-        if (!id.isTemporary())
+        if (id.isValid() && !id.isTemporary())
             keys << QString::number(id.primaryKey());
     FetchRequest request(Recording::EntityName);
     request.whereSql = keys.isEmpty()
@@ -67,7 +100,23 @@ void RecordingTableModel::setSessions(const QList<ObjectId> &sessions)
     request.matches = [wanted](const ManagedObject &recording) {
         return wanted.contains(recording.toOneId(QStringLiteral("mySession")));
     };
-    setRequest(std::move(request));
+    if (filter) {
+        FetchRequest narrowed(Recording::EntityName);
+        if (Status s = filter->applyTo(narrowed, schema); !s)
+            return s.error();
+        if (!narrowed.whereSql.isEmpty()) {
+            request.whereSql = QStringLiteral("%1 AND (%2)").arg(request.whereSql,
+                                                                 narrowed.whereSql);
+            request.bindings += narrowed.bindings;
+        }
+        request.relationshipPaths += narrowed.relationshipPaths;
+        if (narrowed.matches)
+            request.matches = [inSessions = std::move(request.matches),
+                               test = std::move(narrowed.matches)](const ManagedObject &r) {
+                return inSessions(r) && test(r);
+            };
+    }
+    return request;
 }
 
 Recording *RecordingTableModel::recordingAt(int row) const

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "mainwindow/RecordTableModel.h"
+#include "store/Predicate.h"
+
+#include <optional>
 
 namespace tessivar {
 
@@ -36,6 +39,15 @@ public:
     QList<ObjectId> sessions() const { return m_sessions; }
     // Lists nothing.
     void clear() { setSessions({}); }
+    // Narrows the listed recordings to those matching `predicate` (none: no narrowing),
+    // in the fetch itself. Kept when the sessions change. An error (a predicate the store
+    // cannot fetch with) leaves the list unfiltered.
+    Status setFilterPredicate(const std::optional<Predicate> &predicate);
+    const std::optional<Predicate> &filterPredicate() const { return m_filter; }
+    // The fetch for these sessions narrowed by `filter`, as the model makes it.
+    static Result<FetchRequest> requestFor(const QList<ObjectId> &sessions,
+                                           const std::optional<Predicate> &filter,
+                                           const Schema &schema);
 
     Recording *recordingAt(int row) const;
 
@@ -55,7 +67,10 @@ protected:
     QList<SortDescriptor> sortDescriptorsForColumn(int column) const override;
 
 private:
+    void refetch();
+
     QList<ObjectId> m_sessions;
+    std::optional<Predicate> m_filter;
 };
 
 } // namespace tessivar

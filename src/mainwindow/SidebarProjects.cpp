@@ -4,6 +4,7 @@
 #include "mainwindow/DocumentWindowSide.h"
 #include "mainwindow/EVDocument.h"
 #include "mainwindow/LocationGroups.h"
+#include "mainwindow/ProjectSubgroups.h"
 #include "model/Group.h"
 #include "model/Session.h"
 #include "store/ObjectContext.h"
@@ -98,6 +99,9 @@ QString SidebarProjects::projectIdentifier(const QString &dateText, const QSet<Q
 
 Group *SidebarProjects::parentForNewGroup(Group *projects, Group *selected)
 {
+    // A subgroup stands for its project: a new project never lands among subgroups, which
+    // are made afresh from the sessions and would take it with them.
+    selected = ProjectSubgroups::projectOf(selected);
     if (selected && selected->isProject().value_or(false) && selected->myParent()) {
         if (selected->isFolder().value_or(false))
             return selected;

@@ -5,18 +5,23 @@
 #include "mainwindow/LocationGroups.h"
 #include "mainwindow/SelectionChain.h"
 #include "mainwindow/SessionMenus.h"
+#include "mainwindow/DocumentSettings.h"
+#include "mainwindow/FilterEditorRows.h"
+#include "mainwindow/ProjectSubgroups.h"
 #include "mainwindow/SidebarExpansion.h"
 #include "mainwindow/SidebarGroups.h"
 #include "mainwindow/SidebarProjects.h"
 #include "mainwindow/SidebarTreeModel.h"
 #include "mainwindow/ui/EVSessionEditor.h"
 #include "mainwindow/ui/SessionDetailsController.h"
+#include "mainwindow/ui/EVFilterEditor.h"
 #include "mainwindow/ui/SidebarView.h"
 #include "model/Group.h"
 #include "services/Preferences.h"
 #include "services/UserInterfaceService.h"
 #include "store/ObjectContext.h"
 #include "store/PredicateArchive.h"
+#include "store/Store.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -79,10 +84,8 @@ void EVDocumentWindow::buildSidebarCommands(QWidget *)
         ->setObjectName(QStringLiteral("newProject"));
     addMenu->addAction(tr("New Folder"), this, [this] { addProject(SidebarProjects::NewFolder); })
         ->setObjectName(QStringLiteral("newFolder"));
-    // The filter editor is not there yet.
-    QAction *newFilter = addMenu->addAction(tr("New Filter…"));
-    newFilter->setObjectName(QStringLiteral("newFilter"));
-    newFilter->setEnabled(false);
+    addMenu->addAction(tr("New Filter…"), this, [this] { showFilterEditor(nullptr); })
+        ->setObjectName(QStringLiteral("newFilter"));
     m_addGroupButton->setMenu(addMenu);
     barLayout->addWidget(m_addGroupButton);
     barLayout->addStretch(1);
@@ -106,6 +109,7 @@ void EVDocumentWindow::buildSidebarCommands(QWidget *)
     connect(m_groupView, &SidebarView::deleteRequested, this, [this] { deleteProject(); });
 
     connect(projects, &SidebarProjects::groupsChanged, m_groups, &SidebarTreeModel::reload);
+    connect(m_groupView, &QTreeView::expanded, this, &EVDocumentWindow::itemIsExpanding);
     connect(m_groups, &SidebarTreeModel::groupRenamed, projects,
             &SidebarProjects::controlTextShouldEndEditing);
     // A renamed flag group renames the flag entries of the menus and of the inspector.
@@ -196,9 +200,10 @@ void EVDocumentWindow::editSelectedOutlineItem()
     }
     if (!group->myParent())
         return;
-    // Filters are edited in the filter editor, which is not there yet.
-    if (group->isFilter().value_or(false))
+    if (group->isFilter().value_or(false)) {
+        showFilterEditor(group);
         return;
+    }
     if (SidebarProjects::groupIsChildOfProjectGroup(group))
         m_groupView->edit(m_groups->indexOf(group));
 }
@@ -259,6 +264,97 @@ bool EVDocumentWindow::updateFilter(const Predicate &predicate, const QString &n
     return true;
 }
 
+QStringList EVDocumentWindow::flagLabels() const
+{
+    return SidebarGroups::flagLabelNames(
+        m_services.preferences ? DocumentSettings::labelNamesFromPreferenceValue(
+                                     m_services.preferences->value(QStringLiteral("uiLabelNames")))
+                               : std::nullopt);
+}
+
+void EVDocumentWindow::createSubGroups(const QModelIndex &row)
+{
+    Group *group = m_groups->groupAt(row);
+    if (!ProjectSubgroups::canHaveSubGroups(group))
+        return;
+    m_groupSelection->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
+    const bool wasExpanded = m_groupView->isExpanded(row);
+    if (Status s = ProjectSubgroups::createSubGroups(*m_document->managedObjectContext(), group,
+                                                     flagLabels());
+        !s)
+        qCWarning(lcApp).noquote() << s.errorMessage();
+    m_groups->reload();
+    const QModelIndex again = m_groups->indexOf(group);
+    m_groupView->expand(again.parent());
+    if (wasExpanded)
+        m_groupView->expand(again);
+    m_groupSelection->setCurrentIndex(again, QItemSelectionModel::ClearAndSelect);
+}
+
+void EVDocumentWindow::deleteSubGroups(const QModelIndex &row)
+{
+    Group *group = m_groups->groupAt(row);
+    // A selected subgroup hands the selection to its project before it goes.
+    if (Group *selected = selectedGroup(); selected && selected->myParent() == group)
+        m_groupSelection->setCurrentIndex(m_groups->indexOf(group),
+                                          QItemSelectionModel::ClearAndSelect);
+    if (!ProjectSubgroups::deleteSubGroups(*m_document->managedObjectContext(), group))
+        return;
+    m_groups->reload();
+}
+
+void EVDocumentWindow::itemIsExpanding(const QModelIndex &row)
+{
+    if (m_expandingSubgroups || !m_services.preferences)
+        return;
+    const bool on = m_services.preferences->boolValue(QStringLiteral("AutomaticallyShowSubprojects"));
+    Group *group = m_groups->groupAt(row);
+    if (!on || !group)
+        return;
+    // Expanding again below must not start another round.
+    m_expandingSubgroups = true;
+    Group *selected = selectedGroup();
+    if (ProjectSubgroups::itemIsExpanding(*m_document->managedObjectContext(), group, true,
+                                          flagLabels())) {
+        m_groups->reload();
+        m_groupView->expand(m_groups->indexOf(group));
+        if (selected && m_groups->indexOf(selected).isValid())
+            m_groupSelection->setCurrentIndex(m_groups->indexOf(selected),
+                                              QItemSelectionModel::ClearAndSelect);
+    }
+    m_expandingSubgroups = false;
+}
+
+EVFilterEditor *EVDocumentWindow::filterEditor() const
+{
+    return qobject_cast<EVFilterEditor *>(m_filterEditor.data());
+}
+
+void EVDocumentWindow::showFilterEditor(Group *editing)
+{
+    auto *editor = new EVFilterEditor(
+        FilterEditorRows::defaultTemplates(m_document->managedObjectContext()->store()->schema()),
+        m_services.ui, this);
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    editor->setEditFilter(editing != nullptr);
+    editor->setupFilterEditor();
+    if (editing) {
+        auto stored = unarchivePredicate(editing->filterPredicate());
+        if (stored)
+            editor->setPredicate(*stored);
+        editor->setFilterName(editing->name());
+    }
+    connect(editor, &EVFilterEditor::addFilterNamed, this,
+            [this](const Predicate &predicate, const QString &name) { addFilter(predicate, name); });
+    connect(editor, &EVFilterEditor::updateFilterNamed, this,
+            [this](const Predicate &predicate, const QString &name) {
+                updateFilter(predicate, name);
+            });
+    connect(editor, &QDialog::finished, editor, &QWidget::close);
+    m_filterEditor = editor;
+    editor->open();
+}
+
 void EVDocumentWindow::showSidebarMenu(const QPoint &position)
 {
     const QModelIndex row = m_groupView->indexAt(position);
@@ -268,7 +364,7 @@ void EVDocumentWindow::showSidebarMenu(const QPoint &position)
                              [this] { addProject(SidebarProjects::NewProject); });
     m_sidebarMenu->addAction(tr("New Folder"), this,
                              [this] { addProject(SidebarProjects::NewFolder); });
-    m_sidebarMenu->addAction(tr("New Filter…"))->setEnabled(false);
+    m_sidebarMenu->addAction(tr("New Filter…"), this, [this] { showFilterEditor(nullptr); });
     m_sidebarMenu->addSeparator();
     QAction *rename = m_sidebarMenu->addAction(tr("Rename"), this, [this, row] {
         m_groupSelection->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
@@ -279,6 +375,15 @@ void EVDocumentWindow::showSidebarMenu(const QPoint &position)
     QAction *remove = m_sidebarMenu->addAction(tr("Delete"), this,
                                                [this, clicked] { deleteProject(clicked); });
     remove->setEnabled(group && group->canDelete().value_or(false));
+    m_sidebarMenu->addSeparator();
+    QAction *split = m_sidebarMenu->addAction(tr("Show Subprojects"), this,
+                                              [this, clicked] { createSubGroups(clicked); });
+    split->setObjectName(QStringLiteral("createSubGroups"));
+    split->setEnabled(ProjectSubgroups::canHaveSubGroups(group));
+    QAction *unsplit = m_sidebarMenu->addAction(tr("Hide Subprojects"), this,
+                                                [this, clicked] { deleteSubGroups(clicked); });
+    unsplit->setObjectName(QStringLiteral("deleteSubGroups"));
+    unsplit->setEnabled(ProjectSubgroups::canHaveSubGroups(group) && !group->children().isEmpty());
     m_sidebarMenu->addSeparator();
     m_sidebarMenu->addAction(tr("Sort Projects by Name"), this,
                              &EVDocumentWindow::sortProjectsinSidebar);

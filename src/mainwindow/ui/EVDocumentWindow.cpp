@@ -25,6 +25,7 @@
 #include "mainwindow/ui/SidebarView.h"
 #include "model/Recording.h"
 #include "model/Taxon.h"
+#include "mainwindow/ui/EVFilterBar.h"
 #include "store/ObjectContext.h"
 #include "store/Store.h"
 #include "ui/ApplicationMenu.h"
@@ -354,17 +355,14 @@ QWidget *EVDocumentWindow::buildRecordingPane()
     layout->setSpacing(0);
     QHBoxLayout *tools = nullptr;
     layout->addWidget(paneHeader(tr("Recordings"), pane, &tools));
-    auto *taxonLabel = new QLabel(tr("Taxon:"), pane);
-    m_groupFilter = new QComboBox(pane);
-    m_groupFilter->setObjectName(QStringLiteral("groupFilter"));
-    m_groupFilter->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    m_groupFilter->addItem(tr("All taxa"));
-    // Filled already, but choosing a taxon filters nothing until the filter bar exists.
-    m_groupFilter->setEnabled(false);
-    taxonLabel->setEnabled(false);
-    taxonLabel->setBuddy(m_groupFilter);
-    tools->addWidget(taxonLabel);
-    tools->addWidget(m_groupFilter);
+    // The filter bar narrows the recordings in the model's own fetch.
+    m_filterBar = new EVFilterBar(pane);
+    connect(m_filterBar, &EVFilterBar::filterChanged, this,
+            [this](const std::optional<Predicate> &predicate) {
+                if (Status s = m_recordings->setFilterPredicate(predicate); !s)
+                    qCWarning(lcApp).noquote() << s.errorMessage();
+            });
+    layout->addWidget(m_filterBar);
     fillGroupFilter();
 
     auto *recordings = new RecordingTableView(pane);
@@ -521,10 +519,22 @@ void EVDocumentWindow::fillGroupFilter()
         std::sort(values.begin(), values.end());
         return values;
     };
-    m_groupFilter->addItems(sortedValues(*genera));
-    m_groupFilter->insertSeparator(m_groupFilter->count());
+    QStringList groupTitles;
     for (const QString &group : sortedValues(*groups))
-        m_groupFilter->addItem(tr("Grp: %1").arg(group));
+        groupTitles << tr("Grp: %1").arg(group);
+    auto species = context->fetchValues(request, {QStringLiteral("abbrev")}, true);
+    m_filterBar->setTaxa(species ? sortedValues(*species) : QStringList(),
+                         sortedValues(*genera), groupTitles);
+}
+
+QToolButton *EVDocumentWindow::groupFilter() const
+{
+    return m_filterBar ? m_filterBar->groupFilter() : nullptr;
+}
+
+void EVDocumentWindow::showFeedingBuzzFilter()
+{
+    m_filterBar->showFeedingBuzzFilter();
 }
 
 void EVDocumentWindow::contextDidSave(const ChangeSet &changes)

@@ -30,6 +30,8 @@ class QLabel;
 namespace tessivar {
 
 class ApplicationMenu;
+class EVFilterBar;
+class EVFilterEditor;
 class EVSunTimes;
 class SessionDetailsController;
 class SessionMenus;
@@ -96,7 +98,9 @@ public:
     QItemSelectionModel *recordingSelection() const { return m_recordingSelection; }
     SelectionChain *selectionChain() const { return m_chain; }
     ChildWindowRegistry *childWindows() const { return m_childWindows; }
-    QComboBox *groupFilter() const { return m_groupFilter; }
+    // The filter bar above the recordings, and its taxon pull-down.
+    EVFilterBar *filterBar() const { return m_filterBar; }
+    QToolButton *groupFilter() const;
     ApplicationMenu *applicationMenu() const { return m_applicationMenu; }
     // The Analysis menu, where later parts add their commands.
     QMenu *analysisMenu() const { return m_analysisMenu; }
@@ -148,6 +152,13 @@ public:
     // be deleted. A deleted selection moves to ALL SESSIONS first.
     void deleteProject(const QModelIndex &row = {});
     void editSelectedOutlineItem();
+    // The saved-filter sheet, for a new filter (null) or to edit `editing`.
+    void showFilterEditor(Group *editing);
+    EVFilterEditor *filterEditor() const;
+    // Subgroups of the project at the clicked row; a folder of PROJECTS being expanded.
+    void createSubGroups(const QModelIndex &row);
+    void deleteSubGroups(const QModelIndex &row);
+    void itemIsExpanding(const QModelIndex &row);
     void sortProjectsinSidebar();
     // Hides the sidebar, or shows it again at its former width.
     void collapseOutline();
@@ -181,6 +192,7 @@ public:
     void relieveMemory() override;
     // Collapses the recording-details pane under the recordings table.
     void hideRecordingDetails() override;
+    void showFeedingBuzzFilter() override;
     Group *selectedGroup() const override;
     void selectGroup(const IndexPath &path) override;
     void generateSet() override;
@@ -266,6 +278,8 @@ private:
     void configureTables();
     void restoreSortOrder();
     void fillGroupFilter();
+    // The flag names, from the preference when set.
+    QStringList flagLabels() const;
     void contextDidSave(const ChangeSet &changes);
     void updateTitle();
     // Window behaviour: inspector, activity pane, split limits, Edit ▸ Delete.
@@ -298,7 +312,9 @@ private:
     SidebarView *m_groupView = nullptr;
     SessionTableView *m_sessionTable = nullptr;
     RecordingTableView *m_recordingTable = nullptr;
-    QComboBox *m_groupFilter = nullptr;
+    EVFilterBar *m_filterBar = nullptr;
+    QPointer<QWidget> m_filterEditor;
+    bool m_expandingSubgroups = false;
     QToolButton *m_cardButton = nullptr;
     ProgressRowWidget *m_searchCallsRow = nullptr;
     ProgressRowWidget *m_cleanCallsRow = nullptr;

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QSettings>
+#include <QMenu>
 #include <QToolButton>
 
 namespace tessivar::test {
@@ -291,23 +292,24 @@ TEST_F(MainWindowListsTest, StoredSortOrderAndTaxonListAreRestored)
     preferences.setValue(QStringLiteral("ShowWindSpeedColumn"), true);
     EXPECT_FALSE(m_window->recordingTable()->isColumnHidden(wind));
 
-    // Genera once each, alphabetically, then a separator, then the taxon groups.
+    // Genera once each, alphabetically, then the taxon groups.
     QStringList items;
-    for (int i = 0; i < m_window->groupFilter()->count(); ++i)
-        items << m_window->groupFilter()->itemText(i);
-    const int separator = items.indexOf(QString(), 1);
-    ASSERT_GT(separator, 1);
-    const QStringList genera = items.mid(1, separator - 1);
+    for (const QAction *action : m_window->groupFilter()->menu()->actions())
+        items << action->text();
+    const qsizetype firstGroup = std::find_if(items.cbegin(), items.cend(), [](const QString &t) {
+                                     return t.startsWith(QStringLiteral("Grp: "));
+                                 }) - items.cbegin();
+    ASSERT_GT(firstGroup, 0);
+    const QStringList genera = items.mid(0, firstGroup);
     QStringList sorted = genera;
     sorted.removeDuplicates();
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(genera, sorted);
     EXPECT_TRUE(genera.contains(QStringLiteral("Pipistrellus")));
-    ASSERT_GT(items.size(), separator + 1);
-    for (const QString &item : items.mid(separator + 1))
+    ASSERT_GT(items.size(), firstGroup);
+    for (const QString &item : items.mid(firstGroup))
         EXPECT_TRUE(item.startsWith(QStringLiteral("Grp: "))) << qPrintable(item);
-    // Listed, but not offered: choosing a taxon would filter nothing yet.
-    EXPECT_FALSE(m_window->groupFilter()->isEnabled());
+    EXPECT_TRUE(m_window->groupFilter()->isEnabled());
 }
 
 TEST_F(MainWindowListsTest, TitleAndProgressRowsFollowTheDocument)

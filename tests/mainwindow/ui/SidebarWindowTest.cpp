@@ -178,7 +178,7 @@ TEST_F(SidebarWindowTest, NewProjectFromThePlusButtonIsRenamedInPlace)
     ASSERT_NE(menu, nullptr);
     QAction *newProject = menu->findChild<QAction *>(QStringLiteral("newProject"));
     ASSERT_NE(newProject, nullptr);
-    EXPECT_FALSE(menu->findChild<QAction *>(QStringLiteral("newFilter"))->isEnabled());
+    EXPECT_TRUE(menu->findChild<QAction *>(QStringLiteral("newFilter"))->isEnabled());
     newProject->trigger();
     SidebarView *view = m_window->groupView();
     // The name is being edited in place.
