@@ -1,0 +1,172 @@
+#include "operations/ui/SessionCreationOperations.h"
+
+#include "base/Log.h"
+#include "mainwindow/DocumentSelection.h"
+#include "mainwindow/EVDocument.h"
+#include "mainwindow/NeighbourServices.h"
+#include "mainwindow/ui/EVDocumentWindow.h"
+#include "model/Recording.h"
+#include "model/Session.h"
+#include "operations/SessionCreation.h"
+#include "operations/SessionNightSplit.h"
+#include "operations/ui/EVSessionSplit.h"
+#include "operations/ui/SessionOperations.h"
+#include "operations/ui/WorkerWait.h"
+#include "services/UserInterfaceService.h"
+#include "store/ObjectContext.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QProgressDialog>
+
+namespace tessivar {
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("SessionCreationOperations", text);
+}
+
+void tell(const OperationsServices &s, QObject *window, const QString &title,
+          const QString &text, AlertStyle style = AlertStyle::Informational)
+{
+    if (!s.ui)
+        return;
+    Alert alert;
+    alert.style = style;
+    alert.title = title;
+    alert.text = text;
+    alert.buttons = {tr("Ok")};
+    alert.window = window;
+    s.ui->alert(alert);
+}
+
+void addSession(EVDocument &document, QObject *window, const OperationsServices &s)
+{
+    Alert alert;
+    if (!SessionCreation::addSession(document, &alert)) {
+        alert.window = window;
+        if (s.ui)
+            s.ui->alert(alert);
+        return;
+    }
+    if (auto *documentWindow = qobject_cast<EVDocumentWindow *>(window))
+        documentWindow->toggleSessionDetails();
+}
+
+void addSessionFromRecSelection(EVDocument &document, QObject *window)
+{
+    // Moving recordings is quick; the indeterminate sheet only shows that work is under way.
+    QProgressDialog sheet(tr("Making the session…"), QString(), 0, 0,
+                          qobject_cast<QWidget *>(window));
+    sheet.setWindowModality(Qt::WindowModal);
+    sheet.setMinimumDuration(500);
+    SessionCreation::addSessionFromRecSelection(document);
+}
+
+void duplicateSessionWithRecordings(EVDocument &document, QObject *window,
+                                    const OperationsServices &s)
+{
+    if (!document.selection() || !s.ui)
+        return;
+    auto *parent = qobject_cast<QWidget *>(window);
+    ObjectContext *context = document.managedObjectContext();
+    QList<Session *> copies;
+    QStringList failures;
+    for (Session *source : document.selection()->selectedSessionRecords()) {
+        context->beginUndoGroup(tr("Duplicate all"));
+        Session *copy = SessionCreation::copySession(*source);
+        context->endUndoGroup();
+        copies << copy;
+
+        PanelRequest panel;
+        panel.chooseDirectories = true;
+        panel.message =
+            tr("Choose target folder for duplication of Session %1").arg(copy->filecode());
+        panel.title = tr("Choose");
+        panel.window = window;
+        const QStringList chosen = s.ui->openPanel(panel);
+        if (chosen.isEmpty() || source->fileLocationInvalid())
+            continue;
+
+        std::atomic_bool cancel{false};
+        QProgressDialog sheet(tr("Copying the folder of %1…").arg(source->filecode()),
+                              tr("Cancel"), 0, 0, parent);
+        sheet.setWindowModality(Qt::WindowModal);
+        sheet.setMinimumDuration(0);
+        QObject::connect(&sheet, &QProgressDialog::canceled, [&cancel] { cancel = true; });
+        const QString from = source->filelocation();
+        const QString target = chosen.first();
+        const Result<QString> folder = waitForWorker(
+            [from, target, &cancel] {
+                return SessionCreation::copySessionFolder(from, target, &cancel);
+            });
+        sheet.reset();
+        if (!folder) {
+            failures << folder.errorMessage();
+            continue;
+        }
+        context->beginUndoGroup(tr("Duplicate all"));
+        SessionCreation::attachCopiedFolder(*copy, *source, *folder);
+        context->endUndoGroup();
+    }
+    (void)SessionCreation::publish(document, copies);
+    if (!failures.isEmpty())
+        tell(s, window, tr("The folder could not be copied"), failures.join(QLatin1Char('\n')),
+             AlertStyle::Warning);
+}
+
+void splitSession(EVDocument &document, QObject *window, const OperationsServices &s)
+{
+    if (!document.selection() || document.selection()->selectedSessions().size() != 1) {
+        tell(s, window, tr("Select a single Session"),
+             tr("For splitting to start a single session has to be selected."));
+        return;
+    }
+    QList<QDateTime> times;
+    for (const Recording *recording : SessionNightSplit::listedRecordings(document))
+        times << recording->recordingTime();
+    const Session *session = document.selection()->selectedSessionRecords().first();
+    const SessionNightSplit::Defaults defaults =
+        SessionNightSplit::splitDefaults(times, session->environment().timeZone);
+    auto *sheet = new EVSessionSplit(&document, qobject_cast<QWidget *>(window));
+    const QDateTime noon = QDateTime(session->environment().currentTime().date(), QTime(12, 0),
+                                     session->environment().timeZone);
+    sheet->setSessionStartDate(defaults.firstDay.isValid() ? defaults.firstDay : noon);
+    sheet->setSessionEndDate(defaults.lastDay.isValid() ? defaults.lastDay : noon);
+    sheet->sessionStartHour()->setText(SessionNightSplit::hourText(defaults.startHour));
+    sheet->sessionEndHour()->setText(SessionNightSplit::hourText(defaults.endHour));
+    sheet->open();
+}
+
+} // namespace
+
+void installSessionCreationOperations(NeighbourServices &neighbours,
+                                      const OperationsServices &services)
+{
+    using Action = NeighbourServices::DocumentAction;
+    const OperationsServices s = services;
+    neighbours.documentActions << Action{
+        QStringLiteral("addSession"), tr("New Session"),
+        [s](EVDocument &document, QObject *window) { addSession(document, window, s); }, true};
+    neighbours.documentActions << Action{
+        QStringLiteral("duplicateSession"), tr("Duplicate Session"),
+        [](EVDocument &document, QObject *) { SessionCreation::duplicateSession(document); }};
+    neighbours.documentActions << Action{
+        QStringLiteral("duplicateSessionWithRecordings"), tr("Duplicate Session with Recordings…"),
+        [s](EVDocument &document, QObject *window) {
+            duplicateSessionWithRecordings(document, window, s);
+        }};
+    neighbours.documentActions << Action{
+        QStringLiteral("splitSession"), tr("Split Session into Nights…"),
+        [s](EVDocument &document, QObject *window) { splitSession(document, window, s); }};
+    neighbours.documentActions << Action{
+        QStringLiteral("addSessionFromRecSelection"), tr("New Session from Selected Recordings"),
+        [](EVDocument &document, QObject *window) {
+            addSessionFromRecSelection(document, window);
+        },
+        true};
+}
+
+} // namespace tessivar
