@@ -12,6 +12,8 @@
 #include "operations/ui/EVSessionSplit.h"
 #include "operations/ui/SessionOperations.h"
 #include "operations/ui/WorkerWait.h"
+#include "operations/ui/ZORVirtualSplit.h"
+#include "services/Preferences.h"
 #include "services/UserInterfaceService.h"
 #include "store/ObjectContext.h"
 
@@ -140,6 +142,15 @@ void splitSession(EVDocument &document, QObject *window, const OperationsService
     sheet->open();
 }
 
+void splitRecordings(EVDocument &document, QObject *window, const OperationsServices &s)
+{
+    const CallFinderSettings settings = s.preferences
+                                            ? CallFinderSettings::fromPreferences(*s.preferences)
+                                            : CallFinderSettings::startupDefaults();
+    auto *sheet = new ZORVirtualSplit(&document, qobject_cast<QWidget *>(window), s.ui, settings);
+    sheet->open();
+}
+
 } // namespace
 
 void installSessionCreationOperations(NeighbourServices &neighbours,
@@ -167,6 +178,9 @@ void installSessionCreationOperations(NeighbourServices &neighbours,
             addSessionFromRecSelection(document, window);
         },
         true};
+    neighbours.documentActions << Action{
+        QStringLiteral("splitRecordings"), tr("Split Recordings into Trigger Events…"),
+        [s](EVDocument &document, QObject *window) { splitRecordings(document, window, s); }};
 }
 
 } // namespace tessivar
