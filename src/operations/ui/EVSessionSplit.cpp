@@ -22,6 +22,7 @@ EVSessionSplit::EVSessionSplit(EVDocument *document, QWidget *window)
     setWindowTitle(tr("Split Session"));
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose);
+    setMinimumWidth(380);
 
     auto *layout = new QVBoxLayout(this);
     auto *intro = new QLabel(tr("Split the selected session into one session per night."));

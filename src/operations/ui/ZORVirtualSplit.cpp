@@ -29,6 +29,7 @@ ZORVirtualSplit::ZORVirtualSplit(EVDocument *document, QWidget *window,
     setWindowTitle(tr("Split Recordings"));
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose);
+    setMinimumWidth(380);
 
     auto *layout = new QVBoxLayout(this);
     auto *intro = new QLabel(tr("Adds a recording for every further trigger event found in "
