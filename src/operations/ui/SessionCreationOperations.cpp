@@ -7,6 +7,7 @@
 #include "mainwindow/ui/EVDocumentWindow.h"
 #include "model/Recording.h"
 #include "model/Session.h"
+#include "operations/SessionCompression.h"
 #include "operations/SessionCreation.h"
 #include "operations/SessionNightSplit.h"
 #include "operations/ui/EVSessionSplit.h"
@@ -142,6 +143,38 @@ void splitSession(EVDocument &document, QObject *window, const OperationsService
     sheet->open();
 }
 
+void compressSession(EVDocument &document, QObject *window, const OperationsServices &s)
+{
+    if (!document.selection())
+        return;
+    const QList<Session *> sessions = document.selection()->selectedSessionRecords();
+    QProgressDialog sheet(tr("Compressing session folders…"), tr("Cancel"), 0,
+                          int(sessions.size()), qobject_cast<QWidget *>(window));
+    sheet.setWindowModality(Qt::WindowModal);
+    sheet.setMinimumDuration(0);
+    sheet.setValue(0);
+    std::atomic_bool cancel{false};
+    QObject::connect(&sheet, &QProgressDialog::canceled, [&cancel] { cancel = true; });
+    SessionCompression::Totals totals;
+    int step = 0;
+    for (Session *session : sessions) {
+        if (cancel)
+            break;
+        if (!session->fileLocationInvalid()) {
+            const QString folder = session->filelocation();
+            const Result<SessionCompression::Archive> archive = waitForWorker(
+                [folder, &cancel] { return SessionCompression::compressFolder(folder, &cancel); });
+            SessionCompression::add(totals, session->filecode(), archive);
+        }
+        sheet.setValue(++step);
+    }
+    sheet.reset();
+    if (!totals.removalError.isEmpty())
+        tell(s, window, tr("The folder could not be removed"), totals.removalError,
+             AlertStyle::Warning);
+    tell(s, window, tr("Compression result"), SessionCompression::resultText(totals));
+}
+
 void splitRecordings(EVDocument &document, QObject *window, const OperationsServices &s)
 {
     const CallFinderSettings settings = s.preferences
@@ -172,6 +205,9 @@ void installSessionCreationOperations(NeighbourServices &neighbours,
     neighbours.documentActions << Action{
         QStringLiteral("splitSession"), tr("Split Session into Nights…"),
         [s](EVDocument &document, QObject *window) { splitSession(document, window, s); }};
+    neighbours.documentActions << Action{
+        QStringLiteral("compressSession"), tr("Compress Session Folders"),
+        [s](EVDocument &document, QObject *window) { compressSession(document, window, s); }};
     neighbours.documentActions << Action{
         QStringLiteral("addSessionFromRecSelection"), tr("New Session from Selected Recordings"),
         [](EVDocument &document, QObject *window) {

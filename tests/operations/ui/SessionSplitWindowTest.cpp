@@ -66,7 +66,8 @@ protected:
 TEST_F(SessionSplitWindowTest, TheSplitSheetOpensWithTheListedRecordingsDefaultsAndSplits)
 {
     for (const char *name : {"addSession", "duplicateSession", "duplicateSessionWithRecordings",
-                             "splitSession", "addSessionFromRecSelection", "splitRecordings"})
+                             "splitSession", "compressSession", "addSessionFromRecSelection",
+                             "splitRecordings"})
         EXPECT_NE(m_window->documentAction(QString::fromLatin1(name)), nullptr) << name;
 
     // Two sessions: the split asks for one.
