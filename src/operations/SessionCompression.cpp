@@ -154,7 +154,9 @@ Result<Archive> compressFolder(const QString &folder, const std::atomic_bool *ca
             zip_source_free(source);
             return fail(zipError(archive), Failure::Failed);
         }
-        zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 0);
+        // Level 6, the usual balance of deflate: the highest level costs far more time for
+        // little gain on sound files.
+        zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 6);
     }
     CallbackState state{cancel, progress ? &progress : nullptr};
     zip_register_progress_callback_with_state(
