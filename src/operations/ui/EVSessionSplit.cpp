@@ -3,6 +3,7 @@
 #include "mainwindow/DocumentSelection.h"
 #include "mainwindow/EVDocument.h"
 #include "model/Session.h"
+#include "operations/ui/SessionListRefresh.h"
 
 #include <QDateTimeEdit>
 #include <QDialogButtonBox>
@@ -90,8 +91,11 @@ void EVSessionSplit::startSplit()
         if (!sessions.isEmpty()) {
             const SessionNightSplit::Request r = request();
             m_progressBar->setRange(0, 0); // animated while the split runs
-            SessionNightSplit::split(*m_document, *sessions.first(),
-                                     SessionNightSplit::listedRecordings(*m_document), r);
+            const QList<Session *> nights =
+                SessionNightSplit::split(*m_document, *sessions.first(),
+                                         SessionNightSplit::listedRecordings(*m_document), r);
+            if (!nights.isEmpty())
+                showNewSessions(parent(), {nights.last()});
         }
     }
     cancel();

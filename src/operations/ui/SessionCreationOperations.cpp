@@ -12,6 +12,7 @@
 #include "operations/SessionNightSplit.h"
 #include "operations/ui/EVSessionSplit.h"
 #include "operations/ui/SessionOperations.h"
+#include "operations/ui/SessionListRefresh.h"
 #include "operations/ui/WorkerWait.h"
 #include "operations/ui/ZORVirtualSplit.h"
 #include "services/Preferences.h"
@@ -48,12 +49,14 @@ void tell(const OperationsServices &s, QObject *window, const QString &title,
 void addSession(EVDocument &document, QObject *window, const OperationsServices &s)
 {
     Alert alert;
-    if (!SessionCreation::addSession(document, &alert)) {
+    Session *session = SessionCreation::addSession(document, &alert);
+    if (!session) {
         alert.window = window;
         if (s.ui)
             s.ui->alert(alert);
         return;
     }
+    showNewSessions(window, {session});
     if (auto *documentWindow = qobject_cast<EVDocumentWindow *>(window))
         documentWindow->toggleSessionDetails();
 }
@@ -65,7 +68,8 @@ void addSessionFromRecSelection(EVDocument &document, QObject *window)
                           qobject_cast<QWidget *>(window));
     sheet.setWindowModality(Qt::WindowModal);
     sheet.setMinimumDuration(500);
-    SessionCreation::addSessionFromRecSelection(document);
+    if (Session *session = SessionCreation::addSessionFromRecSelection(document))
+        showNewSessions(window, {session});
 }
 
 void duplicateSessionWithRecordings(EVDocument &document, QObject *window,
@@ -115,6 +119,7 @@ void duplicateSessionWithRecordings(EVDocument &document, QObject *window,
         context->endUndoGroup();
     }
     (void)SessionCreation::publish(document, copies);
+    showNewSessions(window, copies);
     if (!failures.isEmpty())
         tell(s, window, tr("The folder could not be copied"), failures.join(QLatin1Char('\n')),
              AlertStyle::Warning);
@@ -196,7 +201,9 @@ void installSessionCreationOperations(NeighbourServices &neighbours,
         [s](EVDocument &document, QObject *window) { addSession(document, window, s); }, true};
     neighbours.documentActions << Action{
         QStringLiteral("duplicateSession"), tr("Duplicate Session"),
-        [](EVDocument &document, QObject *) { SessionCreation::duplicateSession(document); }};
+        [](EVDocument &document, QObject *window) {
+            showNewSessions(window, SessionCreation::duplicateSession(document));
+        }};
     neighbours.documentActions << Action{
         QStringLiteral("duplicateSessionWithRecordings"), tr("Duplicate Session with Recordings…"),
         [s](EVDocument &document, QObject *window) {

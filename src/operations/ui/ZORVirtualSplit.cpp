@@ -3,6 +3,7 @@
 #include "mainwindow/DocumentSelection.h"
 #include "mainwindow/EVDocument.h"
 #include "operations/VirtualSplit.h"
+#include "mainwindow/ui/EVDocumentWindow.h"
 #include "operations/ui/WorkerWait.h"
 #include "services/UserInterfaceService.h"
 #include "sound/EVFindCalls.h"
@@ -149,6 +150,9 @@ void ZORVirtualSplit::startSplit()
     Status saved;
     const VirtualSplit::Outcome outcome = VirtualSplit::apply(
         *m_document, recordings, blocks, limit, m_delete->isChecked(), &saved);
+    // No session stays selected, so the recordings list empties.
+    if (auto *window = qobject_cast<EVDocumentWindow *>(parent()))
+        window->selectSessions({});
     if (outcome.missing > 0)
         tell(tr("Missing recordings"),
              tr("%1 recordings couldn't be located").arg(outcome.missing));

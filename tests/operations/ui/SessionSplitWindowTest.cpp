@@ -100,6 +100,39 @@ TEST_F(SessionSplitWindowTest, TheSplitSheetOpensWithTheListedRecordingsDefaults
     EXPECT_GT(m_document->sessionSet().size(), listed);
     EXPECT_LE(kot->myRecordings().size(), before);
     EXPECT_EQ(kot->recordingsCount(), kot->myRecordings().size());
+    // The last night is the one selected in the window.
+    ASSERT_EQ(m_window->selectedSessionIds().size(), 1);
+    EXPECT_NE(m_window->selectedSessionIds().first(), kot->objectId());
+    EXPECT_TRUE(m_window->shownSessionIds().contains(m_window->selectedSessionIds().first()));
+}
+
+TEST_F(SessionSplitWindowTest, NewAndDuplicatedSessionsAreShownAndSelected)
+{
+    const qsizetype shown = m_window->shownSessionIds().size();
+    m_window->documentAction(QStringLiteral("addSession"))->trigger();
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(m_window->selectedSessionIds().size(), 1);
+    const ObjectId added = m_window->selectedSessionIds().first();
+    EXPECT_TRUE(m_window->shownSessionIds().contains(added));
+    EXPECT_GT(m_window->shownSessionIds().size(), shown - 1);
+
+    // Duplicating with recordings and cancelling the folder panel: a copy without folder.
+    Session *kot = session(QStringLiteral("KOT-01"));
+    ASSERT_TRUE(selectSessions({kot->objectId()}));
+    m_ui.queueOpenPaths({});
+    m_window->documentAction(QStringLiteral("duplicateSessionWithRecordings"))->trigger();
+    ASSERT_TRUE(settle());
+    ASSERT_FALSE(m_ui.openRequests().isEmpty());
+    EXPECT_EQ(m_ui.openRequests().last().message,
+              QStringLiteral("Choose target folder for duplication of Session KOT-01"));
+    ASSERT_EQ(m_window->selectedSessionIds().size(), 1);
+    auto *copy = dynamic_cast<Session *>(m_document->managedObjectContext()->objectWithId(
+        m_window->selectedSessionIds().first()));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, kot);
+    EXPECT_EQ(copy->filecode(), QStringLiteral("KOT-01"));
+    EXPECT_TRUE(copy->filelocation().isEmpty());
+    EXPECT_TRUE(copy->myRecordings().isEmpty());
 }
 
 TEST_F(SessionSplitWindowTest, TheVirtualSplitSheetOffersItsLevels)
