@@ -5,6 +5,7 @@
 
 #include "mainwindow/DocumentSelection.h"
 #include "operations/SessionNightSplit.h"
+#include "store/FetchRequest.h"
 
 #include <QUndoStack>
 
@@ -101,6 +102,11 @@ TEST_F(SessionNightSplitTest, EachNightTakesItsWindowAndOneUndoRestoresAll)
     m_document->selection()->setSelectedSessions({source->objectId()});
     QUndoStack *undo = m_document->undoManager();
     const int steps = undo->count();
+    const auto sessionCount = [this] {
+        auto ids = context().fetchIds(FetchRequest(Session::EntityName));
+        return ids ? ids->size() : -1;
+    };
+    const qsizetype sessionsBefore = sessionCount();
 
     SessionNightSplit::Request request{at(1, 12), at(3, 12), 20, 6};
     const QList<Session *> nights =
@@ -124,7 +130,9 @@ TEST_F(SessionNightSplitTest, EachNightTakesItsWindowAndOneUndoRestoresAll)
     EXPECT_EQ(m_document->selectedSessions(), QList<ObjectId>{nights.last()->objectId()});
 
     ASSERT_EQ(undo->count(), steps + 1);
+    EXPECT_EQ(sessionCount(), sessionsBefore + 3);
     undo->undo();
+    EXPECT_EQ(sessionCount(), sessionsBefore);
     EXPECT_EQ(source->myRecordings().size(), recs.size());
     EXPECT_EQ(source->recordingsCount(), recs.size());
 }

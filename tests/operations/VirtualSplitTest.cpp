@@ -7,6 +7,9 @@
 #include "model/Species.h"
 #include "model/Taxon.h"
 #include "operations/VirtualSplit.h"
+#include "sound/CallFinderSettings.h"
+#include "sound/EVFindCalls.h"
+#include "support/SignalGenerator.h"
 
 #include <QHash>
 
@@ -109,6 +112,32 @@ TEST_F(VirtualSplitTest, PartsAreCopiesNamedAndMarkedAndEmptyOnesMayGo)
     outcome = VirtualSplit::apply(*m_document, {loud}, {blocks[0]}, limit, false);
     EXPECT_EQ(outcome.parts, 2);
     EXPECT_EQ(session->myRecordings().size(), 6);
+}
+
+TEST_F(VirtualSplitTest, TheCallFinderSeesTwoTriggerEventsInAGeneratedRecording)
+{
+    // Two call sequences 1 s apart in 3 s at 500 kHz: one further event at 400 ms.
+    test::SignalPlan plan;
+    plan.durationMs = 3000.0;
+    plan.noiseLevel = 0.001;
+    const test::GeneratedCall shape{0, 4.0, 80.0, 35.0, 0.3};
+    plan.calls = test::callTrain(5, 40.0, 100.0, shape);
+    for (const test::GeneratedCall &call : test::callTrain(5, 1800.0, 100.0, shape))
+        plan.calls.push_back(call);
+    const QString path = m_home.file(QStringLiteral("two.raw"));
+    ASSERT_TRUE(test::writeRaw(path, test::toRawSamples(test::generateSignal(plan))).ok());
+    const QString quiet = m_home.file(QStringLiteral("quiet.raw"));
+    plan.calls.clear();
+    ASSERT_TRUE(test::writeRaw(quiet, test::toRawSamples(test::generateSignal(plan))).ok());
+
+    EVFindCalls finder(CallFinderSettings::startupDefaults());
+    finder.setZfthreshold(*VirtualSplit::levelForItem(0));
+    const auto blocks = VirtualSplit::findBlocks({path, quiet}, VirtualSplit::callFinder(finder));
+    ASSERT_EQ(blocks.size(), 2);
+    ASSERT_FALSE(blocks[0].blocks.empty());
+    EXPECT_EQ(countParts(blocks[0].blocks, gapLimit(400, false)), 1);
+    EXPECT_EQ(countParts(blocks[0].blocks, gapLimit(2000, false)), 0);
+    EXPECT_TRUE(blocks[1].blocks.empty());
 }
 
 TEST_F(VirtualSplitTest, CancelAnswersNothing)
