@@ -25,6 +25,7 @@
 #include "model/BackupManager.h"
 #include "operations/ui/RecordingFileOperations.h"
 #include "operations/ui/RecordingOperations.h"
+#include "operations/ui/SessionCreationOperations.h"
 #include "operations/ui/SessionOperations.h"
 #include "platform/CrashHandler.h"
 #include "platform/DefaultApplication.h"
@@ -192,6 +193,7 @@ int main(int argc, char **argv)
     recordingOperations.files = &fileManager;
     recordingOperations.preferences = &preferences;
     installRecordingFileOperations(neighbours, recordingOperations);
+    installSessionCreationOperations(neighbours, operations);
     // Tabular export, copy-and-print fields and printing, with the CSV conventions of the
     // moment.
     ExportHooks::Services exportServices;
