@@ -2,41 +2,24 @@
 
 #include "import/LogFields.h"
 
-#include <vector>
-
 namespace tessivar {
 
-namespace {
-
-struct Point {
-    qint64 time = 0;  // s
-    float value = 0.0f;
-};
-
-} // namespace
-
-void interpolateTemperatures(const QList<TemperatureReading> &readings,
-                             QList<RecordingImportRecord> &recordings, const QTimeZone &zone)
+std::vector<std::optional<float>> interpolateTemperatureValues(
+    const std::vector<TemperaturePoint> &points, const std::vector<std::optional<qint64>> &times)
 {
-    if (readings.isEmpty() || recordings.isEmpty())
-        return;
-    LogFields::TimeReader reader(zone);
-    std::vector<Point> points;
-    points.reserve(size_t(readings.size()));
-    for (const TemperatureReading &r : readings)
-        if (const auto t = reader.seconds(r.date, r.time))
-            points.push_back({*t, r.tempCelsius});
+    std::vector<std::optional<float>> result(times.size());
     if (points.empty())
-        return;
+        return result;
     if (points.size() == 1) {
-        for (RecordingImportRecord &rec : recordings)
-            rec.temperature = points.front().value;
-        return;
+        for (size_t i = 0; i < times.size(); ++i)
+            if (times[i])
+                result[i] = points.front().value;
+        return result;
     }
 
     size_t next = 1;
-    Point previous = points[0];
-    Point following = points[1];
+    TemperaturePoint previous = points[0];
+    TemperaturePoint following = points[1];
     bool runOut = false;
     const auto interpolate = [&](qint64 t) -> float {
         const double span = double(following.time - previous.time);
@@ -46,18 +29,18 @@ void interpolateTemperatures(const QList<TemperatureReading> &readings,
         return float(previous.value
                      + elapsed / span * (double(following.value) - double(previous.value)));
     };
-    for (RecordingImportRecord &rec : recordings) {
-        const auto t = reader.seconds(rec.date, rec.time);
+    for (size_t i = 0; i < times.size(); ++i) {
+        const std::optional<qint64> t = times[i];
         if (!t)
             continue;
         if (runOut) {
-            rec.temperature = previous.value;
+            result[i] = previous.value;
             continue;
         }
         if (*t < following.time) {
-            rec.temperature = interpolate(*t);
+            result[i] = interpolate(*t);
         } else if (*t == following.time) {
-            rec.temperature = following.value;
+            result[i] = following.value;
         } else {
             while (*t > following.time && !runOut) {
                 previous = following;
@@ -67,13 +50,37 @@ void interpolateTemperatures(const QList<TemperatureReading> &readings,
                     runOut = true;
             }
             if (runOut)
-                rec.temperature = previous.value;
+                result[i] = previous.value;
             else if (*t == following.time)
-                rec.temperature = following.value;
+                result[i] = following.value;
             else
-                rec.temperature = interpolate(*t);
+                result[i] = interpolate(*t);
         }
     }
+    return result;
+}
+
+void interpolateTemperatures(const QList<TemperatureReading> &readings,
+                             QList<RecordingImportRecord> &recordings, const QTimeZone &zone)
+{
+    if (readings.isEmpty() || recordings.isEmpty())
+        return;
+    LogFields::TimeReader reader(zone);
+    std::vector<TemperaturePoint> points;
+    points.reserve(size_t(readings.size()));
+    for (const TemperatureReading &r : readings)
+        if (const auto t = reader.seconds(r.date, r.time))
+            points.push_back({*t, r.tempCelsius});
+    if (points.empty())
+        return;
+    std::vector<std::optional<qint64>> times;
+    times.reserve(size_t(recordings.size()));
+    for (const RecordingImportRecord &rec : recordings)
+        times.push_back(reader.seconds(rec.date, rec.time));
+    const auto values = interpolateTemperatureValues(points, times);
+    for (qsizetype i = 0; i < recordings.size(); ++i)
+        if (values[size_t(i)])
+            recordings[i].temperature = values[size_t(i)];
 }
 
 } // namespace tessivar

@@ -5,6 +5,9 @@
 #include <QList>
 #include <QTimeZone>
 
+#include <optional>
+#include <vector>
+
 namespace tessivar {
 
 // Gives every recording of a session the temperature at its time, interpolated linearly
@@ -21,5 +24,17 @@ namespace tessivar {
 void interpolateTemperatures(const QList<TemperatureReading> &readings,
                              QList<RecordingImportRecord> &recordings,
                              const QTimeZone &zone = QTimeZone::systemTimeZone());
+
+// One reading of the walk below: its time (s since 1970) and its value (degrees Celsius).
+struct TemperaturePoint {
+    qint64 time = 0;
+    float value = 0.0f;
+};
+
+// The walk itself, shared by the import and the temperature paste: the temperature at each
+// of `times` (s since 1970, in the order given; std::nullopt for a time that is absent,
+// which then gets nothing) from `points` in time order, by the rules above.
+std::vector<std::optional<float>> interpolateTemperatureValues(
+    const std::vector<TemperaturePoint> &points, const std::vector<std::optional<qint64>> &times);
 
 } // namespace tessivar

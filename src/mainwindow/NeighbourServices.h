@@ -103,6 +103,10 @@ struct NeighbourServices {
         QString title;                // the menu item, localised
         DocumentActionHandler handler;
         bool separatorBefore = false; // starts a new section of its menu
+        // In the "Edit" menu instead (Copy, Paste), with this QKeySequence::StandardKey
+        // as its shortcut (0: none).
+        bool editMenu = false;
+        int standardKey = 0;
     };
     QList<DocumentAction> documentActions;
 

@@ -23,10 +23,13 @@
 #include "mainwindow/UserNotifier.h"
 #include "mainwindow/ui/EVDocumentWindow.h"
 #include "model/BackupManager.h"
+#include "operations/ui/ClipboardPasteboards.h"
+#include "operations/ui/PasteboardOperations.h"
 #include "operations/ui/RecordingFileOperations.h"
 #include "operations/ui/RecordingOperations.h"
 #include "operations/ui/SessionCreationOperations.h"
 #include "operations/ui/SessionOperations.h"
+#include "export/ExportSelection.h"
 #include "platform/CrashHandler.h"
 #include "platform/DefaultApplication.h"
 #include "platform/DesktopNotifier.h"
@@ -208,6 +211,22 @@ int main(int argc, char **argv)
         return options;
     };
     ExportHooks::install(neighbours, exportServices);
+    // Copy and paste: the application's pasteboards, the text table from the export engine.
+    ClipboardPasteboards pasteboards;
+    PasteboardServices pasteboardServices;
+    pasteboardServices.pasteboards = &pasteboards;
+    pasteboardServices.ui = &ui;
+    pasteboardServices.copyPreset = [&preferences] {
+        const QString key = QStringLiteral("CPPreset");
+        return preferences.contains(key) ? preferences.value(key) : QVariant();
+    };
+    pasteboardServices.exportString = [options = exportServices.options](
+                                          EVDocument &document, const QStringList &fields,
+                                          bool withRecordings) {
+        return ExportSelection::exportStringWithFields(document, fields, withRecordings,
+                                                       options());
+    };
+    installPasteboardOperations(neighbours, pasteboardServices);
     // The activity report and the session comparison.
     ReportServices reportServices;
     reportServices.ui = &ui;

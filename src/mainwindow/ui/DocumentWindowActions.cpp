@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeySequence>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QMenu>
@@ -82,8 +83,26 @@ void EVDocumentWindow::buildDocumentActionMenus()
     if (!m_services.neighbours)
         return;
     bool sessionSeparated = false;
+    QMenu *editMenu = nullptr;
+    for (QAction *item : menuBar()->actions())
+        if (item->menu() && item->menu()->title() == tr("&Edit"))
+            editMenu = item->menu();
     for (const NeighbourServices::DocumentAction &entry :
          m_services.neighbours->documentActions) {
+        if (entry.editMenu && editMenu) {
+            if (entry.separatorBefore)
+                editMenu->addSeparator();
+            QAction *action = editMenu->addAction(entry.title);
+            action->setObjectName(entry.action);
+            if (entry.standardKey)
+                action->setShortcut(QKeySequence::StandardKey(entry.standardKey));
+            connect(action, &QAction::triggered, this, [this, handler = entry.handler] {
+                if (m_document && handler)
+                    handler(*m_document, this);
+            });
+            m_documentActions.insert(entry.action, action);
+            continue;
+        }
         const bool recording = isRecordingCommand(entry.action);
         QMenu *menu = recording ? m_recordingMenu : m_sessionMenu;
         // The session menu opens with the type and flag menus.

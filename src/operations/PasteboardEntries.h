@@ -1,0 +1,54 @@
+#pragma once
+
+#include "base/Result.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+namespace tessivar {
+
+class Location;
+class ManagedObject;
+class ObjectContext;
+class Recording;
+class Record;
+class Session;
+class Species;
+class Taxon;
+
+// The values that carry sessions, recordings and filter groups from one database to
+// another: attribute dictionaries (every attribute of the entity, nil kept as nil) nested
+// into session, recording and species entries, archived as bytes. Stateless; the thread
+// of the records' context.
+namespace PasteboardEntries {
+
+inline const QString SessionType = QStringLiteral("application/x-de.quillfen.Tessivar3.sessiondict");
+inline const QString RecordingType =
+    QStringLiteral("application/x-de.quillfen.Tessivar3.recordingdict");
+inline const QString GroupsType = QStringLiteral("application/x-de.quillfen.Tessivar3.groupsdict");
+
+// Every attribute of the record's entity with its value (an invalid QVariant for nil).
+QVariantMap attributeDictionary(const ManagedObject &record);
+// Sets every key of `values` on the record through its setters (invalid: nil).
+void restoreAttributes(Record &record, const QVariantMap &values);
+
+// {"species", "taxon"}: "taxon" is the taxon's abbreviation, "" without one.
+QVariantMap speciesEntry(const Species &species);
+// {"recording", "species"}.
+QVariantMap recordingEntry(const Recording &recording);
+// {"session", "sessionDetails", "myLocation" (only with a location), "recordings"}.
+QVariantMap sessionEntry(const Session &session);
+
+// The archive of `entries` (a list, or a single dictionary for a group).
+Result<QByteArray> archiveEntries(const QVariant &entries);
+// Reads an archive made by archiveEntries; `what` names the data in the error.
+Result<QVariant> unarchiveEntries(const QByteArray &bytes, const QString &what);
+
+// Taxa by abbreviation; of two with one abbreviation the later fetched wins.
+Result<QHash<QString, Taxon *>> taxonMap(ObjectContext &context);
+
+} // namespace PasteboardEntries
+} // namespace tessivar
