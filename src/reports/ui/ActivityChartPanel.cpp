@@ -9,7 +9,7 @@
 #include "reports/ui/EVActivityReporter.h"
 #include "services/UserInterfaceService.h"
 #include "ui/ChartView.h"
-#include "ui/EVImageSaveOptionsView.h"
+#include "export/ui/EVImageSaveOptionsView.h"
 
 #include <QCheckBox>
 #include <QComboBox>

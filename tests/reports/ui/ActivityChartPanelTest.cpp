@@ -11,7 +11,7 @@
 #include "reports/ui/ActivityChartProperties.h"
 #include "reports/ui/EVActivityReporter.h"
 #include "ui/ChartView.h"
-#include "ui/EVImageSaveOptionsView.h"
+#include "export/ui/EVImageSaveOptionsView.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "ui/EVImageSaveOptionsView.h"
+#include "export/ui/EVImageSaveOptionsView.h"
 
 #include "services/Preferences.h"
 #include "services/UserInterfaceService.h"
