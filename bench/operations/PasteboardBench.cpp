@@ -58,11 +58,11 @@ qint64 readFloor(RawSqlite &raw, const QList<ObjectId> &sessions)
 
 QVariantList sessionEntries(ObjectContext &context, const QList<ObjectId> &ids)
 {
-    QVariantList entries;
+    QList<Session *> sessions;
     for (const ObjectId &id : ids)
         if (auto *session = dynamic_cast<Session *>(context.objectWithId(id)))
-            entries.append(PasteboardEntries::sessionEntry(*session));
-    return entries;
+            sessions.append(session);
+    return PasteboardEntries::sessionEntries(sessions);
 }
 
 qint64 countRecordings(const QVariantList &entries)

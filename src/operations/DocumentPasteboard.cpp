@@ -211,17 +211,17 @@ QByteArray DocumentPasteboard::provideData(const QString &type)
     };
     QVariant entries;
     if (type == PasteboardEntries::SessionType) {
-        QVariantList list;
+        QList<Session *> sessions;
         for (const QUrl &uri : std::as_const(m_sessionsToCopy))
             if (auto *session = dynamic_cast<Session *>(resolve(uri)))
-                list.append(PasteboardEntries::sessionEntry(*session));
-        entries = list;
+                sessions.append(session);
+        entries = PasteboardEntries::sessionEntries(sessions);
     } else if (type == PasteboardEntries::RecordingType) {
-        QVariantList list;
+        QList<Recording *> recordings;
         for (const QUrl &uri : std::as_const(m_recsToCopy))
             if (auto *recording = dynamic_cast<Recording *>(resolve(uri)))
-                list.append(PasteboardEntries::recordingEntry(*recording));
-        entries = list;
+                recordings.append(recording);
+        entries = PasteboardEntries::recordingEntries(recordings);
     } else if (type == PasteboardEntries::GroupsType) {
         ManagedObject *group = resolve(m_filterToCopy);
         if (!group)

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -41,6 +42,11 @@ QVariantMap speciesEntry(const Species &species);
 QVariantMap recordingEntry(const Recording &recording);
 // {"session", "sessionDetails", "myLocation" (only with a location), "recordings"}.
 QVariantMap sessionEntry(const Session &session);
+
+// The entries of many records at once, in the order given: the species of all their
+// recordings are read in one go instead of recording by recording.
+QVariantList sessionEntries(const QList<Session *> &sessions);
+QVariantList recordingEntries(const QList<Recording *> &recordings);
 
 // The archive of `entries` (a list, or a single dictionary for a group).
 Result<QByteArray> archiveEntries(const QVariant &entries);

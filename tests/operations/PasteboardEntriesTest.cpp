@@ -72,5 +72,23 @@ TEST_F(PasteboardEntriesTest, RestoringKeepsNilAsNoValue)
     EXPECT_EQ(target->filecode(), QStringLiteral("S1"));
 }
 
+TEST_F(PasteboardEntriesTest, EntriesOfManyReadTheSameFromASavedDatabase)
+{
+    addTaxon(a, QStringLiteral("Tst1"));
+    Session *one = addSession(a, QStringLiteral("S1"), QStringLiteral("Weiher"),
+                              QStringLiteral("Ort"),
+                              {QStringLiteral("r1.raw"), QStringLiteral("r2.raw")},
+                              QStringLiteral("Tst1"));
+    Session *two = addSession(a, QStringLiteral("S2"), QString(), QString(),
+                              {QStringLiteral("r3.raw")});
+    ASSERT_TRUE(a.document->save().ok());
+    ASSERT_FALSE(a.context().hasChanges());
+    const QVariantList many = sessionEntries({two, one});
+    EXPECT_EQ(many, (QVariantList{sessionEntry(*two), sessionEntry(*one)}));
+    const QList<Recording *> recordings = one->myRecordings();
+    EXPECT_EQ(recordingEntries(recordings),
+              (QVariantList{recordingEntry(*recordings[0]), recordingEntry(*recordings[1])}));
+}
+
 } // namespace
 } // namespace tessivar::test
