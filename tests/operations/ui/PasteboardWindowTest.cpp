@@ -11,6 +11,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 
 namespace tessivar::test {
 namespace {
@@ -53,7 +54,8 @@ TEST_F(PasteboardWindowTest, CopyAndPasteSitInTheEditMenuAndWorkOnTheFocusedList
         return m_window->focusedList() == DocumentWindowSide::FocusedList::Sessions;
     }));
     const int before = int(m_window->shownSessionIds().size());
-    copy->trigger();
+    // The standard key reaches the command while the table has the focus.
+    QTest::keySequence(m_window->sessionTable(), QKeySequence(QKeySequence::Copy));
     EXPECT_EQ(m_pasteboards.urls(Pasteboards::SessionPasteboard), QList<QUrl>{first.uri()});
     EXPECT_TRUE(m_document->myPasteboard());
     paste->trigger();
