@@ -56,7 +56,8 @@ QStringList DocumentPasteboard::defaultRecordingFields()
 }
 
 DocumentPasteboard::DocumentPasteboard(EVDocument &document, Services services)
-    : QObject(&document), m_document(document), m_services(std::move(services))
+    : QObject(&document), m_document(document), m_services(std::move(services)),
+      m_pasteboards(m_services.pasteboards)
 {
     // A confirmed close takes this document's item off the clipboard: nobody could read
     // its records any more.
@@ -76,8 +77,8 @@ DocumentPasteboard *DocumentPasteboard::of(EVDocument &document, const Services 
 
 DocumentPasteboard::~DocumentPasteboard()
 {
-    if (m_services.pasteboards)
-        m_services.pasteboards->forgetOwner(this);
+    if (m_pasteboards)
+        m_pasteboards->forgetOwner(this);
 }
 
 void DocumentPasteboard::beep() const

@@ -80,6 +80,8 @@ private:
 
     EVDocument &m_document;
     Services m_services;
+    // The application's pasteboards may go first when the program ends.
+    QPointer<Pasteboards> m_pasteboards;
     QList<QUrl> m_sessionsToCopy;
     QList<QUrl> m_recsToCopy;
     QUrl m_filterToCopy;
