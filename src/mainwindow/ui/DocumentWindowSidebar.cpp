@@ -32,6 +32,9 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <functional>
+#include <utility>
+
 // The document window's sidebar commands: new projects, folders and filters, renaming in
 // place, deleting, sorting, drops onto groups and the button that hides the sidebar.
 
@@ -272,6 +275,33 @@ QStringList EVDocumentWindow::flagLabels() const
                                : std::nullopt);
 }
 
+void EVDocumentWindow::reloadGroupsKeepingExpansion()
+{
+    // Subgroups are leaves and never expanded, so every group kept here outlives the
+    // reload; the model answers no row for any other.
+    QList<const Group *> expanded;
+    const std::function<void(const QModelIndex &)> collect = [&](const QModelIndex &parent) {
+        for (int row = 0; row < m_groups->rowCount(parent); ++row) {
+            const QModelIndex at = m_groups->index(row, 0, parent);
+            if (m_groupView->isExpanded(at)) {
+                expanded << m_groups->groupAt(at);
+                collect(at);
+            }
+        }
+    };
+    collect({});
+    Group *selected = selectedGroup();
+    // Opening the rows again is no user's expanding: it makes no subgroups.
+    const bool wasExpanding = std::exchange(m_expandingSubgroups, true);
+    m_groups->reload();
+    for (const Group *group : std::as_const(expanded))
+        if (const QModelIndex at = m_groups->indexOf(group); at.isValid())
+            m_groupView->expand(at);
+    m_expandingSubgroups = wasExpanding;
+    if (const QModelIndex at = m_groups->indexOf(selected); selected && at.isValid())
+        m_groupSelection->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect);
+}
+
 void EVDocumentWindow::createSubGroups(const QModelIndex &row)
 {
     Group *group = m_groups->groupAt(row);
@@ -283,11 +313,13 @@ void EVDocumentWindow::createSubGroups(const QModelIndex &row)
                                                      flagLabels());
         !s)
         qCWarning(lcApp).noquote() << s.errorMessage();
-    m_groups->reload();
+    reloadGroupsKeepingExpansion();
     const QModelIndex again = m_groups->indexOf(group);
+    const bool wasExpanding = std::exchange(m_expandingSubgroups, true);
     m_groupView->expand(again.parent());
     if (wasExpanded)
         m_groupView->expand(again);
+    m_expandingSubgroups = wasExpanding;
     m_groupSelection->setCurrentIndex(again, QItemSelectionModel::ClearAndSelect);
 }
 
@@ -300,7 +332,7 @@ void EVDocumentWindow::deleteSubGroups(const QModelIndex &row)
                                           QItemSelectionModel::ClearAndSelect);
     if (!ProjectSubgroups::deleteSubGroups(*m_document->managedObjectContext(), group))
         return;
-    m_groups->reload();
+    reloadGroupsKeepingExpansion();
 }
 
 void EVDocumentWindow::itemIsExpanding(const QModelIndex &row)
@@ -313,15 +345,13 @@ void EVDocumentWindow::itemIsExpanding(const QModelIndex &row)
         return;
     // Expanding again below must not start another round.
     m_expandingSubgroups = true;
-    Group *selected = selectedGroup();
+    // A selected subgroup is made again: the selection goes to its project.
+    if (Group *selected = selectedGroup(); ProjectSubgroups::isSubgroup(selected))
+        m_groupSelection->setCurrentIndex(m_groups->indexOf(selected->myParent()),
+                                          QItemSelectionModel::ClearAndSelect);
     if (ProjectSubgroups::itemIsExpanding(*m_document->managedObjectContext(), group, true,
-                                          flagLabels())) {
-        m_groups->reload();
-        m_groupView->expand(m_groups->indexOf(group));
-        if (selected && m_groups->indexOf(selected).isValid())
-            m_groupSelection->setCurrentIndex(m_groups->indexOf(selected),
-                                              QItemSelectionModel::ClearAndSelect);
-    }
+                                          flagLabels()))
+        reloadGroupsKeepingExpansion();
     m_expandingSubgroups = false;
 }
 

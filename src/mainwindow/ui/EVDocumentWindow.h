@@ -280,6 +280,8 @@ private:
     void fillGroupFilter();
     // The flag names, from the preference when set.
     QStringList flagLabels() const;
+    // Reads the groups again with the same rows expanded and the same group selected.
+    void reloadGroupsKeepingExpansion();
     void contextDidSave(const ChangeSet &changes);
     void updateTitle();
     // Window behaviour: inspector, activity pane, split limits, Edit ▸ Delete.

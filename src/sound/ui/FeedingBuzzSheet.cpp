@@ -18,7 +18,6 @@ FeedingBuzzSheet::FeedingBuzzSheet(QWidget *parent) : QDialog(parent)
     m_threshold->setCurrentText(QStringLiteral("-30"));
     m_ignoreSocial = new QCheckBox(tr("Skip recordings marked as social calls"), this);
     m_autoFilter = new QCheckBox(tr("Show only recordings with feeding buzzes"), this);
-    m_autoFilter->setEnabled(false);
 
     auto *form = new QFormLayout;
     form->addRow(tr("Threshold (dB):"), m_threshold);
@@ -38,7 +37,7 @@ FeedingBuzzSettings FeedingBuzzSheet::settings() const
     FeedingBuzzSettings s;
     s.threshold = FeedingBuzz::thresholdForDecibels(m_threshold->currentText().toInt());
     s.ignoreSocialCalls = m_ignoreSocial->isChecked();
-    s.autoFilter = false;
+    s.autoFilter = m_autoFilter->isChecked();
     return s;
 }
 

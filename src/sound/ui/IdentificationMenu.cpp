@@ -12,6 +12,8 @@
 #include <QMenu>
 #include <QProgressDialog>
 
+#include <utility>
+
 namespace tessivar {
 
 IdentificationMenu::IdentificationMenu(QMenu *menu, EVDocument *document,
@@ -59,6 +61,8 @@ IdentificationMenu::IdentificationMenu(QMenu *menu, EVDocument *document,
                     m_progress = nullptr;
                 }
                 updateActions();
+                if (std::exchange(m_autoFilter, false))
+                    m_document->filterFeedingBuzzes();
                 if (!problems.isEmpty())
                     tell(tr("Feeding buzzes"),
                          tr("These recordings could not be read and were left as they "
@@ -104,6 +108,7 @@ void IdentificationMenu::startFeedingBuzzScan()
     if (!m_detector->feedingBuzzWorker(m_document->managedObjectContext(), recordings,
                                        settings))
         return;
+    m_autoFilter = settings.autoFilter;
     m_progress = new QProgressDialog(tr("Searching Feeding buzzes"), QString(), 0,
                                      int(recordings.size()), m_window);
     m_progress->setWindowModality(m_window ? Qt::WindowModal : Qt::ApplicationModal);

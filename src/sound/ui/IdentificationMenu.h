@@ -61,6 +61,8 @@ private:
     FeedingBuzzDetector *m_detector = nullptr;
     FeedingBuzzSheet *m_sheet = nullptr;
     QProgressDialog *m_progress = nullptr;
+    // Whether the running scan ends by showing only the feeding buzzes.
+    bool m_autoFilter = false;
 };
 
 } // namespace tessivar

@@ -9,6 +9,8 @@
 #include "mainwindow/ui/SessionTableView.h"
 #include "mainwindow/ui/EVFilterBar.h"
 #include "mainwindow/ui/EVFilterEditor.h"
+#include "mainwindow/ui/SidebarView.h"
+#include "services/Preferences.h"
 #include "model/Group.h"
 #include "model/Recording.h"
 #include "store/ObjectContext.h"
@@ -20,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSettings>
 #include <QToolButton>
 
 namespace tessivar::test {
@@ -160,6 +163,42 @@ TEST_F(FilterWindowTest, FilterBarNarrowsTheRecordingsAndCondenses)
     shoot(*bar, QStringLiteral("filter-bar-narrow.png"));
     bar->resize(1040, bar->height());
     EXPECT_FALSE(bar->condensed());
+}
+
+TEST_F(FilterWindowTest, ExpandingProjectsMakesSubgroupsWhenThePreferenceIsOn)
+{
+    QSettings settings(m_home.file(QStringLiteral("prefs.ini")), QSettings::IniFormat);
+    Preferences preferences(&settings, m_home.path());
+    closeWindow();
+    m_document = openDocument();
+    ASSERT_TRUE(m_document);
+    EVDocumentWindow::Services s = services();
+    s.preferences = &preferences;
+    m_window = std::make_unique<EVDocumentWindow>(m_document.get(), s);
+    m_window->show();
+    ASSERT_TRUE(settle());
+    Group *projects = top(QStringLiteral("projects"));
+    SidebarView *view = m_window->groupView();
+    const auto subgroupCount = [projects] {
+        qsizetype n = 0;
+        for (const Group *project : projects->children())
+            n += project->children().size();
+        return n;
+    };
+    // Off: opening PROJECTS changes nothing.
+    view->collapse(m_window->groupsController()->indexOf(projects));
+    view->expand(m_window->groupsController()->indexOf(projects));
+    EXPECT_EQ(subgroupCount(), 0);
+
+    preferences.setValue(QStringLiteral("AutomaticallyShowSubprojects"), true);
+    const QModelIndex locations = m_window->groupsController()->indexOf(top(QStringLiteral("locations")));
+    view->expand(locations);
+    view->collapse(m_window->groupsController()->indexOf(projects));
+    view->expand(m_window->groupsController()->indexOf(projects));
+    EXPECT_GT(subgroupCount(), 0);
+    // The other open rows stay open.
+    EXPECT_TRUE(view->isExpanded(m_window->groupsController()->indexOf(top(QStringLiteral("locations")))));
+    EXPECT_TRUE(view->isExpanded(m_window->groupsController()->indexOf(projects)));
 }
 
 } // namespace
