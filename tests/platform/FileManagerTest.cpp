@@ -2,15 +2,12 @@
 // the file-manager service as file URIs; without the service the call falls back.
 #include "platform/FileManager.h"
 
+#include "support/PrivateBus.h"
 #include "support/WaitUntil.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QFile>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -34,55 +31,10 @@ public Q_SLOTS:
     }
 };
 
-// A session bus of our own, so that no file manager of the machine is started.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty() || !m_dir.isValid())
-            return;
-        const QString config = m_dir.filePath(QStringLiteral("bus.conf"));
-        QFile file(config);
-        if (!file.open(QIODevice::WriteOnly))
-            return;
-        file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
-                   "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">"
-                   "<busconfig><type>session</type><listen>unix:dir="
-                   + m_dir.path().toUtf8()
-                   + "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-                     "<allow send_destination=\"*\"/><allow receive_sender=\"*\"/>"
-                     "<allow own=\"*\"/></policy></busconfig>");
-        file.close();
-        m_daemon.start(daemon, {QStringLiteral("--config-file=") + config,
-                                QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        if (!m_daemon.waitForStarted(5000) || !m_daemon.waitForReadyRead(5000))
-            return;
-        m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        QDBusConnection::disconnectFromBus(QStringLiteral("filemanager-test"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("filemanager-service"));
-        m_daemon.kill();
-        m_daemon.waitForFinished();
-    }
-    bool isValid() const { return !m_address.isEmpty(); }
-    QDBusConnection connect(const QString &name) const
-    {
-        return QDBusConnection::connectToBus(m_address, name);
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_daemon;
-    QString m_address;
-};
-
 TEST(DesktopFileManagerTest, FoldersAndItemsReachTheService)
 {
     PrivateBus bus;
-    if (!bus.isValid())
+    if (!bus.isRunning())
         GTEST_SKIP() << "dbus-daemon is not available";
     QDBusConnection serviceSide = bus.connect(QStringLiteral("filemanager-service"));
     FakeFileManagerService service;
