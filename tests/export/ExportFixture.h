@@ -30,14 +30,10 @@ protected:
     void SetUp() override
     {
         m_path = m_home.file(QStringLiteral("Survey.tvr3sql"));
-        auto written = FixtureDocument::write(m_path);
-        ASSERT_TRUE(written.ok()) << qPrintable(written.errorMessage());
-        m_contents = *written;
-        DocumentSettings settings;
-        settings.documentsFolder = m_home.path();
-        auto opened = EVDocument::open(m_path, settings);
+        auto opened = FixtureDocument::writeAndOpen(m_path, m_home.path());
         ASSERT_TRUE(opened.ok()) << qPrintable(opened.errorMessage());
-        m_document = std::move(*opened);
+        m_contents = opened->contents;
+        m_document = std::move(opened->document);
         addEdgeSession();
     }
 

@@ -341,4 +341,18 @@ Result<FixtureContents> FixtureDocument::write(const QString &path, QDateTime no
     return contents;
 }
 
+Result<OpenFixture> FixtureDocument::writeAndOpen(const QString &path,
+                                                  const QString &documentsFolder)
+{
+    auto written = write(path);
+    if (!written)
+        return written.error();
+    DocumentSettings settings;
+    settings.documentsFolder = documentsFolder;
+    auto opened = EVDocument::open(path, settings);
+    if (!opened)
+        return opened.error();
+    return OpenFixture{std::move(*written), std::move(*opened)};
+}
+
 } // namespace tessivar::test

@@ -9,7 +9,12 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+namespace tessivar {
+class EVDocument;
+}
 
 namespace tessivar::test {
 
@@ -41,10 +46,18 @@ struct FixtureContents {
 // projects, eight sessions with flags, session types and recording modes, and recordings
 // with identified species of several genera, recording types, marks and weather values.
 // Replaces a file at `path`. Used by window tests and by the screenshot tool; GUI thread.
+// The fixture survey written and opened as a document.
+struct OpenFixture {
+    FixtureContents contents;
+    std::unique_ptr<EVDocument> document;
+};
+
 class FixtureDocument {
 public:
     // `now` dates the sessions (two of them count as just imported); invalid: the clock.
     static Result<FixtureContents> write(const QString &path, QDateTime now = {});
+    // Writes the survey to `path` and opens it with `documentsFolder` as its documents folder.
+    static Result<OpenFixture> writeAndOpen(const QString &path, const QString &documentsFolder);
 };
 
 } // namespace tessivar::test
