@@ -1,3 +1,4 @@
+#include "RecentDocumentsFixture.h"
 #include "services/Preferences.h"
 #include "services/RecentDocumentsController.h"
 #include "services/ScriptedUserInterface.h"
@@ -20,17 +21,8 @@ using namespace tessivar;
 
 namespace {
 
-class ApplicationMenuTest : public ::testing::Test {
+class ApplicationMenuTest : public test::RecentDocumentsFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        m_settings = std::make_unique<QSettings>(m_dir.filePath("prefs.ini"),
-                                                 QSettings::IniFormat);
-        m_preferences = std::make_unique<Preferences>(m_settings.get(), m_dir.path());
-        m_recent = std::make_unique<RecentDocumentsController>(m_preferences.get());
-    }
-
     QString path(const QString &relative) const { return m_dir.filePath(relative); }
     void noteOpened(const QString &relative)
     {
@@ -43,12 +35,6 @@ protected:
             result << (action->isSeparator() ? QStringLiteral("--") : action->text());
         return result;
     }
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<QSettings> m_settings;
-    std::unique_ptr<Preferences> m_preferences;
-    std::unique_ptr<RecentDocumentsController> m_recent;
-    ScriptedUserInterface m_ui;
 };
 
 TEST_F(ApplicationMenuTest, OpenRecentListsTheRecentDatabasesNewestFirst)

@@ -1,3 +1,4 @@
+#include "RecentDocumentsFixture.h"
 #include "services/Preferences.h"
 #include "services/RecentDocumentsController.h"
 #include "services/ScriptedUserInterface.h"
@@ -22,16 +23,8 @@ using namespace tessivar;
 
 namespace {
 
-class RecentListTest : public ::testing::Test {
+class RecentListTest : public test::RecentDocumentsFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        m_settings = std::make_unique<QSettings>(m_dir.filePath("prefs.ini"),
-                                                 QSettings::IniFormat);
-        m_preferences = std::make_unique<Preferences>(m_settings.get(), m_dir.path());
-        m_recent = std::make_unique<RecentDocumentsController>(m_preferences.get());
-    }
     static void touch(const QString &path, const QDateTime &when)
     {
         QFile file(path);
@@ -59,12 +52,6 @@ protected:
         list->selectionModel()->select(list->model()->index(row, 0),
                                        QItemSelectionModel::ClearAndSelect);
     }
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<QSettings> m_settings;
-    std::unique_ptr<Preferences> m_preferences;
-    std::unique_ptr<RecentDocumentsController> m_recent;
-    ScriptedUserInterface m_ui;
 };
 
 TEST_F(RecentListTest, ListsRecordsNewestFirstAndFollowsReopening)
