@@ -12,6 +12,7 @@
 #include "operations/ui/SessionOperations.h"
 #include "operations/ui/ZORVirtualSplit.h"
 #include "store/ObjectContext.h"
+#include "support/Screenshot.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -38,15 +39,6 @@ protected:
         return fact ? dynamic_cast<Session *>(
                           m_document->managedObjectContext()->objectWithId(fact->id))
                     : nullptr;
-    }
-
-    static void save(QWidget *widget, const QString &name)
-    {
-        const QString out = qEnvironmentVariable("TESSIVAR_SCREENSHOT_DIR");
-        if (out.isEmpty())
-            return;
-        const QString path = QDir(out).filePath(name);
-        EXPECT_TRUE(widget->grab().save(path)) << path.toStdString();
     }
 
     template <typename Sheet>
@@ -91,7 +83,7 @@ TEST_F(SessionSplitWindowTest, TheSplitSheetOpensWithTheListedRecordingsDefaults
     EXPECT_EQ(sheet->sessionStartHour()->text(), SessionNightSplit::hourText(defaults.startHour));
     EXPECT_EQ(sheet->sessionEndHour()->text(), SessionNightSplit::hourText(defaults.endHour));
     EXPECT_EQ(sheet->request().startDate, defaults.firstDay);
-    save(sheet, QStringLiteral("session-split-sheet.png"));
+    saveScreenshot(sheet, QStringLiteral("session-split-sheet.png"));
 
     const int before = kot->myRecordings().size();
     const qsizetype listed = m_document->sessionSet().size();
@@ -153,7 +145,7 @@ TEST_F(SessionSplitWindowTest, TheVirtualSplitSheetOffersItsLevels)
     ASSERT_NE(sheet, nullptr);
     QComboBox *levels = sheet->thresholdSelector();
     EXPECT_EQ(levels->count(), 5);
-    save(sheet, QStringLiteral("virtual-split-sheet.png"));
+    saveScreenshot(sheet, QStringLiteral("virtual-split-sheet.png"));
 
     // The separator is never kept; the simulate-only entry disables the post-trigger time.
     levels->setCurrentIndex(3);

@@ -17,6 +17,7 @@
 #include "operations/ui/SessionOperations.h"
 #include "operations/ui/SessionToolsController.h"
 #include "store/ObjectContext.h"
+#include "support/Screenshot.h"
 
 #include <QAction>
 #include <QApplication>
@@ -70,15 +71,6 @@ protected:
         for (int row = 0; row < model->rowCount(); ++row)
             codes.insert(model->sessionAt(row)->filecode());
         return codes;
-    }
-
-    static void save(QWidget *widget, const QString &name)
-    {
-        const QString out = qEnvironmentVariable("TESSIVAR_SCREENSHOT_DIR");
-        if (out.isEmpty())
-            return;
-        const QString path = QDir(out).filePath(name);
-        EXPECT_TRUE(widget->grab().save(path)) << path.toStdString();
     }
 
     OperationsServices m_services;
@@ -237,7 +229,7 @@ TEST_F(SessionToolsWindowTest, TheLogViewerOpensAtTheSessionsFirstRecording)
     EXPECT_TRUE(text.contains(QStringLiteral("14.5°C")));
     EXPECT_TRUE(text.contains(QStringLiteral("µ 12")));
     EXPECT_EQ(viewers.at(1)->logfileTextView()->toPlainText(), QStringLiteral("Logfile not found"));
-    save(viewer, QStringLiteral("log-viewer.png"));
+    saveScreenshot(viewer, QStringLiteral("log-viewer.png"));
 }
 
 TEST_F(SessionToolsWindowTest, TheDatabaseCheckListsAndGoesToSessions)
@@ -259,7 +251,7 @@ TEST_F(SessionToolsWindowTest, TheDatabaseCheckListsAndGoesToSessions)
     EXPECT_FALSE(check->resultTable()->item(1, 0)->icon().isNull());
     check->resultTable()->selectRow(1);
     check->resize(760, 320);
-    save(check, QStringLiteral("db-check.png"));
+    saveScreenshot(check, QStringLiteral("db-check.png"));
 
     check->runDiagnosis();
     ASSERT_TRUE(waitUntil([&] { return shown.size() == 2; }));
@@ -299,7 +291,7 @@ TEST_F(SessionToolsWindowTest, TheFolderRepairOffersWhatItFoundBesideTheRow)
     auto *sheet = m_window->findChild<EVSetupFilelocationFix *>();
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(waitUntil([sheet] { return sheet->isVisible(); }));
-    save(sheet, QStringLiteral("repair-start-sheet.png"));
+    saveScreenshot(sheet, QStringLiteral("repair-start-sheet.png"));
     sheet->findChild<QPushButton *>(QStringLiteral("startButton"))->click();
     ASSERT_TRUE(waitUntil([this] { return m_tools->repairPopover() != nullptr; }));
     FilelocRepairWorker *popover = m_tools->repairPopover();
