@@ -3,6 +3,7 @@
 #include "mainwindow/DocumentWorkQueues.h"
 #include "mainwindow/EVDocument.h"
 #include "model/Session.h"
+#include "operations/SimpleAlert.h"
 #include "services/UserInterfaceService.h"
 #include "store/ObjectContext.h"
 #include "store/Store.h"
@@ -14,22 +15,6 @@
 #include <QThreadPool>
 
 namespace tessivar {
-
-namespace {
-
-
-Alert simpleAlert(AlertStyle style, const QString &title, const QString &text,
-                  QObject *window = nullptr)
-{
-    Alert alert;
-    alert.style = style;
-    alert.title = title;
-    alert.text = text;
-    alert.window = window;
-    return alert;
-}
-
-} // namespace
 
 RecordingAdder::RecordingAdder(EVDocument &document, UserInterfaceService &ui, Options options,
                                QObject *window)

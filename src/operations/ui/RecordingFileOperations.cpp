@@ -15,6 +15,7 @@
 #include "operations/RecordingAdder.h"
 #include "operations/RecordingExport.h"
 #include "operations/SessionRemoval.h"
+#include "operations/SimpleAlert.h"
 #include "operations/ui/RecordingDetailsPane.h"
 #include "platform/FileManager.h"
 #include "services/Preferences.h"
@@ -45,17 +46,6 @@ QString tr(const char *text)
 EVDocumentWindow *windowOf(EVDocument &document)
 {
     return dynamic_cast<EVDocumentWindow *>(document.windowSide());
-}
-
-Alert simpleAlert(AlertStyle style, const QString &title, const QString &text,
-                  QObject *window = nullptr)
-{
-    Alert alert;
-    alert.style = style;
-    alert.title = title;
-    alert.text = text;
-    alert.window = window;
-    return alert;
 }
 
 void tell(UserInterfaceService &ui, Alert alert, QObject *window)
