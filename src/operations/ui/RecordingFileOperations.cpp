@@ -225,19 +225,27 @@ void deleteRecordings(EVDocument &document, const QList<ObjectId> &ids,
     });
 }
 
-void exportWaveFiles(EVDocument &document, QObject *window, const RecordingOperationsServices &s)
+// The folder the user chooses in an open panel; empty when cancelled.
+QString chooseFolder(UserInterfaceService &ui, QObject *window, const QString &title,
+                     const QString &message)
 {
     PanelRequest request;
-    request.title = tr("Convert to wave");
-    request.message = tr("Save the wav files to a new or existing folder.");
+    request.title = title;
+    request.message = message;
     request.chooseDirectories = true;
     request.window = window;
-    const QStringList chosen = s.ui->openPanel(request);
-    if (chosen.isEmpty())
+    const QStringList chosen = ui.openPanel(request);
+    return chosen.isEmpty() ? QString() : chosen.first();
+}
+
+void exportWaveFiles(EVDocument &document, QObject *window, const RecordingOperationsServices &s)
+{
+    const QString target = chooseFolder(*s.ui, window, tr("Convert to wave"),
+                                        tr("Save the wav files to a new or existing folder."));
+    if (target.isEmpty())
         return;
     const QList<RecordingExport::Source> sources =
         RecordingExport::sources(document.selectedRecordingRecords());
-    const QString target = chosen.first();
     UserInterfaceService *ui = s.ui;
     QPointer<QObject> guard(window);
     QPointer<EVDocument> document_(&document);
@@ -260,17 +268,13 @@ void exportWaveFiles(EVDocument &document, QObject *window, const RecordingOpera
 
 void copyRecordings(EVDocument &document, QObject *window, const RecordingOperationsServices &s)
 {
-    PanelRequest request;
-    request.title = tr("Choose copy destination");
-    request.message = tr("Choose a location to copy selected recordings to");
-    request.chooseDirectories = true;
-    request.window = window;
-    const QStringList chosen = s.ui->openPanel(request);
-    if (chosen.isEmpty())
+    const QString destination =
+        chooseFolder(*s.ui, window, tr("Choose copy destination"),
+                     tr("Choose a location to copy selected recordings to"));
+    if (destination.isEmpty())
         return;
     const QList<RecordingExport::Source> sources =
         RecordingExport::sources(document.selectedRecordingRecords());
-    const QString destination = chosen.first();
     UserInterfaceService *ui = s.ui;
     QPointer<QObject> guard(window);
     DocumentWorkQueues *queues = document.workQueues();
