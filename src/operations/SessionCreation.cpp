@@ -107,6 +107,15 @@ Alert noSessionSetAlert()
     return alert;
 }
 
+void addToSessionSet(DocumentSelection &selection, const QList<ObjectId> &ids)
+{
+    QList<ObjectId> listed = selection.sessionSet();
+    for (const ObjectId &id : ids)
+        if (!listed.contains(id))
+            listed.append(id);
+    selection.setSessionSet(selection.sessionSetSource(), listed);
+}
+
 Session *addSession(EVDocument &document, Alert *alert)
 {
     if (!document.selection()) {
@@ -261,11 +270,7 @@ Status publish(EVDocument &document, const QList<Session *> &sessions,
     for (Session *session : sessions)
         ids << session->objectId();
     if (DocumentSelection *selection = document.selection()) {
-        QList<ObjectId> listed = selection->sessionSet();
-        for (const ObjectId &id : std::as_const(ids))
-            if (!listed.contains(id))
-                listed.append(id);
-        selection->setSessionSet(selection->sessionSetSource(), listed);
+        addToSessionSet(*selection, ids);
         selection->setSelectedSessions(ids);
     }
     if (DocumentWindowSide *window = document.windowSide()) {

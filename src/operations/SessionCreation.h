@@ -12,6 +12,7 @@
 
 namespace tessivar {
 
+class DocumentSelection;
 class EVDocument;
 class Group;
 class Session;
@@ -39,6 +40,9 @@ AddPlan addPlan(const Group *group);
 
 // "No Session set object": the document has no session list to add to.
 Alert noSessionSetAlert();
+
+// Appends the sessions of `ids` the session list does not show yet, keeping its source.
+void addToSessionSet(DocumentSelection &selection, const QList<ObjectId> &ids);
 
 // The empty session, made under "Add Session"; null (and `alert` set) without a session
 // set. The caller opens the inspector.

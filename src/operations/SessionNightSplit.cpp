@@ -7,6 +7,7 @@
 #include "model/Recording.h"
 #include "model/Session.h"
 #include "model/SessionDetails.h"
+#include "operations/SessionCreation.h"
 #include "store/ObjectContext.h"
 
 #include <QCoreApplication>
@@ -151,11 +152,7 @@ QList<Session *> split(EVDocument &document, Session &source,
     for (Session *session : std::as_const(nights))
         ids << session->objectId();
     if (DocumentSelection *selection = document.selection()) {
-        QList<ObjectId> listed = selection->sessionSet();
-        for (const ObjectId &id : std::as_const(ids))
-            if (!listed.contains(id))
-                listed.append(id);
-        selection->setSessionSet(selection->sessionSetSource(), listed);
+        SessionCreation::addToSessionSet(*selection, ids);
         if (!ids.isEmpty())
             selection->setSelectedSessions({ids.last()});
     }
