@@ -10,12 +10,7 @@
 
 namespace tessivar {
 
-namespace {
-
-constexpr int WrapFlags = Qt::TextWordWrap | Qt::TextWrapAnywhere;
-
-// Fonts measured on a 72-dpi device, so that widths are points.
-const QPaintDevice *pointDevice()
+QPaintDevice *pointPaintDevice()
 {
     static QImage device = [] {
         QImage image(1, 1, QImage::Format_ARGB32);
@@ -25,6 +20,10 @@ const QPaintDevice *pointDevice()
     }();
     return &device;
 }
+
+namespace {
+
+constexpr int WrapFlags = Qt::TextWordWrap | Qt::TextWrapAnywhere;
 
 } // namespace
 
@@ -53,7 +52,7 @@ double TablePrintPager::layOut(const QSizeF &page)
         const QString key = font.key();
         auto it = metrics.find(key);
         if (it == metrics.end())
-            it = metrics.insert(key, QFontMetricsF(font, pointDevice()));
+            it = metrics.insert(key, QFontMetricsF(font, pointPaintDevice()));
         return *it;
     };
     const double padding = 2 * MSTablePrint::CellPadding;

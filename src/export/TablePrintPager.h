@@ -8,8 +8,13 @@
 
 class QPainter;
 class QPagedPaintDevice;
+class QPaintDevice;
 
 namespace tessivar {
+
+// A paint device of 72 dots per inch, so that fonts measured or documents laid out on it
+// use points: the page geometry then reads the same on screen, on paper and in a PDF.
+QPaintDevice *pointPaintDevice();
 
 // A table of text rows laid out in pages and painted page by page, with the look of an
 // MSTablePrint (backgrounds, text styles, padding, alignment). Column widths follow the

@@ -19,19 +19,6 @@ namespace tessivar::TablePrinting {
 
 namespace {
 
-// A paint device of 72 dots per inch, so that the document's units are points: the page
-// geometry then reads the same on screen, on paper and in a PDF.
-QPaintDevice *pointDevice()
-{
-    static QImage device = [] {
-        QImage image(1, 1, QImage::Format_ARGB32);
-        image.setDotsPerMeterX(qRound(72 / 0.0254));
-        image.setDotsPerMeterY(qRound(72 / 0.0254));
-        return image;
-    }();
-    return &device;
-}
-
 constexpr double DocumentFontSize = 8.0;
 
 } // namespace
@@ -91,8 +78,8 @@ QSizeF printableSize(const QPageLayout &layout, double scale)
 double layOut(QTextDocument &document, const QSizeF &size)
 {
     QAbstractTextDocumentLayout *layout = document.documentLayout();
-    if (layout->paintDevice() != pointDevice())
-        layout->setPaintDevice(pointDevice());
+    if (layout->paintDevice() != pointPaintDevice())
+        layout->setPaintDevice(pointPaintDevice());
     document.setDocumentMargin(0);
     document.setPageSize(size);
     // Asking for the size completes the layout of the whole text.
