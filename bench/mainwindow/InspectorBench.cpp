@@ -8,6 +8,7 @@
 #include "model/Location.h"
 #include "model/Session.h"
 #include "store/ObjectContext.h"
+#include "support/BenchDocument.h"
 #include "support/BenchProcess.h"
 #include "support/RawSqlite.h"
 
@@ -32,13 +33,10 @@ std::unique_ptr<InspectorDocument> makeDocument(benchmark::State &state, int cou
     auto made = std::make_unique<InspectorDocument>();
     DocumentSettings settings;
     settings.documentsFolder = made->dir.path();
-    auto document = EVDocument::createNew(
-        made->dir.filePath(QStringLiteral("Inspector.tvr3sql")), settings);
-    if (!document) {
-        skipWithError(state, document.errorMessage());
+    made->document = createBenchDocument(
+        state, made->dir.filePath(QStringLiteral("Inspector.tvr3sql")), settings);
+    if (!made->document)
         return nullptr;
-    }
-    made->document = std::move(document.value());
     ObjectContext *context = made->document->managedObjectContext();
     QList<Location *> locations;
     for (int i = 0; i < 20; ++i) {
@@ -61,14 +59,7 @@ std::unique_ptr<InspectorDocument> makeDocument(benchmark::State &state, int cou
         skipWithError(state, saved.errorMessage());
         return nullptr;
     }
-    QList<ObjectId> ids;
-    QStringList keys;
-    for (Session *session : sessions) {
-        ids << session->objectId();
-        keys << QString::number(session->objectId().primaryKey());
-    }
-    made->idList = keys.join(QLatin1Char(','));
-    made->document->selection()->setSelectedSessions(ids);
+    made->idList = selectBenchSessions(*made->document, sessions);
     // Measure reads of the file, not of records the set-up left in memory.
     made->document->managedObjectContext()->rollback();
     return made;

@@ -8,6 +8,7 @@
 #include "model/Session.h"
 #include "services/SharedMenu.h"
 #include "store/ObjectContext.h"
+#include "support/BenchDocument.h"
 #include "support/BenchProcess.h"
 #include "support/RawSqlite.h"
 
@@ -34,13 +35,10 @@ std::unique_ptr<MenuDocument> makeDocument(benchmark::State &state, int count)
     auto made = std::make_unique<MenuDocument>();
     DocumentSettings settings;
     settings.documentsFolder = made->dir.path();
-    auto document = EVDocument::createNew(made->dir.filePath(QStringLiteral("Menus.tvr3sql")),
-                                          settings);
-    if (!document) {
-        skipWithError(state, document.errorMessage());
+    made->document = createBenchDocument(
+        state, made->dir.filePath(QStringLiteral("Menus.tvr3sql")), settings);
+    if (!made->document)
         return nullptr;
-    }
-    made->document = std::move(document.value());
     ObjectContext *context = made->document->managedObjectContext();
     QList<Session *> sessions;
     for (int i = 0; i < count; ++i) {
@@ -54,14 +52,7 @@ std::unique_ptr<MenuDocument> makeDocument(benchmark::State &state, int count)
         skipWithError(state, saved.errorMessage());
         return nullptr;
     }
-    QList<ObjectId> ids;
-    QStringList keys;
-    for (Session *session : sessions) {
-        ids.append(session->objectId());
-        keys.append(QString::number(session->objectId().primaryKey()));
-    }
-    made->idList = keys.join(QLatin1Char(','));
-    made->document->selection()->setSelectedSessions(ids);
+    made->idList = selectBenchSessions(*made->document, sessions);
     return made;
 }
 

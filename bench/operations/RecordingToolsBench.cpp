@@ -15,6 +15,7 @@
 #include "store/FetchRequest.h"
 #include "store/ObjectContext.h"
 #include "store/Store.h"
+#include "support/BenchDocument.h"
 #include "support/BenchProcess.h"
 #include "support/BenchStore.h"
 #include "support/RawSqlite.h"
@@ -27,14 +28,6 @@
 
 namespace tessivar {
 namespace {
-
-DocumentSettings benchSettings(const QString &folder)
-{
-    DocumentSettings settings;
-    settings.documentsFolder = folder;
-    settings.autosavesInPlace = false;
-    return settings;
-}
 
 void BM_RetimeFromLog5000Of200000Lines(benchmark::State &state)
 {
@@ -61,13 +54,11 @@ void BM_RetimeFromLog5000Of200000Lines(benchmark::State &state)
         return;
     }
     out.close();
-    auto created = EVDocument::createNew(root + QStringLiteral("/Retime.tvr3sql"),
-                                         benchSettings(root));
-    if (!created) {
-        skipWithError(state, created.errorMessage());
+    const std::unique_ptr<EVDocument> created =
+        createBenchDocument(state, root + QStringLiteral("/Retime.tvr3sql"), benchSettings(root));
+    if (!created)
         return;
-    }
-    EVDocument &document = *created.value();
+    EVDocument &document = *created;
     ObjectContext &context = *document.managedObjectContext();
     Session *session = Session::insert(context);
     session->setFilecode(QStringLiteral("S1"));

@@ -14,6 +14,7 @@
 #include "sound/CallFinderSettings.h"
 #include "sound/EVFindCalls.h"
 #include "store/ObjectContext.h"
+#include "support/BenchDocument.h"
 #include "support/BenchProcess.h"
 #include "support/BenchThreads.h"
 #include "support/RawSqlite.h"
@@ -32,27 +33,17 @@
 namespace tessivar {
 namespace {
 
-DocumentSettings benchSettings(const QString &folder)
-{
-    DocumentSettings settings;
-    settings.documentsFolder = folder;
-    settings.autosavesInPlace = false;
-    return settings;
-}
-
 void BM_SplitSession20000Into30Nights(benchmark::State &state)
 {
     ensureCoreApplication();
     const QString root = QStringLiteral("/tmp/tessivar-bench-nightsplit");
     QDir(root).removeRecursively();
     QDir().mkpath(root + QStringLiteral("/S1"));
-    auto created = EVDocument::createNew(root + QStringLiteral("/Split.tvr3sql"),
-                                         benchSettings(root));
-    if (!created) {
-        skipWithError(state, created.errorMessage());
+    const std::unique_ptr<EVDocument> created =
+        createBenchDocument(state, root + QStringLiteral("/Split.tvr3sql"), benchSettings(root));
+    if (!created)
         return;
-    }
-    EVDocument &document = *created.value();
+    EVDocument &document = *created;
     ObjectContext &context = *document.managedObjectContext();
     Session *session = Session::insert(context);
     session->setFilecode(QStringLiteral("S1"));
@@ -143,13 +134,11 @@ void BM_VirtualSplit1000Recordings(benchmark::State &state)
         }
     }
     QDir(root).remove(QStringLiteral("VSplit.tvr3sql"));
-    auto created = EVDocument::createNew(root + QStringLiteral("/VSplit.tvr3sql"),
-                                         benchSettings(root));
-    if (!created) {
-        skipWithError(state, created.errorMessage());
+    const std::unique_ptr<EVDocument> created =
+        createBenchDocument(state, root + QStringLiteral("/VSplit.tvr3sql"), benchSettings(root));
+    if (!created)
         return;
-    }
-    EVDocument &document = *created.value();
+    EVDocument &document = *created;
     ObjectContext &context = *document.managedObjectContext();
     Session *session = Session::insert(context);
     (void)session->setFilelocation(folder);

@@ -24,6 +24,7 @@
 #include <QEventLoop>
 #include <QFile>
 
+#include "support/BenchDocument.h"
 #include "support/BenchThreads.h"
 
 #include <benchmark/benchmark.h>
@@ -118,11 +119,8 @@ std::unique_ptr<EVDocument> buildDocument(QList<ObjectId> &ids)
     const QString work = QDir(root).filePath(QStringLiteral("run"));
     QDir(work).removeRecursively();
     QDir().mkpath(work);
-    DocumentSettings settings;
-    settings.documentsFolder = work;
-    settings.autosavesInPlace = false;
     auto created = EVDocument::createNew(QDir(work).filePath(QStringLiteral("Run.tvr3sql")),
-                                         settings);
+                                         benchSettings(work));
     if (!created)
         return nullptr;
     std::unique_ptr<EVDocument> document = std::move(created.value());
