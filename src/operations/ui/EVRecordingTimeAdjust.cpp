@@ -5,7 +5,6 @@
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -18,12 +17,8 @@ EVRecordingTimeAdjust::EVRecordingTimeAdjust(EVDocument *document, QWidget *wind
 {
     prepareSheet(this, "EVRecordingTimeAdjust");
     setWindowTitle(tr("Shift Recording Times"));
-    auto *layout = new QVBoxLayout(this);
-    auto *intro = new QLabel(tr("Add to the time of every selected recording "
-                                "(negative numbers shift backwards):"),
-                             this);
-    intro->setWordWrap(true);
-    layout->addWidget(intro);
+    QVBoxLayout *layout = columnWithIntro(this, tr("Add to the time of every selected recording "
+                                                   "(negative numbers shift backwards):"));
     auto *form = new QFormLayout;
     m_dayOffset = offsetField(this, "dayOffset");
     m_hourOffset = offsetField(this, "hourOffset");

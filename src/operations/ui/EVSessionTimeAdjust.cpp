@@ -6,7 +6,6 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -19,12 +18,8 @@ EVSessionTimeAdjust::EVSessionTimeAdjust(EVDocument *document, QWidget *window)
 {
     prepareSheet(this, "EVSessionTimeAdjust");
     setWindowTitle(tr("Shift Session Times"));
-    auto *layout = new QVBoxLayout(this);
-    auto *intro = new QLabel(tr("Shift the selected sessions by (negative numbers shift "
-                                "backwards):"),
-                             this);
-    intro->setWordWrap(true);
-    layout->addWidget(intro);
+    QVBoxLayout *layout = columnWithIntro(this, tr("Shift the selected sessions by (negative "
+                                                   "numbers shift backwards):"));
     auto *form = new QFormLayout;
     m_dayOffset = offsetField(this, "dayOffset");
     m_hourOffset = offsetField(this, "hourOffset");

@@ -1,10 +1,21 @@
 #include "operations/ui/ShiftSheetParts.h"
 
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace tessivar::ShiftSheetParts {
+
+QVBoxLayout *columnWithIntro(QDialog *sheet, const QString &intro)
+{
+    auto *layout = new QVBoxLayout(sheet);
+    auto *label = new QLabel(intro, sheet);
+    label->setWordWrap(true);
+    layout->addWidget(label);
+    return layout;
+}
 
 QLineEdit *offsetField(QWidget *parent, const char *name)
 {

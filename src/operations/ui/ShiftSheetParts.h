@@ -4,6 +4,7 @@
 
 class QDialogButtonBox;
 class QLineEdit;
+class QVBoxLayout;
 
 namespace tessivar::ShiftSheetParts {
 
@@ -13,6 +14,8 @@ QLineEdit *offsetField(QWidget *parent, const char *name);
 int wholeNumber(const QLineEdit *field);
 // Window-modal, deleted when it ends.
 void prepareSheet(QDialog *sheet, const char *name);
+// The sheet's column of controls, opening with `intro` as a wrapped line of text.
+QVBoxLayout *columnWithIntro(QDialog *sheet, const QString &intro);
 // OK and Cancel; Cancel rejects the sheet.
 QDialogButtonBox *okCancel(QDialog *sheet);
 
