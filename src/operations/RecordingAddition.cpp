@@ -5,6 +5,7 @@
 #include "model/Recording.h"
 #include "model/Session.h"
 #include "model/SessionDetails.h"
+#include "operations/SimpleAlert.h"
 #include "sound/EVSoundContainerLight.h"
 #include "store/ObjectContext.h"
 
@@ -296,21 +297,16 @@ Result<int> apply(EVDocument &document, const ObjectId &session, const Plan &pla
 
 Alert singleSessionAlert(QObject *window)
 {
-    Alert alert;
-    alert.title = tr("Select a single Session");
-    alert.text = tr("To add recordings a single session has to be selected.");
-    alert.window = window;
-    return alert;
+    return simpleAlert(AlertStyle::Warning, tr("Select a single Session"),
+                       tr("To add recordings a single session has to be selected."), window);
 }
 
 Alert panelLocationAlert(QObject *window)
 {
-    Alert alert;
-    alert.title = tr("Different file location");
-    alert.text = tr("The selected path differs from the session's file location, which must "
-                    "be unique. Please create a new session to add recordings to.");
-    alert.window = window;
-    return alert;
+    return simpleAlert(AlertStyle::Warning, tr("Different file location"),
+                       tr("The selected path differs from the session's file location, which "
+                          "must be unique. Please create a new session to add recordings to."),
+                       window);
 }
 
 Alert differentLocationAlert(QObject *window)
@@ -330,12 +326,10 @@ Alert differentLocationAlert(QObject *window)
 
 Alert noSoundFilesAlert(QObject *window)
 {
-    Alert alert;
-    alert.title = tr("No sound files");
-    alert.text = tr("The selection contained no recognized sound files. No recordings were "
-                    "added.");
-    alert.window = window;
-    return alert;
+    return simpleAlert(AlertStyle::Warning, tr("No sound files"),
+                       tr("The selection contained no recognized sound files. No recordings "
+                          "were added."),
+                       window);
 }
 
 std::optional<Alert> skippedAlert(const Batch &batch, QObject *window)
