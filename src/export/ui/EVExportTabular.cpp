@@ -27,6 +27,21 @@
 
 namespace tessivar {
 
+namespace {
+
+// Told when the output lists no field; `text` says what could not be done without one.
+void tellNoFieldsSelected(UserInterfaceService &ui, QObject *window, const QString &text)
+{
+    Alert alert;
+    alert.title = EVExportTabular::tr("No fields selected");
+    alert.text = text;
+    alert.buttons = {EVExportTabular::tr("Ok")};
+    alert.window = window;
+    ui.alert(alert);
+}
+
+} // namespace
+
 EVExportTabular::EVExportTabular(EVDocument *document, Services services, QWidget *parent)
     : QDialog(parent), m_document(document), m_services(std::move(services))
 {
@@ -172,12 +187,9 @@ void EVExportTabular::newExportPreset()
     m_outputFields->commitEditing();
     if (m_outputFields->objects().isEmpty()) {
         m_presetPopup->setCurrentIndex(0);
-        Alert alert;
-        alert.title = tr("No fields selected");
-        alert.text = tr("Please select fields for export before creating a new export preset.");
-        alert.buttons = {tr("Ok")};
-        alert.window = this;
-        m_services.ui->alert(alert);
+        tellNoFieldsSelected(*m_services.ui, this,
+                             tr("Please select fields for export before creating a new "
+                                "export preset."));
         return;
     }
     if (m_presetPopup->currentIndex() >= FixedPresetEntries)
@@ -270,12 +282,8 @@ void EVExportTabular::startExport(int target)
     const QStringList fields = ExportFieldLists::keyPaths(m_outputFields->objects());
     // Plain text names no field: an export of nothing but plain text is none.
     if (fields.isEmpty()) {
-        Alert alert;
-        alert.title = tr("No fields selected");
-        alert.text = tr("Please select fields for export before exporting data.");
-        alert.buttons = {tr("Ok")};
-        alert.window = this;
-        m_services.ui->alert(alert);
+        tellNoFieldsSelected(*m_services.ui, this,
+                             tr("Please select fields for export before exporting data."));
         return;
     }
     if (target != ToFile && target != ToClipboard)
