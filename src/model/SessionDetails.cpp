@@ -1,6 +1,7 @@
 #include "model/SessionDetails.h"
 
 #include "base/Archive.h"
+#include "base/LeadingInteger.h"
 #include "base/Log.h"
 #include "model/Session.h"
 #include "store/ObjectContext.h"
@@ -30,24 +31,7 @@ void SessionDetails::awakeFromInsert()
 
 qint64 SessionDetails::leadingInteger(const QString &text)
 {
-    qsizetype i = 0;
-    while (i < text.size() && text.at(i).isSpace())
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+'))) {
-        negative = text.at(i) == QLatin1Char('-');
-        ++i;
-    }
-    constexpr qint64 max = std::numeric_limits<qint64>::max();
-    qint64 magnitude = 0;
-    for (; i < text.size() && text.at(i) >= QLatin1Char('0') && text.at(i) <= QLatin1Char('9');
-         ++i) {
-        const int digit = text.at(i).unicode() - '0';
-        if (magnitude > (max - digit) / 10)
-            return negative ? std::numeric_limits<qint64>::min() : max;
-        magnitude = magnitude * 10 + digit;
-    }
-    return negative ? -magnitude : magnitude;
+    return tessivar::leadingInteger(text);
 }
 
 void SessionDetails::setThresholdUI(const QString &v)
