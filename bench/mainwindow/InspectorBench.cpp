@@ -93,10 +93,8 @@ void BM_InspectorOpen5000Selected(benchmark::State &state)
         clock.stopOurs();
         state.PauseTiming();
         clock.startFloor();
-        if (raw.readAll(sessionsSql) < 0 || raw.readAll(detailsSql) < 0) {
-            skipWithError(state, raw.errorMessage());
+        if (!raw.readAllOrSkip(state, sessionsSql) || !raw.readAllOrSkip(state, detailsSql))
             return;
-        }
         clock.stopFloor();
         state.ResumeTiming();
     }

@@ -77,11 +77,9 @@ void BM_SessionMenuMarks5000Selected(benchmark::State &state)
         benchmark::DoNotOptimize(types.states());
         state.PauseTiming();
         clock.startFloor();
-        if (raw.readAll(sql.arg(QStringLiteral("sessionType"), made->idList)) < 0
-            || raw.readAll(sql.arg(QStringLiteral("flagged"), made->idList)) < 0) {
-            skipWithError(state, raw.errorMessage());
+        if (!raw.readAllOrSkip(state, sql.arg(QStringLiteral("sessionType"), made->idList))
+            || !raw.readAllOrSkip(state, sql.arg(QStringLiteral("flagged"), made->idList)))
             return;
-        }
         clock.stopFloor();
         state.ResumeTiming();
     }

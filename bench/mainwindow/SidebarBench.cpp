@@ -156,10 +156,8 @@ void BM_UpdateLocationsInSidebarWithBothSaves(benchmark::State &state)
         clock.stopOurs();
         state.PauseTiming();
         clock.startFloor();
-        if (raw.readAll(floorSql) < 0) {
-            skipWithError(state, raw.errorMessage());
+        if (!raw.readAllOrSkip(state, floorSql))
             return;
-        }
         clock.stopFloor();
         state.ResumeTiming();
     }
@@ -198,10 +196,8 @@ void BM_SidebarFirstPaintWithEveryBadge(benchmark::State &state)
         againMs += again.nsecsElapsed() / 1e6;
         clock.startFloor();
         for (const QString &sql : floorSql)
-            if (raw.readAll(sql) < 0) {
-                skipWithError(state, raw.errorMessage());
+            if (!raw.readAllOrSkip(state, sql))
                 return;
-            }
         clock.stopFloor();
         state.ResumeTiming();
     }

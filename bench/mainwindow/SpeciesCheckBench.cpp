@@ -57,10 +57,8 @@ void BM_SpeciesCheckQueryLargeSurvey(benchmark::State &state)
         state.counters["found"] = double(keys.value().size());
         state.PauseTiming();
         clock.startFloor();
-        if (raw.readAll(kSameQuery) < 0) {
-            skipWithError(state, raw.errorMessage());
+        if (!raw.readAllOrSkip(state, kSameQuery))
             return;
-        }
         clock.stopFloor();
         state.ResumeTiming();
     }

@@ -81,10 +81,8 @@ void BM_DatabaseCheckWithRecordingCheck(benchmark::State &state)
         check.start(store, *ids, options);
         startMs += double(started.nsecsElapsed()) / 1e6;
         clock.startFloor();
-        if (raw.readAll(floorSql) < 0) {
-            skipWithError(state, raw.errorMessage());
+        if (!raw.readAllOrSkip(state, floorSql))
             return;
-        }
         clock.stopFloor();
         state.ResumeTiming();
     }

@@ -1,5 +1,7 @@
 #include "support/RawSqlite.h"
 
+#include "support/BenchProcess.h"
+
 #include "store/Schema.h"
 
 #include <QStringList>
@@ -78,6 +80,14 @@ qint64 RawSqlite::readAll(const QString &sql, const QVariantList &bindings,
     }
     sqlite3_finalize(stmt);
     return rows;
+}
+
+bool RawSqlite::readAllOrSkip(benchmark::State &state, const QString &sql)
+{
+    if (readAll(sql) >= 0)
+        return true;
+    skipWithError(state, m_error);
+    return false;
 }
 
 bool RawSqlite::exec(const QString &sql)

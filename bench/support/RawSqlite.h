@@ -33,6 +33,9 @@ public:
     // column is appended to it.
     qint64 readAll(const QString &sql, const QVariantList &bindings = {},
                    QVariantList *firstColumn = nullptr);
+    // readAll for a floor inside a benchmark loop: on an error, skips the benchmark with the
+    // message and answers false.
+    bool readAllOrSkip(benchmark::State &state, const QString &sql);
     // Runs statements without results; false on an error.
     bool exec(const QString &sql);
 
