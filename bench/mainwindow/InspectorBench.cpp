@@ -21,21 +21,10 @@
 namespace tessivar {
 namespace {
 
-struct InspectorDocument {
-    QTemporaryDir dir;
-    std::unique_ptr<EVDocument> document;
-    QString idList;
-};
-
-std::unique_ptr<InspectorDocument> makeDocument(benchmark::State &state, int count)
+std::unique_ptr<TempBenchDocument> makeDocument(benchmark::State &state, int count)
 {
-    ensureCoreApplication();
-    auto made = std::make_unique<InspectorDocument>();
-    DocumentSettings settings;
-    settings.documentsFolder = made->dir.path();
-    made->document = createBenchDocument(
-        state, made->dir.filePath(QStringLiteral("Inspector.tvr3sql")), settings);
-    if (!made->document)
+    auto made = createTempBenchDocument(state, QStringLiteral("Inspector.tvr3sql"));
+    if (!made)
         return nullptr;
     ObjectContext *context = made->document->managedObjectContext();
     QList<Location *> locations;

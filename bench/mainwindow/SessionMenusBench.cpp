@@ -23,21 +23,10 @@ namespace tessivar {
 namespace {
 
 // A new database of `count` sessions of varied modes and flags, all selected.
-struct MenuDocument {
-    QTemporaryDir dir;
-    std::unique_ptr<EVDocument> document;
-    QString idList;
-};
-
-std::unique_ptr<MenuDocument> makeDocument(benchmark::State &state, int count)
+std::unique_ptr<TempBenchDocument> makeDocument(benchmark::State &state, int count)
 {
-    ensureCoreApplication();
-    auto made = std::make_unique<MenuDocument>();
-    DocumentSettings settings;
-    settings.documentsFolder = made->dir.path();
-    made->document = createBenchDocument(
-        state, made->dir.filePath(QStringLiteral("Menus.tvr3sql")), settings);
-    if (!made->document)
+    auto made = createTempBenchDocument(state, QStringLiteral("Menus.tvr3sql"));
+    if (!made)
         return nullptr;
     ObjectContext *context = made->document->managedObjectContext();
     QList<Session *> sessions;

@@ -10,6 +10,7 @@
 #include "support/BenchProcess.h"
 
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -38,6 +39,29 @@ inline std::unique_ptr<EVDocument> createBenchDocument(benchmark::State &state,
         return nullptr;
     }
     return std::move(created.value());
+}
+
+// A new document in a temporary folder of its own, gone with it; `idList` for the
+// benchmark's selected sessions (selectBenchSessions).
+struct TempBenchDocument {
+    QTemporaryDir dir;
+    std::unique_ptr<EVDocument> document;
+    QString idList;
+};
+
+// Creates `fileName` in a new temporary folder, which is also its documents folder; on
+// failure skips the benchmark with the error and returns null.
+inline std::unique_ptr<TempBenchDocument> createTempBenchDocument(benchmark::State &state,
+                                                                  const QString &fileName)
+{
+    ensureCoreApplication();
+    auto made = std::make_unique<TempBenchDocument>();
+    DocumentSettings settings;
+    settings.documentsFolder = made->dir.path();
+    made->document = createBenchDocument(state, made->dir.filePath(fileName), settings);
+    if (!made->document)
+        return nullptr;
+    return made;
 }
 
 // Selects `sessions`, saved, in the document and returns their primary keys as an SQL list
