@@ -11,12 +11,13 @@
 #include "store/ObjectContext.h"
 
 #include <QCoreApplication>
-#include <QHash>
 #include <QSaveFile>
 #include <QVariantMap>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace tessivar::RecordingCoordinates {
 
@@ -35,32 +36,36 @@ double degrees(const QString &text)
 }
 
 // The abbreviations of each recording's species, each followed by a blank, in the order of
-// the species set. Read in a few queries when the context holds no unsaved change (the
-// stored rows are then the truth); one list per recording otherwise.
-QHash<const Recording *, QString> speciesAbbrevs(const QList<Recording *> &recordings)
+// the species set; one text per entry of `recordings`. Read in a few queries when the
+// context holds no unsaved change (the stored rows are then the truth); one list per
+// recording otherwise.
+QList<QString> speciesAbbrevs(const QList<Recording *> &recordings)
 {
-    QHash<const Recording *, QString> names;
-    names.reserve(recordings.size());
+    QList<QString> names(recordings.size());
     ObjectContext *context = recordings.isEmpty() ? nullptr : recordings.first()->context();
-    QHash<qint64, const Recording *> byKey;
-    QList<const Recording *> oneByOne;
-    for (const Recording *recording : recordings) {
+    // Primary key and place of each recording read from the stored rows, by key: each query
+    // then walks one stretch of the recording index, and its rows (by recording) meet the
+    // places in one pass instead of a hash look-up per row.
+    QList<std::pair<qint64, qsizetype>> stored;
+    QList<qsizetype> oneByOne;
+    const bool readStored = context && !context->hasChanges();
+    for (qsizetype i = 0; i < recordings.size(); ++i) {
+        const Recording *recording = recordings.at(i);
         const ObjectId id = recording->objectId();
-        if (context && !context->hasChanges() && recording->context() == context
-            && !id.isTemporary())
-            byKey.insert(id.primaryKey(), recording);
+        if (readStored && recording->context() == context && !id.isTemporary())
+            stored.append({id.primaryKey(), i});
         else
-            oneByOne << recording;
+            oneByOne << i;
     }
-    constexpr int Chunk = 5000;
-    const QList<qint64> keys = byKey.keys();
-    for (qsizetype from = 0; from < keys.size(); from += Chunk) {
-        const QList<qint64> part = keys.mid(from, Chunk);
+    std::sort(stored.begin(), stored.end());
+    constexpr qsizetype Chunk = 5000;
+    for (qsizetype from = 0; from < stored.size(); from += Chunk) {
+        const qsizetype to = std::min(from + Chunk, stored.size());
         FetchRequest request(Species::EntityName);
         request.whereSql = QStringLiteral("t0.\"myRecording\" IN (%1)")
-                               .arg(QStringList(part.size(), QStringLiteral("?")).join(u','));
-        for (qint64 key : part)
-            request.bindings << key;
+                               .arg(QStringList(to - from, QStringLiteral("?")).join(u','));
+        for (qsizetype i = from; i < to; ++i)
+            request.bindings << stored.at(i).first;
         // By recording first, so that the look-up walks the recording index; within one
         // recording by primary key, the order of its species set.
         request.sortDescriptors = {SortDescriptor{QStringLiteral("myRecording")}};
@@ -68,19 +73,24 @@ QHash<const Recording *, QString> speciesAbbrevs(const QList<Recording *> &recor
             request, {QStringLiteral("myRecording"), QStringLiteral("myTaxon.abbrev")});
         if (!rows) {
             // Read them one recording at a time instead.
-            for (qint64 key : part)
-                oneByOne << byKey.value(key);
+            for (qsizetype i = from; i < to; ++i)
+                oneByOne << stored.at(i).second;
             continue;
         }
+        qsizetype at = from;
         for (const QVariantList &row : *rows) {
             const qint64 key = row.at(0).value<ObjectId>().primaryKey();
-            if (const Recording *recording = byKey.value(key))
-                names[recording] += row.at(1).toString() + QLatin1Char(' ');
+            while (at < to && stored.at(at).first < key)
+                ++at;
+            const QString abbrev = row.at(1).toString() + QLatin1Char(' ');
+            // A recording listed twice takes its species at each place.
+            for (qsizetype i = at; i < to && stored.at(i).first == key; ++i)
+                names[stored.at(i).second] += abbrev;
         }
     }
-    for (const Recording *recording : std::as_const(oneByOne)) {
-        QString &name = names[recording];
-        for (const Species *species : recording->mySpecies()) {
+    for (qsizetype i : std::as_const(oneByOne)) {
+        QString &name = names[i];
+        for (const Species *species : recordings.at(i)->mySpecies()) {
             const Taxon *taxon = species->myTaxon();
             name += (taxon ? taxon->abbrev() : QString()) + QLatin1Char(' ');
         }
@@ -88,14 +98,14 @@ QHash<const Recording *, QString> speciesAbbrevs(const QList<Recording *> &recor
     return names;
 }
 
-QString placemarkName(const Recording &recording, KmlStyle style,
-                      const QHash<const Recording *, QString> &abbrevs)
+// `abbrevs`: the recording's species abbreviations (speciesAbbrevs), used unstyled only.
+QString placemarkName(const Recording &recording, KmlStyle style, const QString &abbrevs)
 {
     if (style == KmlStyle::Styled)
         return recording.speciesCache();
     if (!recording.speciesCount())
         return QStringLiteral("No species");
-    return abbrevs.value(&recording);
+    return abbrevs;
 }
 
 // Clock times of instants in one zone, its offsets looked up once per hour: a file of many
@@ -194,9 +204,8 @@ void writeKml(QIODevice &device, const QList<Recording *> &recordings, KmlStyle 
               const QTimeZone &localZone)
 {
     ZoneClock zone(localZone);
-    const QHash<const Recording *, QString> abbrevs =
-        style == KmlStyle::Unstyled ? speciesAbbrevs(recordings)
-                                    : QHash<const Recording *, QString>();
+    const QList<QString> abbrevs =
+        style == KmlStyle::Unstyled ? speciesAbbrevs(recordings) : QList<QString>();
     QXmlStreamWriter xml(&device);
     xml.setAutoFormatting(true);
     xml.writeStartDocument(QStringLiteral("1.0"));
@@ -213,9 +222,11 @@ void writeKml(QIODevice &device, const QList<Recording *> &recordings, KmlStyle 
     xml.writeTextElement(QStringLiteral("name"), QStringLiteral("Export from Tessivar"));
     xml.writeTextElement(QStringLiteral("description"),
                          QStringLiteral("Recording coordinates were exported from Tessivar"));
-    for (const Recording *recording : recordings) {
+    for (qsizetype i = 0; i < recordings.size(); ++i) {
+        const Recording *recording = recordings.at(i);
         xml.writeStartElement(QStringLiteral("Placemark"));
-        xml.writeTextElement(QStringLiteral("name"), placemarkName(*recording, style, abbrevs));
+        xml.writeTextElement(QStringLiteral("name"),
+                             placemarkName(*recording, style, abbrevs.value(i)));
         xml.writeTextElement(QStringLiteral("description"),
                              placemarkDescription(*recording, style, zone));
         // The element name is not standard KML, but readers of our files expect it.

@@ -167,6 +167,40 @@ TEST_F(KmlTest, BothStylesMatchTheirGoldenFiles)
     }
 }
 
+// Saved, the names come from rows read by recording key; they must still land on each
+// placemark whatever the order of the list, a recording listed twice included.
+TEST_F(KmlTest, UnstyledNamesFollowTheListedOrder)
+{
+    Taxon *dau = Taxon::insert(context());
+    dau->setAbbrev(QStringLiteral("Mdau"));
+    Recording *fresh = m_recordings.at(1);
+    Species *s = Species::insert(context());
+    s->setMyTaxon(dau);
+    s->setMyRecording(fresh);
+    fresh->setSpeciesCount(1);
+    const QList<Recording *> listed = {m_recordings.at(3), fresh, m_recordings.at(0),
+                                       m_recordings.at(2), fresh, m_recordings.at(0)};
+    const auto written = [&] {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        RecordingCoordinates::writeKml(buffer, listed,
+                                       RecordingCoordinates::KmlStyle::Unstyled, Berlin);
+        return buffer.data();
+    };
+    // Unsaved, each recording's own species set is read.
+    const QByteArray unsaved = written();
+    QStringList names;
+    for (qsizetype at = unsaved.indexOf("<name>"); at >= 0;
+         at = unsaved.indexOf("<name>", at + 1)) {
+        const qsizetype end = unsaved.indexOf("</name>", at);
+        names << QString::fromUtf8(unsaved.mid(at + 6, end - at - 6));
+    }
+    EXPECT_EQ(names, (QStringList{"Export from Tessivar", "No species", "Mdau ",
+                                  "Ppip Nnoc ", "", "Mdau ", "Ppip Nnoc "}));
+    save();
+    EXPECT_EQ(written(), unsaved);
+}
+
 TEST_F(KmlTest, AnUnwritableTargetLeavesNothingBehind)
 {
     const QString locked = m_home.file(QStringLiteral("locked"));
