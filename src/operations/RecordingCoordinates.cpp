@@ -16,7 +16,9 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
+#include <optional>
 #include <utility>
 
 namespace tessivar::RecordingCoordinates {
@@ -28,10 +30,45 @@ QString tr(const char *text)
     return QCoreApplication::translate("RecordingCoordinates", text);
 }
 
+// A plain decimal ("-11.25": an optional minus, digits, an optional fraction) as a number, read
+// straight from its characters; nothing when the text has any other form. Both this and
+// QString::toDouble round to the nearest double, so they agree; this one costs a fraction.
+std::optional<double> plainDecimal(QStringView text)
+{
+    constexpr qsizetype Longest = 40;
+    char ascii[Longest];
+    const qsizetype size = text.size();
+    if (size == 0 || size > Longest)
+        return std::nullopt;
+    const qsizetype first = text.front() == u'-' ? 1 : 0;
+    qsizetype dot = -1;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c >= u'0' && c <= u'9')
+            ascii[i] = char(c);
+        else if (i == 0 && first == 1)
+            ascii[i] = '-';
+        else if (c == u'.' && dot < 0 && i > first && i + 1 < size)
+            ascii[i] = '.', dot = i;
+        else
+            return std::nullopt;
+    }
+    if (size == first)
+        return std::nullopt;
+    double value = 0;
+    const auto [end, error] = std::from_chars(ascii, ascii + size, value);
+    if (error != std::errc() || end != ascii + size)
+        return std::nullopt;
+    return value;
+}
+
 double degrees(const QString &text)
 {
+    const QString trimmed = text.trimmed();
+    if (const std::optional<double> plain = plainDecimal(trimmed))
+        return *plain;
     bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
+    const double value = trimmed.toDouble(&ok);
     return ok ? value : 0.0;
 }
 

@@ -73,6 +73,33 @@ TEST_F(RecordingCoordinatesTest, MarkersNeedBothCoordinatesOffZero)
     EXPECT_EQ(markers[1].toMap(), (QVariantMap{{"lat", -33.5}, {"lon", -70.25}}));
 }
 
+// Plain decimals take a short cut; every text must still read as QString::toDouble reads it
+// (0 where that fails), to the last bit.
+TEST_F(RecordingCoordinatesTest, CoordinateTextsReadAsNumbersDo)
+{
+    const QStringList texts = {
+        "49.123456789", " -11.25 ", "00012.5000", "-0.0", "179.99999999999999999",
+        "0.000000000000000000000000001", "9007199254740993",
+        "1234567890123456789012345678901234567890123",
+        "2.5e3", "+7.5", ".5", "5.", "-", "1.2.3", "12,5", "49°", "٣.٥", "abc"};
+    for (const QString &text : texts) {
+        SCOPED_TRACE(qPrintable(text));
+        bool ok = false;
+        double expected = text.trimmed().toDouble(&ok);
+        if (!ok)
+            expected = 0;
+        const QVariantList markers =
+            RecordingCoordinates::mapMarkers({placed("r", text, "1"), placed("s", "1", text)});
+        if (expected == 0) {
+            EXPECT_TRUE(markers.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(markers.size(), 2);
+        EXPECT_EQ(markers[0].toMap().value("lat").toDouble(), expected);
+        EXPECT_EQ(markers[1].toMap().value("lon").toDouble(), expected);
+    }
+}
+
 TEST_F(RecordingCoordinatesTest, MapAndKmlAreEnabledByAbsoluteValues)
 {
     struct Case {
