@@ -142,6 +142,16 @@ void RecordTableModel::setRequest(std::optional<FetchRequest> request)
     replaceRows(rows ? std::move(*rows) : Rows{});
 }
 
+void RecordTableModel::setRequestWithIds(FetchRequest request, QList<ObjectId> ids)
+{
+    m_request = std::move(request);
+    m_lastError.clear();
+    Rows rows;
+    rows.ids = std::move(ids);
+    rows.objects.resize(rows.ids.size(), nullptr);
+    replaceRows(std::move(rows));
+}
+
 std::optional<RecordTableModel::Rows> RecordTableModel::fetchRows(const FetchRequest &request)
 {
     if (!m_context) {

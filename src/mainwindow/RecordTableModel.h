@@ -71,6 +71,9 @@ protected:
     // Fetches the ids at once and resets the model.
     void setRequest(std::optional<FetchRequest> request);
     const std::optional<FetchRequest> &request() const { return m_request; }
+    // Lists `ids`, fetched elsewhere for `request` in the model's sort order from the saved
+    // store (no unsaved records among them), without fetching again; resets the model.
+    void setRequestWithIds(FetchRequest request, QList<ObjectId> ids);
 
     // The keys a click on the column's header sorts by (ascending; sort() applies the
     // order). Empty: the column does not sort.

@@ -1,10 +1,12 @@
 #include "mainwindow/RecordingTableModel.h"
 
 #include "model/Recording.h"
+#include "store/ChangeSet.h"
 #include "store/ManagedObject.h"
 #include "store/ObjectContext.h"
 #include "store/Store.h"
 
+#include <QPointer>
 #include <QSet>
 
 #include <array>
@@ -46,11 +48,26 @@ RecordingTableModel::RecordingTableModel(ObjectContext *context, QObject *parent
     : RecordTableModel(context, Recording::EntityName, parent)
 {
     setSortDescriptors({SortDescriptor{QStringLiteral("recordingTime"), true}});
+    // A click's answer read before a save, merge or undo may miss its changes.
+    m_pool.setMaxThreadCount(2);
+    if (context)
+        connect(context, &ObjectContext::objectsDidChange, this, [this](const ChangeSet &changes) {
+            if (changes.touches(Recording::EntityName))
+                m_sessionRecordings.reset();
+            if (m_pendingGeneration)
+                m_pendingStale = true;
+        });
+}
+
+RecordingTableModel::~RecordingTableModel()
+{
+    m_pool.waitForDone();
 }
 
 void RecordingTableModel::setSessions(const QList<ObjectId> &sessions)
 {
     m_sessions = sessions;
+    m_sessionRecordings.reset();
     refetch();
 }
 
@@ -66,12 +83,83 @@ Status RecordingTableModel::setFilterPredicate(const std::optional<Predicate> &p
         }
     }
     m_filter = predicate;
+    if (fetchesOnWorker()) {
+        if (auto request = requestFor(m_sessions, m_filter, context()->store()->schema())) {
+            fetchOnWorker(std::move(*request));
+            return {};
+        }
+    }
     refetch();
     return {};
 }
 
+bool RecordingTableModel::fetchesOnWorker()
+{
+    // The worker reads the file as saved: unsaved changes are filtered here, in memory.
+    if (m_sessions.isEmpty() || !context() || !context()->store() || context()->hasChanges())
+        return false;
+    if (m_workerThreshold <= 0)
+        return true;
+    if (!m_sessionRecordings) {
+        // One indexed count per selection of sessions.
+        auto request = requestFor(m_sessions, std::nullopt, context()->store()->schema());
+        if (!request)
+            return false;
+        auto count = context()->count(*request);
+        if (!count)
+            return false;
+        m_sessionRecordings = *count;
+    }
+    return *m_sessionRecordings >= m_workerThreshold;
+}
+
+void RecordingTableModel::fetchOnWorker(FetchRequest request)
+{
+    const quint64 generation = ++m_generation;
+    m_pendingGeneration = generation;
+    m_pendingStale = false;
+    request.sortDescriptors = sortDescriptors();
+    FetchRequest onWorker = request;
+    // The worker's context holds no unsaved records to judge in memory.
+    onWorker.matches = nullptr;
+    m_pendingRequest = std::move(request);
+    m_pool.start([this, store = context()->store(), onWorker = std::move(onWorker), generation] {
+        Result<QList<ObjectId>> ids = [&] {
+            ObjectContext worker(store);
+            worker.setUndoRegistrationEnabled(false);
+            return worker.fetchIds(onWorker);
+        }();
+        // Queued to the model, which waits for its workers before it goes.
+        QMetaObject::invokeMethod(
+            this, [this, generation, ids = std::move(ids)] { workerFetched(generation, ids); },
+            Qt::QueuedConnection);
+    });
+}
+
+void RecordingTableModel::workerFetched(quint64 generation, const Result<QList<ObjectId>> &ids)
+{
+    // A newer click, or a fetch here, has taken over.
+    if (generation != m_pendingGeneration)
+        return;
+    m_pendingGeneration = 0;
+    FetchRequest request = std::move(*m_pendingRequest);
+    m_pendingRequest.reset();
+    if (!ids || m_pendingStale || !context() || context()->hasChanges()
+        || request.sortDescriptors != sortDescriptors()) {
+        // The answer may not be what is saved and sorted now (or failed): fetch here, as
+        // without a worker, so that the list is right and a failure is reported as usual.
+        refetch();
+    } else {
+        setRequestWithIds(std::move(request), ids.value());
+    }
+    Q_EMIT filterApplied();
+}
+
 void RecordingTableModel::refetch()
 {
+    // A fetch here supersedes any answer still awaited from a worker.
+    m_pendingGeneration = 0;
+    m_pendingRequest.reset();
     if (m_sessions.isEmpty() || !context() || !context()->store()) {
         setRequest(std::nullopt);
         return;

@@ -11,6 +11,9 @@
 
 #include "model/RecordFixture.h"
 
+#include <QCoreApplication>
+#include <QSignalSpy>
+
 namespace tessivar::test {
 namespace {
 
@@ -334,6 +337,69 @@ TEST_F(RecordingFilterModelTest, FilterStaysAcrossRecordingSetsAndCoversUnsavedR
     other->setRecordingType(0);
     model.setSessions({sessions.at(1)->objectId()});
     EXPECT_EQ(listed(model), (QStringList{"new.wav", "r4.wav"}));
+}
+
+// Clicks fetched on a worker (threshold 0: every click of a saved document).
+TEST_F(RecordingFilterModelTest, WorkerFetchAppliesOnlyTheNewestClick)
+{
+    RecordingTableModel model(m_context.get());
+    model.setWorkerThreshold(0);
+    model.setSessions(sessionIds());
+    QSignalSpy applied(&model, &RecordingTableModel::filterApplied);
+    ASSERT_TRUE(model.setFilterPredicate(clicks({{Sender::Group, 1}}).predicate).ok());
+    ASSERT_TRUE(model.setFilterPredicate(clicks({{Sender::Class, 4}}).predicate).ok());
+    // The old rows stay until the answer is in.
+    EXPECT_TRUE(model.isFiltering());
+    EXPECT_EQ(model.rowCount(), 6);
+    model.waitForWorkers();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(model.isFiltering());
+    EXPECT_EQ(applied.count(), 1);
+    EXPECT_EQ(listed(model), (QStringList{"r1.wav", "r4.wav"}));
+    EXPECT_EQ(model.loadedRowCount(), 2);
+
+    // Clearing the filter goes the same way; a change of sessions meanwhile wins over it.
+    ASSERT_TRUE(model.setFilterPredicate(std::nullopt).ok());
+    model.setSessions({sessions.at(1)->objectId()});
+    EXPECT_FALSE(model.isFiltering());
+    model.waitForWorkers();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(applied.count(), 1);
+    EXPECT_EQ(listed(model), (QStringList{"r4.wav", "r5.wav"}));
+}
+
+TEST_F(RecordingFilterModelTest, UnsavedChangesAreFilteredHereEvenDuringAWorkerFetch)
+{
+    RecordingTableModel model(m_context.get());
+    model.setWorkerThreshold(0);
+    model.setSessions({sessions.at(1)->objectId()});
+    const auto buzzes = clicks({{Sender::Class, 4}}).predicate;
+    // Edited after the click: the worker's answer, read from the file, misses the edit.
+    ASSERT_TRUE(model.setFilterPredicate(buzzes).ok());
+    ASSERT_TRUE(model.isFiltering());
+    model.waitForWorkers(); // read, its answer not yet taken
+    Recording *fresh = Recording::insert(*m_context);
+    fresh->setFilename(QStringLiteral("new.wav"));
+    fresh->setMySession(sessions.at(1));
+    fresh->setRecordingType(3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(listed(model), (QStringList{"new.wav", "r4.wav"}));
+    // With unsaved changes a click filters at once, in memory too.
+    ASSERT_TRUE(model.setFilterPredicate(std::nullopt).ok());
+    EXPECT_FALSE(model.isFiltering());
+    EXPECT_EQ(model.rowCount(), 3);
+    ASSERT_TRUE(model.setFilterPredicate(buzzes).ok());
+    EXPECT_FALSE(model.isFiltering());
+    EXPECT_EQ(listed(model), (QStringList{"new.wav", "r4.wav"}));
+    // A save while a fetch runs: its answer may predate the save, so it is fetched again.
+    ASSERT_TRUE(m_context->save().ok());
+    ASSERT_TRUE(model.setFilterPredicate(buzzes).ok());
+    ASSERT_TRUE(model.isFiltering());
+    model.waitForWorkers();
+    fresh->setRecordingType(0);
+    ASSERT_TRUE(m_context->save().ok());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(listed(model), QStringList{"r4.wav"});
 }
 
 TEST_F(RecordingFilterModelTest, UnfetchableFilterIsRefusedAndListsEverything)
