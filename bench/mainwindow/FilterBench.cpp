@@ -23,7 +23,10 @@
 #include "support/BenchStore.h"
 
 #include <QElapsedTimer>
+#include <QCoreApplication>
 #include <QTemporaryDir>
+
+#include <limits>
 
 #include <benchmark/benchmark.h>
 
@@ -53,6 +56,7 @@ Status fillFilterStore(const std::shared_ptr<Store> &store)
 }
 
 // range(0): 0 a taxon group, 1 a probability band, 2 the group and the band together.
+// The fetch on the GUI thread, as with unsaved changes.
 void BM_FilterClickToFirstRows(benchmark::State &state)
 {
     ensureCoreApplication();
@@ -69,6 +73,7 @@ void BM_FilterClickToFirstRows(benchmark::State &state)
     }
     sessions = *ids;
     RecordingTableModel model(&context);
+    model.setWorkerThreshold(std::numeric_limits<qint64>::max());
     model.setSessions(sessions);
     using namespace RecordingFilter;
     Controls controls;
@@ -106,6 +111,93 @@ void BM_FilterClickToFirstRows(benchmark::State &state)
     state.counters["floor_ms"] = floorMs;
 }
 BENCHMARK(BM_FilterClickToFirstRows)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// The same clicks on a saved document, fetched on a worker: the iteration is the time from
+// the click to the first filtered rows; gui_ms is the GUI thread's share (the click, taking
+// the answer, reading the first rows). count_ms: the one count per selection of sessions
+// that decides for the worker.
+void BM_FilterClickOnWorker(benchmark::State &state)
+{
+    ensureCoreApplication();
+    std::shared_ptr<Store> store = openBenchStore(
+        state, benchStorePath(QStringLiteral("cachebench"), filterBenchSize()), fillFilterStore);
+    if (!store)
+        return;
+    ObjectContext context(store);
+    auto ids = context.fetchIds(FetchRequest(Session::EntityName));
+    if (!ids) {
+        skipWithError(state, ids.errorMessage());
+        return;
+    }
+    const QList<ObjectId> sessions = *ids;
+    double countMs = 0;
+    {
+        QElapsedTimer timer;
+        timer.start();
+        auto request = RecordingTableModel::requestFor(sessions, std::nullopt, store->schema());
+        if (request)
+            benchmark::DoNotOptimize(context.count(*request));
+        countMs = double(timer.nsecsElapsed()) / 1e6;
+    }
+    RecordingTableModel model(&context);
+    model.setSessions(sessions);
+    auto settle = [&model] {
+        while (model.isFiltering()) {
+            model.waitForWorkers();
+            QCoreApplication::processEvents();
+        }
+    };
+    using namespace RecordingFilter;
+    Controls controls;
+    controls.species = menuOf({});
+    controls.groups = menuOf({QStringLiteral("Grp: Group2")});
+    controls.classes = classMenu();
+    QList<Click> clicks;
+    if (state.range(0) != 1)
+        clicks << Click{Sender::Group, 1};
+    if (state.range(0) != 0)
+        clicks << Click{Sender::Probability, 5};
+    double guiMs = 0;
+    double clickMs = 0;
+    int rows = 0;
+    int onWorker = 0;
+    for (auto _ : state) {
+        Outcome out{controls, std::nullopt};
+        for (const Click &click : clicks)
+            out = filterRecordings(out.controls, click);
+        QElapsedTimer gui;
+        gui.start();
+        if (Status s = model.setFilterPredicate(out.predicate); !s) {
+            skipWithError(state, s.errorMessage());
+            return;
+        }
+        qint64 guiNs = gui.nsecsElapsed();
+        clickMs = double(guiNs) / 1e6;
+        onWorker += model.isFiltering() ? 1 : 0;
+        // Waiting for the worker is the event loop's idle time, not the GUI thread's work.
+        while (model.isFiltering()) {
+            model.waitForWorkers();
+            gui.restart();
+            QCoreApplication::processEvents();
+            guiNs += gui.nsecsElapsed();
+        }
+        gui.restart();
+        benchmark::DoNotOptimize(readFirstRows(model));
+        guiNs += gui.nsecsElapsed();
+        guiMs = double(guiNs) / 1e6;
+        rows = model.rowCount();
+        state.PauseTiming();
+        (void)model.setFilterPredicate(std::nullopt);
+        settle();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = rows;
+    state.counters["gui_ms"] = guiMs;
+    state.counters["click_ms"] = clickMs;
+    state.counters["count_ms"] = countMs;
+    state.counters["on_worker"] = onWorker == int(state.iterations()) ? 1 : 0;
+}
+BENCHMARK(BM_FilterClickOnWorker)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // 200 projects of 25 sessions at 40 locations with flags 0-8.
 struct SubgroupDocument {
