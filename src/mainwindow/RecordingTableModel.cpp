@@ -123,7 +123,11 @@ void RecordingTableModel::fetchOnWorker(FetchRequest request)
     // The worker's context holds no unsaved records to judge in memory.
     onWorker.matches = nullptr;
     m_pendingRequest = std::move(request);
+    m_latestGeneration.store(generation);
     m_pool.start([this, store = context()->store(), onWorker = std::move(onWorker), generation] {
+        // Clicks queued behind a running fetch: only the newest is worth reading.
+        if (generation != m_latestGeneration.load())
+            return;
         Result<QList<ObjectId>> ids = [&] {
             ObjectContext worker(store);
             worker.setUndoRegistrationEnabled(false);
@@ -160,6 +164,7 @@ void RecordingTableModel::refetch()
     // A fetch here supersedes any answer still awaited from a worker.
     m_pendingGeneration = 0;
     m_pendingRequest.reset();
+    m_latestGeneration.store(++m_generation);
     if (m_sessions.isEmpty() || !context() || !context()->store()) {
         setRequest(std::nullopt);
         return;

@@ -5,6 +5,7 @@
 
 #include <QThreadPool>
 
+#include <atomic>
 #include <optional>
 
 namespace tessivar {
@@ -98,7 +99,8 @@ private:
     qint64 m_workerThreshold = DefaultWorkerThreshold;
     std::optional<qint64> m_sessionRecordings; // the selected sessions' recordings, saved
     QThreadPool m_pool;              // the worker fetches; waited for on destruction
-    quint64 m_generation = 0;        // one per worker fetch started
+    quint64 m_generation = 0;        // one per fetch started, here or on a worker
+    std::atomic<quint64> m_latestGeneration{0}; // the newest; workers skip older queued ones
     quint64 m_pendingGeneration = 0; // the worker fetch whose answer is awaited; 0: none
     std::optional<FetchRequest> m_pendingRequest; // its request, as the model keeps it
     bool m_pendingStale = false;     // the store changed while it ran

@@ -346,7 +346,9 @@ TEST_F(RecordingFilterModelTest, WorkerFetchAppliesOnlyTheNewestClick)
     model.setWorkerThreshold(0);
     model.setSessions(sessionIds());
     QSignalSpy applied(&model, &RecordingTableModel::filterApplied);
+    // More clicks than workers: the older ones may be skipped or answered late.
     ASSERT_TRUE(model.setFilterPredicate(clicks({{Sender::Group, 1}}).predicate).ok());
+    ASSERT_TRUE(model.setFilterPredicate(clicks({{Sender::Probability, 1}}).predicate).ok());
     ASSERT_TRUE(model.setFilterPredicate(clicks({{Sender::Class, 4}}).predicate).ok());
     // The old rows stay until the answer is in.
     EXPECT_TRUE(model.isFiltering());
