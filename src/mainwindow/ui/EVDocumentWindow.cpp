@@ -1,5 +1,5 @@
 #include "mainwindow/ui/EVDocumentWindow.h"
-#include "mainwindow/ui/SpeciesCheckSheet.h"
+#include "mainwindow/ui/IdentificationCheckSheet.h"
 
 #include "services/ApplicationServices.h"
 #include "services/Preferences.h"

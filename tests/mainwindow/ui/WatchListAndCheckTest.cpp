@@ -1,7 +1,7 @@
 #include "MainWindowTestFixture.h"
 
 #include "mainwindow/MerklisteModel.h"
-#include "mainwindow/SpeciesConsistencyCheck.h"
+#include "mainwindow/IdentificationCacheCheck.h"
 #include "mainwindow/ui/Merkliste.h"
 #include "platform/FileManager.h"
 #include "platform/FileNameSearch.h"
@@ -45,7 +45,7 @@ protected:
     bool checkDone() const
     {
         return waitUntil([this] {
-            return !m_window->findChild<SpeciesConsistencyCheck *>();
+            return !m_window->findChild<IdentificationCacheCheck *>();
         });
     }
     // Deletes the species of the first recording with two of them, leaving its cache; the

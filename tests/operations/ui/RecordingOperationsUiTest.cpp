@@ -271,7 +271,7 @@ TEST_F(RecordingOperationsWindowTest, TheBatchSheetStartsFromTheSelectionsTaxa)
     auto *newSide = qobject_cast<QComboBox *>(sheet->replaceRows()->cellWidget(0, 1));
     newSide->setCurrentIndex(2);
     sheet->addSpecies()->setChecked(true);
-    screenshot(sheet, "batch-species-replace");
+    screenshot(sheet, "batch-taxa-replace");
     sheet->findChild<QPushButton *>("processButton")->click();
     for (const Recording *r : m_selected) {
         QStringList abbrevs;

@@ -2,7 +2,7 @@
 // the worker's query (its own connection included) beside the same query through sqlite3
 // alone, and the GUI thread's share of a whole check (start, then the answer handled) with
 // the time the worker took meanwhile.
-#include "mainwindow/SpeciesConsistencyCheck.h"
+#include "mainwindow/IdentificationCacheCheck.h"
 #include "store/ObjectContext.h"
 #include "store/Store.h"
 #include "support/BenchProcess.h"
@@ -48,7 +48,7 @@ void BM_SpeciesCheckQueryLargeSurvey(benchmark::State &state)
     FloorClock clock;
     for (auto _ : state) {
         clock.startOurs();
-        auto keys = SpeciesConsistencyCheck::findInconsistentRecordings(*store);
+        auto keys = IdentificationCacheCheck::findInconsistentRecordings(*store);
         clock.stopOurs();
         if (!keys.ok()) {
             skipWithError(state, keys.errorMessage());
@@ -76,10 +76,10 @@ void BM_SpeciesCheckWholeLargeSurvey(benchmark::State &state)
     ObjectContext context(store);
     double guiSeconds = 0;
     for (auto _ : state) {
-        SpeciesConsistencyCheck check(&context);
+        IdentificationCacheCheck check(&context);
         bool done = false;
         QElapsedTimer gui;
-        QObject::connect(&check, &SpeciesConsistencyCheck::finished, [&done] { done = true; });
+        QObject::connect(&check, &IdentificationCacheCheck::finished, [&done] { done = true; });
         gui.start();
         check.start();
         guiSeconds += gui.nsecsElapsed() / 1e9;

@@ -18,11 +18,11 @@ class Store;
 // with its own connection, so the window stays responsive; the repair runs on the main
 // context as ordinary unsaved changes. Owned by the document's window; start() and the
 // repair on the GUI thread.
-class SpeciesConsistencyCheck : public QObject {
+class IdentificationCacheCheck : public QObject {
     Q_OBJECT
 public:
     // `context` is the document's main context; it must outlive this object.
-    explicit SpeciesConsistencyCheck(ObjectContext *context, QObject *parent = nullptr);
+    explicit IdentificationCacheCheck(ObjectContext *context, QObject *parent = nullptr);
 
     // The primary keys of the recordings with a non-empty cache and no Species. Any thread:
     // opens its own connection.

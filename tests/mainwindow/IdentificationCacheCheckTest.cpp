@@ -1,4 +1,4 @@
-#include "mainwindow/SpeciesConsistencyCheck.h"
+#include "mainwindow/IdentificationCacheCheck.h"
 
 #include "base/Percent.h"
 #include "model/Recording.h"
@@ -18,7 +18,7 @@ namespace {
 
 // A store with a genus "Tgen" over "Tpip", a top-level taxon "Tnyc", two taxa sharing the
 // abbreviation "Tdup", and recordings whose caches the tests set.
-class SpeciesConsistencyCheckTest : public RecordFixture {
+class IdentificationCacheCheckTest : public RecordFixture {
 protected:
     void SetUp() override
     {
@@ -50,9 +50,9 @@ protected:
     // Runs the check as the window does: search on a worker, repair here.
     int runCheck()
     {
-        SpeciesConsistencyCheck check(m_context.get());
+        IdentificationCacheCheck check(m_context.get());
         std::optional<int> restored;
-        QObject::connect(&check, &SpeciesConsistencyCheck::finished,
+        QObject::connect(&check, &IdentificationCacheCheck::finished,
                          [&restored](int n) { restored = n; });
         check.start();
         EXPECT_TRUE(waitUntil([&restored] { return restored.has_value(); }));
@@ -73,7 +73,7 @@ protected:
     int made = 0;
 };
 
-TEST_F(SpeciesConsistencyCheckTest, RestoresEveryEntryWithItsProbabilityAndStep)
+TEST_F(IdentificationCacheCheckTest, RestoresEveryEntryWithItsProbabilityAndStep)
 {
     Recording *r = recording(QStringLiteral("Tpip 90%, Tnyc 60%"));
     save();
@@ -98,7 +98,7 @@ TEST_F(SpeciesConsistencyCheckTest, RestoresEveryEntryWithItsProbabilityAndStep)
     EXPECT_TRUE(m_context->hasChanges());
 }
 
-TEST_F(SpeciesConsistencyCheckTest, UnknownOrAmbiguousTaxaLeaveTheCacheForTheNextCheck)
+TEST_F(IdentificationCacheCheckTest, UnknownOrAmbiguousTaxaLeaveTheCacheForTheNextCheck)
 {
     Recording *unknown = recording(QStringLiteral("Gone 90%"));
     Recording *ambiguous = recording(QStringLiteral("Tdup 40%"));
@@ -116,7 +116,7 @@ TEST_F(SpeciesConsistencyCheckTest, UnknownOrAmbiguousTaxaLeaveTheCacheForTheNex
     EXPECT_EQ(mixed->speciesCache(), QStringLiteral("Tnyc 20%"));
 }
 
-TEST_F(SpeciesConsistencyCheckTest, CleanDatabaseRestoresNothingAndLogsNothing)
+TEST_F(IdentificationCacheCheckTest, CleanDatabaseRestoresNothingAndLogsNothing)
 {
     // An unanalysed recording (no cache, or an empty one) and one with its species.
     recording(QString());
@@ -134,12 +134,12 @@ TEST_F(SpeciesConsistencyCheckTest, CleanDatabaseRestoresNothingAndLogsNothing)
     EXPECT_FALSE(m_context->hasChanges());
 }
 
-TEST_F(SpeciesConsistencyCheckTest, WorkerQueryFindsOnlySavedInconsistentRecordings)
+TEST_F(IdentificationCacheCheckTest, WorkerQueryFindsOnlySavedInconsistentRecordings)
 {
     Recording *lost = recording(QStringLiteral("Tnyc 10%"));
     recording(QString());
     save();
-    const auto keys = SpeciesConsistencyCheck::findInconsistentRecordings(*m_store);
+    const auto keys = IdentificationCacheCheck::findInconsistentRecordings(*m_store);
     ASSERT_TRUE(keys.ok()) << keys.errorMessage().toStdString();
     EXPECT_EQ(keys.value(), QList<qint64>{lost->objectId().primaryKey()});
 }

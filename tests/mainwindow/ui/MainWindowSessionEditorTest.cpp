@@ -33,7 +33,7 @@ struct DividerMover : QSplitter {
     using QSplitter::moveSplitter;
 };
 
-class MainWindowInspectorTest : public MainWindowFixture {
+class MainWindowSessionEditorTest : public MainWindowFixture {
 protected:
     void SetUp() override
     {
@@ -103,7 +103,7 @@ protected:
     QList<QList<ObjectId>> m_revealed;
 };
 
-TEST_F(MainWindowInspectorTest, ReturnShowsThePopoverBesideTheSelectionAndClosingSaves)
+TEST_F(MainWindowSessionEditorTest, ReturnShowsThePopoverBesideTheSelectionAndClosingSaves)
 {
     ASSERT_TRUE(selectSessions({sessionId("KOT-01"), sessionId("KOT-02")}));
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
@@ -127,7 +127,7 @@ TEST_F(MainWindowInspectorTest, ReturnShowsThePopoverBesideTheSelectionAndClosin
     EXPECT_EQ(editor->markedPopup()->currentIndex(), 0);
     EXPECT_EQ(editor->markedPopup()->count(), 8);
     EXPECT_EQ(editor->projectPopup()->currentIndex(), 1);
-    pictureOverWindow(popover(), QStringLiteral("inspector-popover-several.png"));
+    pictureOverWindow(popover(), QStringLiteral("session-details-popover-several.png"));
 
     // One edit for both, then Escape: saved.
     type(editor->field(QStringLiteral("comment")), QStringLiteral("Thunderstorm at 2 am"));
@@ -150,7 +150,7 @@ TEST_F(MainWindowInspectorTest, ReturnShowsThePopoverBesideTheSelectionAndClosin
     EXPECT_TRUE(editor->singleFilelocationBrowser()->isVisibleTo(editor));
     EXPECT_TRUE(editor->singleFilelocationBrowser()->text().endsWith(QStringLiteral("AUE-01")));
     EXPECT_EQ(editor->markedPopup()->currentIndex(), 3);
-    pictureOverWindow(popover(), QStringLiteral("inspector-popover.png"));
+    pictureOverWindow(popover(), QStringLiteral("session-details-popover.png"));
     // "Reveal" hands the selection to the session tools' command.
     ASSERT_TRUE(editor->revealButton()->isEnabled());
     editor->revealButton()->click();
@@ -164,7 +164,7 @@ TEST_F(MainWindowInspectorTest, ReturnShowsThePopoverBesideTheSelectionAndClosin
     EXPECT_TRUE(waitUntil([&answered] { return answered; }));
 }
 
-TEST_F(MainWindowInspectorTest, ClicksOutsideCloseUnlessKeptOpen)
+TEST_F(MainWindowSessionEditorTest, ClicksOutsideCloseUnlessKeptOpen)
 {
     ASSERT_TRUE(selectSessions({sessionId("KOT-01")}));
     m_window->toggleSessionDetails();
@@ -191,7 +191,7 @@ TEST_F(MainWindowInspectorTest, ClicksOutsideCloseUnlessKeptOpen)
     EXPECT_FALSE(popover()->isVisible());
 }
 
-TEST_F(MainWindowInspectorTest, DetachingReusesTheWindowUntilItClosesAndSaves)
+TEST_F(MainWindowSessionEditorTest, DetachingReusesTheWindowUntilItClosesAndSaves)
 {
     ASSERT_TRUE(selectSessions({sessionId("KOT-01")}));
     m_window->toggleSessionDetails();
@@ -212,7 +212,7 @@ TEST_F(MainWindowInspectorTest, DetachingReusesTheWindowUntilItClosesAndSaves)
     EXPECT_TRUE(waitUntil([editor] {
         return editor->singleFilelocationBrowser()->text().endsWith(QStringLiteral("GRD-01"));
     }));
-    picture(panel, QStringLiteral("inspector-detached.png"));
+    picture(panel, QStringLiteral("session-details-window.png"));
     type(editor->field(QStringLiteral("myDetails.clouds")), QStringLiteral("3/8"));
     EXPECT_EQ(session("GRD-01")->myDetails()->clouds(), QStringLiteral("3/8"));
     EXPECT_TRUE(m_document->isDocumentEdited());
@@ -230,7 +230,7 @@ TEST_F(MainWindowInspectorTest, DetachingReusesTheWindowUntilItClosesAndSaves)
 
 // Closing saves; when that save fails the edits stay and the document stays edited, so the
 // next save (or closing the document) still has them.
-TEST_F(MainWindowInspectorTest, AFailedSaveOnClosingKeepsTheEdits)
+TEST_F(MainWindowSessionEditorTest, AFailedSaveOnClosingKeepsTheEdits)
 {
     ASSERT_TRUE(selectSessions({sessionId("MUE-02")}));
     m_window->toggleSessionDetails();
@@ -247,7 +247,7 @@ TEST_F(MainWindowInspectorTest, AFailedSaveOnClosingKeepsTheEdits)
     EXPECT_FALSE(m_document->isDocumentEdited());
 }
 
-TEST_F(MainWindowInspectorTest, CommandsFollowTheEnablingTable)
+TEST_F(MainWindowSessionEditorTest, CommandsFollowTheEnablingTable)
 {
     QAction compare(QStringLiteral("Compare"));
     QAction map(QStringLiteral("Map"));
@@ -282,7 +282,7 @@ TEST_F(MainWindowInspectorTest, CommandsFollowTheEnablingTable)
     EXPECT_TRUE(map.isEnabled()) << "southern and western coordinates count";
 }
 
-TEST_F(MainWindowInspectorTest, DeleteGoesToTheFocusedTable)
+TEST_F(MainWindowSessionEditorTest, DeleteGoesToTheFocusedTable)
 {
     QStringList handed;
     m_neighbours.removeSession = [&handed](EVDocument &, const QList<ObjectId> &) {
@@ -305,7 +305,7 @@ TEST_F(MainWindowInspectorTest, DeleteGoesToTheFocusedTable)
     EXPECT_EQ(handed, (QStringList{"removeSession", "deleteRecordings"}));
 }
 
-TEST_F(MainWindowInspectorTest, SplitViewsKeepTheirLimits)
+TEST_F(MainWindowSessionEditorTest, SplitViewsKeepTheirLimits)
 {
     m_window->resize(1500, 860);
     QApplication::processEvents();
@@ -358,7 +358,7 @@ TEST_F(MainWindowInspectorTest, SplitViewsKeepTheirLimits)
     EXPECT_FALSE(m_window->recordingSplitter()->handle(1)->isEnabled());
 }
 
-TEST_F(MainWindowInspectorTest, TitleBarBoxOnlyWhileActive)
+TEST_F(MainWindowSessionEditorTest, TitleBarBoxOnlyWhileActive)
 {
     QLabel *box = m_window->titleBarBox();
     ASSERT_TRUE(box);

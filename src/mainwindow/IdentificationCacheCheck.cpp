@@ -1,4 +1,4 @@
-#include "mainwindow/SpeciesConsistencyCheck.h"
+#include "mainwindow/IdentificationCacheCheck.h"
 
 #include "base/Log.h"
 #include "model/Recording.h"
@@ -54,12 +54,12 @@ double percentValue(const QString &text)
 
 } // namespace
 
-SpeciesConsistencyCheck::SpeciesConsistencyCheck(ObjectContext *context, QObject *parent)
+IdentificationCacheCheck::IdentificationCacheCheck(ObjectContext *context, QObject *parent)
     : QObject(parent), m_context(context)
 {
 }
 
-Result<QList<qint64>> SpeciesConsistencyCheck::findInconsistentRecordings(const Store &store)
+Result<QList<qint64>> IdentificationCacheCheck::findInconsistentRecordings(const Store &store)
 {
     auto db = store.openConnection();
     if (!db.ok())
@@ -76,7 +76,7 @@ Result<QList<qint64>> SpeciesConsistencyCheck::findInconsistentRecordings(const 
     return keys;
 }
 
-int SpeciesConsistencyCheck::repair(ObjectContext &context, const QList<qint64> &recordingKeys,
+int IdentificationCacheCheck::repair(ObjectContext &context, const QList<qint64> &recordingKeys,
                                     const QString &manualIdName)
 {
     int restored = 0;
@@ -123,13 +123,13 @@ int SpeciesConsistencyCheck::repair(ObjectContext &context, const QList<qint64> 
     return restored;
 }
 
-void SpeciesConsistencyCheck::start()
+void IdentificationCacheCheck::start()
 {
     if (m_running || !m_context)
         return;
     m_running = true;
     const std::shared_ptr<Store> store = m_context->store();
-    QPointer<SpeciesConsistencyCheck> self(this);
+    QPointer<IdentificationCacheCheck> self(this);
     QThreadPool::globalInstance()->start([store, self] {
         auto keys = findInconsistentRecordings(*store);
         if (!keys.ok())
@@ -146,7 +146,7 @@ void SpeciesConsistencyCheck::start()
     });
 }
 
-void SpeciesConsistencyCheck::searched(const Result<QList<qint64>> &keys)
+void IdentificationCacheCheck::searched(const Result<QList<qint64>> &keys)
 {
     int restored = 0;
     if (keys.ok() && !keys.value().isEmpty())

@@ -1,7 +1,7 @@
-#include "mainwindow/ui/SpeciesCheckSheet.h"
+#include "mainwindow/ui/IdentificationCheckSheet.h"
 
 #include "mainwindow/EVDocument.h"
-#include "mainwindow/SpeciesConsistencyCheck.h"
+#include "mainwindow/IdentificationCacheCheck.h"
 #include "services/UserInterfaceService.h"
 
 #include <QDialog>
@@ -32,12 +32,12 @@ QDialog *makeSheet(QWidget *window)
 
 } // namespace
 
-SpeciesConsistencyCheck *runSpeciesConsistencyCheck(QWidget *window, EVDocument &document,
+IdentificationCacheCheck *runSpeciesConsistencyCheck(QWidget *window, EVDocument &document,
                                                     UserInterfaceService *ui)
 {
     if (!document.managedObjectContext())
         return nullptr;
-    auto *check = new SpeciesConsistencyCheck(document.managedObjectContext(), window);
+    auto *check = new IdentificationCacheCheck(document.managedObjectContext(), window);
     check->setObjectName(QStringLiteral("speciesConsistencyCheck"));
     // The sheet goes on the window once it is shown; a quick check never shows it.
     auto sheetHolder = std::make_shared<QPointer<QDialog>>();
@@ -47,7 +47,7 @@ SpeciesConsistencyCheck *runSpeciesConsistencyCheck(QWidget *window, EVDocument 
         *sheetHolder = makeSheet(window);
         (*sheetHolder)->open();
     });
-    QObject::connect(check, &SpeciesConsistencyCheck::finished, window,
+    QObject::connect(check, &IdentificationCacheCheck::finished, window,
                      [check, window, ui, sheetHolder](int restored) {
                          if (*sheetHolder) {
                              (*sheetHolder)->hide();
