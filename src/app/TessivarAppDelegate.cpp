@@ -1,6 +1,7 @@
 #include "app/TessivarAppDelegate.h"
 
 #include "services/ConnectivityProbe.h"
+#include "services/CsvSeparators.h"
 #include "services/MerklisteSide.h"
 #include "services/Preferences.h"
 #include "services/RecentDocumentsController.h"
@@ -74,21 +75,13 @@ QString TessivarAppDelegate::nameForKey(const QString &keyString) const
 QString TessivarAppDelegate::columnSeparator() const
 {
     // Unlike the table's default (";"), an absent or unreadable value means ",".
-    switch (m_preferences->integerValue(QStringLiteral("CSVColumnSeparator"), 0)) {
-    case 1:
-        return QStringLiteral(";");
-    case 2:
-        return QStringLiteral("\t");
-    default:
-        return QStringLiteral(",");
-    }
+    return csvColumnSeparator(
+        m_preferences->integerValue(QStringLiteral("CSVColumnSeparator"), 0));
 }
 
 QString TessivarAppDelegate::lineSeparator() const
 {
-    if (m_preferences->integerValue(QStringLiteral("CSVLineSeparator"), 0) == 1)
-        return QStringLiteral("\r\n");
-    return QStringLiteral("\n");
+    return csvLineSeparator(m_preferences->integerValue(QStringLiteral("CSVLineSeparator"), 0));
 }
 
 TextEncoding TessivarAppDelegate::csvEncoding() const

@@ -1,5 +1,7 @@
 #include "export/TabularFileWriter.h"
 
+#include "services/CsvSeparators.h"
+
 #include "base/SafeFile.h"
 
 #include <QCoreApplication>
@@ -46,23 +48,6 @@ void appendField(QString &out, const QString &text, const QString &separator, bo
 
 } // namespace
 
-QString columnSeparator(int entry)
-{
-    switch (entry) {
-    case 1:
-        return QStringLiteral(";");
-    case 2:
-        return QStringLiteral("\t");
-    default:
-        return QStringLiteral(",");
-    }
-}
-
-QString lineSeparator(int entry)
-{
-    return entry == 1 ? QStringLiteral("\r\n") : QStringLiteral("\n");
-}
-
 int encodingEntry(int encodingNumber)
 {
     switch (encodingNumber) {
@@ -91,8 +76,8 @@ TextEncoding encodingForEntry(int entry)
 
 QString csvText(const QList<QStringList> &rows, const CSVWriteOptions &options)
 {
-    const QString separator = columnSeparator(options.columnSeparator);
-    const QString lineEnd = lineSeparator(options.lineSeparator);
+    const QString separator = csvColumnSeparator(options.columnSeparator);
+    const QString lineEnd = csvLineSeparator(options.lineSeparator);
     QString out;
     for (const QStringList &row : rows) {
         for (qsizetype c = 0; c < row.size(); ++c) {

@@ -27,8 +27,6 @@ inline const QString SheetName = QStringLiteral("Tessivar-Export");
 inline constexpr qsizetype MaxWorkbookRows = 1048576;
 inline constexpr qsizetype MaxWorkbookColumns = 16384;
 
-QString columnSeparator(int entry);
-QString lineSeparator(int entry);
 // Entry of the encoding pop-up for a stored encoding number (4, 10, 30); -1 for others.
 int encodingEntry(int encodingNumber);
 TextEncoding encodingForEntry(int entry);
