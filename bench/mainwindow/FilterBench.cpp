@@ -55,6 +55,23 @@ Status fillFilterStore(const std::shared_ptr<Store> &store)
     return fillSurvey(store, recipe);
 }
 
+// The bar's state before the clicks and the clicks of a case: 0 a taxon group, 1 a
+// probability band, 2 both.
+std::pair<RecordingFilter::Controls, QList<RecordingFilter::Click>> benchClicks(int which)
+{
+    using namespace RecordingFilter;
+    Controls controls;
+    controls.species = menuOf({});
+    controls.groups = menuOf({QStringLiteral("Grp: Group2")});
+    controls.classes = classMenu();
+    QList<Click> clicks;
+    if (which != 1)
+        clicks << Click{Sender::Group, 1};
+    if (which != 0)
+        clicks << Click{Sender::Probability, 5};
+    return {controls, clicks};
+}
+
 // range(0): 0 a taxon group, 1 a probability band, 2 the group and the band together.
 // The fetch on the GUI thread, as with unsaved changes.
 void BM_FilterClickToFirstRows(benchmark::State &state)
@@ -76,15 +93,7 @@ void BM_FilterClickToFirstRows(benchmark::State &state)
     model.setWorkerThreshold(std::numeric_limits<qint64>::max());
     model.setSessions(sessions);
     using namespace RecordingFilter;
-    Controls controls;
-    controls.species = menuOf({});
-    controls.groups = menuOf({QStringLiteral("Grp: Group2")});
-    controls.classes = classMenu();
-    QList<Click> clicks;
-    if (state.range(0) != 1)
-        clicks << Click{Sender::Group, 1};
-    if (state.range(0) != 0)
-        clicks << Click{Sender::Probability, 5};
+    const auto [controls, clicks] = benchClicks(int(state.range(0)));
     double floorMs = 0;
     int rows = 0;
     for (auto _ : state) {
@@ -148,15 +157,7 @@ void BM_FilterClickOnWorker(benchmark::State &state)
         }
     };
     using namespace RecordingFilter;
-    Controls controls;
-    controls.species = menuOf({});
-    controls.groups = menuOf({QStringLiteral("Grp: Group2")});
-    controls.classes = classMenu();
-    QList<Click> clicks;
-    if (state.range(0) != 1)
-        clicks << Click{Sender::Group, 1};
-    if (state.range(0) != 0)
-        clicks << Click{Sender::Probability, 5};
+    const auto [controls, clicks] = benchClicks(int(state.range(0)));
     double guiMs = 0;
     double clickMs = 0;
     int rows = 0;
