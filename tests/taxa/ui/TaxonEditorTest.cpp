@@ -26,6 +26,7 @@
 #include "support/TempHome.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -101,14 +102,16 @@ TEST_F(TaxonEditorTest, OpensOnTheDocumentsTreeWithItsTitle)
     EXPECT_GT(m_editor->taxonController()->rowCount(), 5);
     EXPECT_EQ(m_editor->taxonController()->taxonCount(), int(taxonCount()));
     m_editor->expandAll();
+    m_editor->selectTaxon(taxon("Mbra"));  // four levels down
+    EXPECT_EQ(m_editor->windowBackground(), TaxonTints::windowColor(4));
     saveScreenshot(m_editor.get(), "taxon-editor-tall-rows.png");
 }
 
 TEST_F(TaxonEditorTest, WindowTintFollowsTheSelectedDepth)
 {
-    Taxon *nnoc = taxon("Nnoc");
-    ASSERT_NE(nnoc, nullptr);
-    m_editor->selectTaxon(nnoc);
+    Taxon *malc = taxon("Malc");  // Myotis > Mkm > Malc
+    ASSERT_NE(malc, nullptr);
+    m_editor->selectTaxon(malc);
     EXPECT_EQ(m_editor->windowBackground(), TaxonTints::windowColor(3));
     EXPECT_EQ(m_editor->windowBackground(), QColor::fromRgbF(0.787f, 0.814f, 0.84f));
     m_editor->selectTaxon(nullptr);
@@ -124,6 +127,7 @@ TEST_F(TaxonEditorTest, ColourWellsRecolourByTagAndUndo)
     EXPECT_EQ(undo->count(), steps);
     m_editor->colorChanged(1, Qt::yellow);
     ASSERT_EQ(undo->count(), steps + 1);
+    QCoreApplication::processEvents();  // the outline hears of changes from the event loop
     EXPECT_EQ(TaxonColors::read(taxon("Nlei")->genusColor()), QColor(Qt::yellow));
     EXPECT_EQ(m_editor->colorWell(1)->color(), QColor(Qt::yellow));
     undo->undo();
@@ -165,7 +169,7 @@ TEST_F(TaxonEditorTest, NewTaxonSheetRefusesUsedValuesAndStaysOpen)
     ASSERT_EQ(m_editor->selectedTaxa().size(), 1);
     Taxon *made = m_editor->selectedTaxa().first();
     EXPECT_EQ(made->abbrev(), "Nxx");
-    EXPECT_EQ(made->parent(), taxon("Nyctalus"));
+    EXPECT_EQ(made->parent(), taxon("Nnoc")->parent());
     EXPECT_EQ(m_document->undoManager()->undoText(), "Add Taxon");
     m_document->undoManager()->undo();
     QCoreApplication::processEvents();
