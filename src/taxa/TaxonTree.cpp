@@ -106,7 +106,9 @@ Result<QList<Taxon *>> roots(ObjectContext &context)
 {
     FetchRequest request(Taxon::EntityName);
     request.whereSql = QStringLiteral("t0.\"parent\" IS NULL");
-    request.matches = [](const ManagedObject &object) { return !object.toOne(QStringLiteral("parent")); };
+    request.matches = [](const ManagedObject &object) {
+        return !object.toOne(QStringLiteral("parent"));
+    };
     auto taxa = fetchTaxa(context, request);
     if (taxa)
         std::stable_sort(taxa->begin(), taxa->end(), lessByGenus);
@@ -223,8 +225,9 @@ Result<TakeOverReport> takeOverColours(ObjectContext &context, const InitialSpec
             if (taxon->value(key).toByteArray() != stored)
                 taxon->setAttributeValue(key, stored);
         }
-        if (entry.values.contains(QStringLiteral("group")) && taxon->group() != entry.text(QStringLiteral("group")))
-            taxon->setGroup(entry.text(QStringLiteral("group")));
+        const QString group = entry.text(QStringLiteral("group"));
+        if (entry.values.contains(QStringLiteral("group")) && taxon->group() != group)
+            taxon->setGroup(group);
         ++report.taxaChanged;
     }
     return report;

@@ -168,7 +168,8 @@ TEST_F(TaxonEditingTest, ImportAndResetAreOneStepEach)
 TEST_F(TaxonEditingTest, OutlineModelShowsTheTreeAndFollowsEdits)
 {
     TaxonTreeModel model(m_context.get());
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    QAbstractItemModelTester tester(&model,
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
     ASSERT_EQ(model.rowCount(), 3);
     EXPECT_EQ(model.taxonCount(), 9);
     EXPECT_EQ(model.index(0, 0).data(TaxonTreeModel::AbbrevRole), "Myotis");

@@ -28,6 +28,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileDialog>
+#include <QGridLayout>
 #include <QImage>
 #include <QLineEdit>
 #include <QUndoStack>
@@ -284,6 +286,35 @@ TEST_F(TaxonEditorTest, ExportsGoThroughTheirPanels)
     m_editor->importRawSpeciesSet();
     ASSERT_FALSE(m_ui.alerts().isEmpty());
     EXPECT_TRUE(m_ui.alerts().last().text.contains(out.filePath("bad.plist")));
+}
+
+TEST_F(TaxonEditorTest, FormatPopUpRenamesTheProposedFileInTheSavePanel)
+{
+    QTemporaryDir out;
+    QFileDialog panel(nullptr, QString(), out.path());
+    panel.setOption(QFileDialog::DontUseNativeDialog);
+    panel.setAcceptMode(QFileDialog::AcceptSave);
+    TableFormatAccessory *accessory = m_editor->tableAccessView();
+    QWidget *owner = accessory->parentWidget();
+    if (auto *grid = qobject_cast<QGridLayout *>(panel.layout())) {
+        accessory->setParent(&panel);
+        grid->addWidget(accessory, grid->rowCount(), 0, 1, -1);
+    }
+    panel.selectFile("TaxaList.html");
+    panel.show();
+    accessory->show();
+    accessory->tableFormat()->setCurrentIndex(2);
+    accessory->changeExportFormat();
+    ASSERT_FALSE(panel.selectedFiles().isEmpty());
+    EXPECT_TRUE(panel.selectedFiles().constFirst().endsWith("/TaxaList.doc"))
+        << panel.selectedFiles().constFirst().toStdString();
+    // Typing a name with a known extension sets the pop-up.
+    if (auto *name = panel.findChild<QLineEdit *>("fileNameEdit")) {
+        name->setText("Table.Html");
+        EXPECT_EQ(accessory->format(), 0);
+    }
+    accessory->hide();
+    accessory->setParent(owner);
 }
 
 } // namespace
