@@ -44,8 +44,12 @@ QString keyForRole(int role)
 TaxonTreeModel::TaxonTreeModel(ObjectContext *context, QObject *parent)
     : QAbstractItemModel(parent), m_context(context)
 {
-    if (m_context)
+    if (m_context) {
         connect(m_context, &ObjectContext::changesMade, this, &TaxonTreeModel::contextChanged);
+        // Rollbacks and merges come without an edit of this context.
+        connect(m_context, &ObjectContext::objectsDidChange, this,
+                &TaxonTreeModel::contextChanged);
+    }
     reload();
 }
 
