@@ -37,6 +37,7 @@
 #include "reports/ui/EVReporterWebView.h"
 #include "reports/ui/ReportHooks.h"
 #include "sound/CallAnalysisController.h"
+#include "taxa/ui/TaxaHooks.h"
 #include "sound/ui/CallAnalysisMenu.h"
 #include "sound/IdentificationController.h"
 #include "sound/IdentificationProgram.h"
@@ -233,6 +234,11 @@ int main(int argc, char **argv)
     reportServices.preferences = &preferences;
     reportServices.columnSeparator = [&delegate] { return delegate.columnSeparator(); };
     ReportHooks::install(neighbours, reportServices);
+    // The taxon editor.
+    TaxaServices taxaServices;
+    taxaServices.ui = &ui;
+    taxaServices.preferences = &preferences;
+    TaxaHooks::install(neighbours, taxaServices);
     QHash<EVDocument *, EVDocumentWindow *> documentWindows;
 
     // The preferences window, made on first use.

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "taxa/ui/TaxaServices.h"
+
+namespace tessivar {
+
+struct NeighbourServices;
+
+// Fills the neighbour services' window factory of the taxon editor ("EVTaxonEditor"), which
+// enables Database > Taxa. Called once by the program entry; the services must outlive
+// every document.
+namespace TaxaHooks {
+
+void install(NeighbourServices &neighbours, const TaxaServices &services);
+
+} // namespace TaxaHooks
+} // namespace tessivar
