@@ -127,8 +127,9 @@ Result<std::unique_ptr<EVDocument>> EVDocument::createNew(const QString &path,
     // its records be gone), and none can open it meanwhile.
     auto replaced = Store::lockForReplacing(finalPath);
     if (!replaced)
-        return Error(tr("The database “%1” cannot be created: %2")
-                         .arg(finalPath, replaced.errorMessage()),
+        return Error(tr("The database “%1” is open in another Tessivar, so a new database "
+                        "cannot take its place: close it there first, or choose another "
+                        "name.").arg(finalPath),
                      replaced.error().code);
     const QString building = folder.filePath(
         QStringLiteral(".%1.%2.new")
