@@ -196,13 +196,20 @@ TEST(TemplateEngineRuns, unclosedStartBeforeLongWhiteSpaceIsTextAndReported)
         }
     }
 
-    // Markers around the unclosed one still work.
+    // Markers and expressions around the unclosed one still work (a search that gives up
+    // on the long stretch would miss those after it).
     RecordingDelegate delegate;
     auto engine = reportEngine(&delegate);
+    const QVariantMap vars{{QStringLiteral("a"), 1}};
     const QString text = QStringLiteral("{{ a }}{{") + spaces + QStringLiteral("\n{% if a %}y");
-    EXPECT_EQ(engine->processTemplate(text, {{QStringLiteral("a"), 1}}),
+    EXPECT_EQ(engine->processTemplate(text, vars),
               QStringLiteral("1{{") + spaces + QStringLiteral("\ny"));
     EXPECT_EQ(delegate.errorCodes(), (QList<int>{RegexTemplateMatcher::UnclosedCode, 6}));
+    delegate.events.clear();
+    const QString stray = QStringLiteral("{%") + spaces + QStringLiteral("%");
+    EXPECT_EQ(engine->processTemplate(stray + QStringLiteral("\n{{ a }}"), vars),
+              stray + QStringLiteral("\n1"));
+    EXPECT_EQ(delegate.errorCodes(), QList<int>{RegexTemplateMatcher::UnclosedCode});
 }
 
 } // namespace
