@@ -122,6 +122,15 @@ Result<std::unique_ptr<EVDocument>> EVDocument::createNew(const QString &path,
     if (!folder.exists())
         return Error(tr("The database “%1” cannot be created: its folder does not exist.")
                          .arg(finalPath));
+    // A database chosen for replacement stays locked until the new one has taken its
+    // place: one that another Tessivar has open is refused (its later saves would fail and
+    // its records be gone), and none can open it meanwhile.
+    auto replaced = Store::lockForReplacing(finalPath);
+    if (!replaced)
+        return Error(tr("The database “%1” is open in another Tessivar, so a new database "
+                        "cannot take its place: close it there first, or choose another "
+                        "name.").arg(finalPath),
+                     replaced.error().code);
     const QString building = folder.filePath(
         QStringLiteral(".%1.%2.new")
             .arg(target.fileName(), QUuid::createUuid().toString(QUuid::Id128).left(12)));

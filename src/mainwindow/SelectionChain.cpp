@@ -9,6 +9,7 @@
 #include "model/Group.h"
 #include "model/Session.h"
 #include "store/ObjectContext.h"
+#include "store/Store.h"
 
 #include <QItemSelectionModel>
 #include <QUndoStack>
@@ -344,15 +345,18 @@ void SelectionChain::refreshRecordingSet()
     const QList<ObjectId> sessions = selectedSessionIds();
     m_recordings->setSessions(sessions);
     if (sessions.size() == 1) {
-        // The stored count is a cache of the relationship; repair it quietly.
+        // The stored count is a cache of the relationship; repair it quietly. It counts
+        // every recording of the session, not the rows the recordings filter lets through.
         auto *session = dynamic_cast<Session *>(m_context->objectWithId(sessions.front()));
-        const qint64 listed = m_recordings->rowCount();
-        if (session && m_recordings->lastError().isEmpty()
-            && session->recordingsCount() != std::optional<qint64>(listed)) {
+        const auto request = RecordingTableModel::requestFor(sessions, std::nullopt,
+                                                             m_context->store()->schema());
+        const Result<qint64> total =
+            request ? m_context->count(*request) : Result<qint64>(request.error());
+        if (session && total && session->recordingsCount() != std::optional<qint64>(*total)) {
             // A repaired cache is no edit of the user's: a document without changes is
             // saved again at once, so it stays without them.
             const bool wasSaved = !m_context->hasChanges();
-            session->setRecordingsCount(listed);
+            session->setRecordingsCount(*total);
             if (wasSaved)
                 if (Status s = m_context->save(); !s)
                     qCWarning(lcApp).noquote() << s.errorMessage();

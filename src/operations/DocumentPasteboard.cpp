@@ -305,8 +305,8 @@ void DocumentPasteboard::pasteFromOtherDocument(QObject *window)
     // Reads and checks the whole archive before anything is made, so that bad data leaves
     // the store as it was.
     const auto read = [&](const QString &type, bool list) -> std::optional<QVariant> {
-        auto entries = PasteboardEntries::unarchiveEntries(boards.generalData(type),
-                                                           tr("The clipboard's data"));
+        auto entries = PasteboardEntries::unarchiveEntries(
+            boards.generalData(type), tr("The clipboard's data"), m_services.maxClipboardBytes);
         Status shape = entries ? PasteRecords::checkEntries(entries.value(), list)
                                : Status(entries.error());
         if (!shape) {

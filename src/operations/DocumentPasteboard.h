@@ -1,5 +1,6 @@
 #pragma once
 
+#include "operations/PasteboardEntries.h"
 #include "operations/Pasteboards.h"
 #include "store/ObjectId.h"
 
@@ -38,6 +39,8 @@ public:
         // when `withRecordings`; empty hook: copies carry no text.
         std::function<QString(EVDocument &document, const QStringList &fields,
                               bool withRecordings)> exportString;
+        // Clipboard data of more bytes is refused before it is decoded.
+        qsizetype maxClipboardBytes = PasteboardEntries::MaxArchiveBytes;
     };
 
     // Field paths of the text when there is no preset.

@@ -10,6 +10,9 @@
 #include "store/ObjectContext.h"
 #include "store/Schema.h"
 
+#include <QCoreApplication>
+#include <QLocale>
+
 #include <optional>
 
 namespace tessivar::PasteboardEntries {
@@ -146,8 +149,20 @@ Result<QByteArray> archiveEntries(const QVariant &entries)
     return Archive::archive(entries, QStringLiteral("the copied records"));
 }
 
-Result<QVariant> unarchiveEntries(const QByteArray &bytes, const QString &what)
+Result<QVariant> unarchiveEntries(const QByteArray &bytes, const QString &what,
+                                  qsizetype maxBytes)
 {
+    if (bytes.size() > maxBytes) {
+        const QLocale locale;
+        return Error(QCoreApplication::translate(
+                         "tessivar::PasteboardEntries",
+                         "%1 is too large to paste: %2, more than the %3 a paste takes.")
+                         .arg(what,
+                              locale.formattedDataSize(bytes.size(), 1,
+                                                       QLocale::DataSizeTraditionalFormat),
+                              locale.formattedDataSize(maxBytes, 0,
+                                                       QLocale::DataSizeTraditionalFormat)));
+    }
     return Archive::unarchive(bytes, what);
 }
 

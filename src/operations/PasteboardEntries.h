@@ -50,8 +50,13 @@ QVariantList recordingEntries(const QList<Recording *> &recordings);
 
 // The archive of `entries` (a list, or a single dictionary for a group).
 Result<QByteArray> archiveEntries(const QVariant &entries);
-// Reads an archive made by archiveEntries; `what` names the data in the error.
-Result<QVariant> unarchiveEntries(const QByteArray &bytes, const QString &what);
+// The largest archive a paste decodes (bytes): decoding takes many times the archive's
+// size in memory, so a larger one is refused before it is read.
+inline constexpr qsizetype MaxArchiveBytes = qsizetype(256) * 1024 * 1024;
+// Reads an archive made by archiveEntries; `what` names the data in the error. An archive
+// of more than `maxBytes` is refused unread, with its size and the limit in the error.
+Result<QVariant> unarchiveEntries(const QByteArray &bytes, const QString &what,
+                                  qsizetype maxBytes = MaxArchiveBytes);
 
 // Taxa by abbreviation; of two with one abbreviation the later fetched wins.
 Result<QHash<QString, Taxon *>> taxonMap(ObjectContext &context);

@@ -244,6 +244,16 @@ Status Store::setPath(const QString &path)
     return {};
 }
 
+Result<std::shared_ptr<StoreFileLock>> Store::lockForReplacing(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return std::shared_ptr<StoreFileLock>();
+    auto held = lockFile(path);
+    if (!held && fileProblem(held.error()) == FileProblem::InUse)
+        return held.error();
+    return held ? std::move(held.value()) : std::shared_ptr<StoreFileLock>();
+}
+
 Status Store::copyTo(const QString &path) const
 {
     const QString source = this->path();
@@ -260,19 +270,16 @@ Status Store::copyTo(const QString &path) const
         return failed(QCoreApplication::translate("tessivar::Store",
                           "its folder does not exist."));
     // A database another process has open is not replaced under it.
-    std::shared_ptr<StoreFileLock> replaced;
-    if (QFileInfo::exists(finalPath)) {
-        auto held = lockFile(finalPath);
-        if (!held && fileProblem(held.error()) == FileProblem::InUse)
-            return failed(held.errorMessage());
-        // Shared with a store of this process: a database open here is not replaced
-        // under its own document either.
-        if (held && held->use_count() > 1)
-            return failed(QCoreApplication::translate("tessivar::Store",
-                              "that database is open; close it first."));
-        if (held)
-            replaced = std::move(held.value());
-    }
+    auto held = lockForReplacing(finalPath);
+    if (!held)
+        return failed(held.errorMessage());
+    // Shared with a store of this process: a database open here is not replaced under its
+    // own document either.
+    if (*held && held->use_count() > 1)
+        return failed(QCoreApplication::translate("tessivar::Store",
+                          "that database is open; close it first."));
+    // Held until the copy has taken the file's place.
+    const std::shared_ptr<StoreFileLock> replaced = std::move(held.value());
     const QString building = target.absoluteDir().filePath(
         QStringLiteral(".%1.%2.copy")
             .arg(target.fileName(), QUuid::createUuid().toString(QUuid::Id128).left(12)));

@@ -83,6 +83,12 @@ public:
     // already at `path` is untouched. A database open at `path` (in this process or
     // another) is not replaced. Blocks; any thread.
     Status copyTo(const QString &path) const;
+    // Locks the database at `path` that another file is about to replace, so that no other
+    // process opens it meanwhile; hold the lock until the replacement is in place. Fails
+    // (InUse, naming the file) while another process has it open. Null when there is no
+    // file, or when it cannot be locked at all (then no Tessivar holds it either). A lock
+    // shared with a store of this process (use_count() > 1) means it is open here.
+    static Result<std::shared_ptr<StoreFileLock>> lockForReplacing(const QString &path);
     // From now on the store is the file at `path`, a copy made by copyTo: connections
     // opened later open it, and it is locked against other processes instead of the old
     // one. Fails (and stays) when the file cannot be locked. Contexts drop their open

@@ -1,6 +1,8 @@
 #include "DocumentFixture.h"
 
+#include "model/Session.h"
 #include "model/Taxon.h"
+#include "services/ScriptedUserInterface.h"
 #include "store/ObjectContext.h"
 #include "store/SqlDatabase.h"
 
@@ -122,4 +124,47 @@ TEST_F(DocumentFixture, DatabaseOpenInAnotherProcessIsRefused)
     }
     // Once it is closed there, it opens here.
     EXPECT_TRUE(open(QStringLiteral("Shared.tvr3sql")));
+}
+
+// File ▸ New onto a database another running Tessivar has open would rename a fresh file
+// over it: the other program's later saves would fail and its records be gone. It is
+// refused with a message that says so, before anything is built, and the held database
+// keeps every byte.
+TEST_F(DocumentFixture, NewDatabaseOverOneOpenInAnotherProcessIsRefused)
+{
+    {
+        auto held = create(QStringLiteral("Held.tvr3sql"));
+        ASSERT_TRUE(held);
+        auto *session = Session::insert(*held->managedObjectContext());
+        session->setFilecode(QStringLiteral("kept"));
+        ASSERT_TRUE(held->save().ok());
+    }
+    const QString path = docPath(QStringLiteral("Held.tvr3sql"));
+    const auto before = folderSnapshot(documentsFolder());
+    {
+        OtherProcess other(path);
+        ASSERT_TRUE(other.holding());
+        auto refused = EVDocument::createNew(path, settings());
+        ASSERT_FALSE(refused.ok());
+        EXPECT_TRUE(refused.errorMessage().contains(path)) << refused.errorMessage().toStdString();
+        EXPECT_TRUE(refused.errorMessage().contains(QLatin1String("open in another Tessivar")))
+            << refused.errorMessage().toStdString();
+        EXPECT_EQ(folderSnapshot(documentsFolder()), before);
+
+        // The same through the save panel of File ▸ New.
+        ScriptedUserInterface ui;
+        ui.queueSavePath(path);
+        auto viaPanel = EVDocument::newDocument(ui, settings());
+        ASSERT_FALSE(viaPanel.ok());
+        EXPECT_NE(viaPanel.error().code, EVDocument::CancelledCode);
+        EXPECT_TRUE(viaPanel.errorMessage().contains(QLatin1String("open in another Tessivar")))
+            << viaPanel.errorMessage().toStdString();
+        EXPECT_EQ(folderSnapshot(documentsFolder()), before);
+    }
+    auto reopened = open(QStringLiteral("Held.tvr3sql"));
+    ASSERT_TRUE(reopened);
+    auto sessions = reopened->managedObjectContext()->fetch(FetchRequest(Session::EntityName));
+    ASSERT_TRUE(sessions.ok());
+    ASSERT_EQ(sessions->size(), 1);
+    EXPECT_EQ(static_cast<Session *>(sessions->first())->filecode(), QStringLiteral("kept"));
 }

@@ -93,6 +93,56 @@ TEST_F(SelectionChainTest, OneSessionRepairsItsCountWithoutAnUndoStep)
     EXPECT_EQ(dynamic_cast<Session *>(stored.value())->comment(), QStringLiteral("unsaved"));
 }
 
+// The recordings filter narrows the list, not the session: the repaired count is the
+// number of all its recordings, stored without an undo step and without unsaved changes.
+TEST_F(SelectionChainTest, CountRepairCountsRecordingsTheFilterHides)
+{
+    constexpr int ThreeRecordings = 7;
+    OpenWindow window(document.path());
+    window.selectGroup(QStringLiteral("ALL SESSIONS"));
+    auto *three = dynamic_cast<Session *>(
+        window.context->objectWithId(document.facts().at(ThreeRecordings).id));
+    ASSERT_NE(three, nullptr);
+    window.context->setUndoRegistrationEnabled(false);
+    three->setRecordingsCount(99);
+    ASSERT_TRUE(window.context->save().ok());
+    window.context->setUndoRegistrationEnabled(true);
+
+    struct Case {
+        const char *name;
+        int session;
+        const char *filter;
+        int listed;
+    };
+    const Case cases[] = {
+        {"right count, nothing listed", 2, "filename == 'none'", 0},
+        {"wrong count, nothing listed", WrongCountSession, "filename == 'none'", 0},
+        {"wrong count, one of three listed", ThreeRecordings, "filename == 'S7_0.raw'", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        window.selectSessions({});
+        auto filter = Predicate::fromFormat(QString::fromLatin1(c.filter));
+        ASSERT_TRUE(filter.ok());
+        ASSERT_TRUE(window.recordings->setFilterPredicate(filter.value()).ok());
+        const ObjectId id = document.facts().at(c.session).id;
+        window.selectSessions({id});
+        EXPECT_EQ(window.recordings->rowCount(), c.listed);
+
+        const std::optional<qint64> all(document.facts().at(c.session).recordings);
+        auto *session = dynamic_cast<Session *>(window.context->objectWithId(id));
+        ASSERT_NE(session, nullptr);
+        EXPECT_EQ(session->recordingsCount(), all);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window.undoStack.count(), 0);
+        EXPECT_FALSE(window.context->hasChanges());
+        ObjectContext reader(window.store);
+        auto stored = reader.existingObject(id);
+        ASSERT_TRUE(stored.ok());
+        EXPECT_EQ(dynamic_cast<Session *>(stored.value())->recordingsCount(), all);
+    }
+}
+
 TEST_F(SelectionChainTest, UndoAndRedoRebuildTheSessionSetButEditsDoNot)
 {
     OpenWindow window(document.path());

@@ -215,6 +215,48 @@ TEST_F(PasteSessionsTest, BadClipboardDataPastesNothing)
     EXPECT_TRUE(recordsOf<Session>(b.context().insertedObjects()).isEmpty());
 }
 
+// Decoding an archive takes many times its size in memory: clipboard data over the limit
+// is refused before it is read, with its size and the limit in the alert.
+TEST_F(PasteSessionsTest, ClipboardDataOverTheLimitIsRefusedUnread)
+{
+    EXPECT_EQ(DocumentPasteboard::Services().maxClipboardBytes, qsizetype(256) * 1024 * 1024);
+    auto archive = PasteboardEntries::archiveEntries(
+        QVariantList{PasteboardEntries::sessionEntry(*source)});
+    ASSERT_TRUE(archive.ok());
+    const QByteArray data = archive.value();
+    pasteboards.writeGeneral({PasteboardEntries::SessionType},
+                             [data](const QString &) { return data; }, nullptr);
+    struct Case {
+        const char *name;
+        qsizetype limit;
+        bool pasted;
+    };
+    const Case cases[] = {
+        {"one byte over the limit", data.size() - 1, false},
+        {"at the limit", data.size(), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DocumentPasteboard::Services services = b.board->services();
+        services.maxClipboardBytes = c.limit;
+        DocumentPasteboard board(*b.document, services);
+        const qsizetype alerts = ui.alerts().size();
+        board.paste();
+        if (c.pasted) {
+            EXPECT_EQ(board.pastedSessions().size(), 1);
+            EXPECT_TRUE(board.pasteFailure().isEmpty());
+            EXPECT_EQ(ui.alerts().size(), alerts);
+            continue;
+        }
+        EXPECT_TRUE(b.all<Session>().isEmpty());
+        EXPECT_TRUE(board.pasteFailure().contains(QLatin1String("too large to paste")))
+            << board.pasteFailure().toStdString();
+        ASSERT_EQ(ui.alerts().size(), alerts + 1);
+        EXPECT_EQ(ui.alerts().constLast().title, QStringLiteral("Nothing pasted"));
+        EXPECT_EQ(ui.alerts().constLast().text, board.pasteFailure());
+    }
+}
+
 TEST_F(PasteSessionsTest, RecordingsNeedASessionAndAreCheckedOnDisk)
 {
     a.selectRecordings(source->myRecordings());
