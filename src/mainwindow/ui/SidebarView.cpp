@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -298,6 +299,19 @@ void SidebarView::keyPressEvent(QKeyEvent *event)
         return;
     }
     QTreeView::keyPressEvent(event);
+}
+
+void SidebarView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const QModelIndex row = indexAt(event->position().toPoint());
+    const bool editable = row.isValid() && (row.flags() & Qt::ItemIsEditable);
+    if (editable && event->button() == Qt::LeftButton && selectionModel()
+        && selectionModel()->isSelected(row)) {
+        Q_EMIT editRequested();
+        event->accept();
+        return;
+    }
+    QTreeView::mouseDoubleClickEvent(event);
 }
 
 void SidebarView::startDrag(Qt::DropActions)

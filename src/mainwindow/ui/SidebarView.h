@@ -47,9 +47,13 @@ public:
 Q_SIGNALS:
     // Delete or forward delete with a row selected.
     void deleteRequested();
+    // A double click on the selected row when it can be edited (a saved filter, a project
+    // or folder): edit it. Other rows keep the outline's own double click (open or close).
+    void editRequested();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     // Section titles (all top-level groups but the first) cannot be chosen by the user.
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
                                                          const QEvent *event) const override;

@@ -1,0 +1,100 @@
+#include "ui/WindowPlacement.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QScreen>
+#include <QStyle>
+#include <QWidget>
+#include <QWindow>
+
+namespace tessivar {
+
+namespace {
+
+bool isPlaceable(const QWidget *window)
+{
+    if (!window->isWindow())
+        return false;
+    switch (window->windowType()) {
+    case Qt::Popup:
+    case Qt::ToolTip:
+    case Qt::SplashScreen:
+    case Qt::Desktop:
+        return false;
+    default:
+        break;
+    }
+    return !(window->windowState()
+             & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
+}
+
+// The decorations around the client area. Before a window was first mapped the window
+// manager has not told them yet: a title bar's height is assumed then, so that the frame,
+// not only the client area, ends up on the screen.
+QMargins frameMarginsOf(QWidget *window)
+{
+    const QWindow *handle = window->windowHandle();
+    QMargins margins = handle ? handle->frameMargins() : QMargins();
+    const bool decorated = !window->windowFlags().testFlag(Qt::FramelessWindowHint);
+    if (margins.isNull() && decorated && !(handle && handle->isExposed()))
+        margins.setTop(window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window));
+    return margins;
+}
+
+} // namespace
+
+WindowPlacement::WindowPlacement(QObject *parent) : QObject(parent) {}
+
+void WindowPlacement::install()
+{
+    qApp->installEventFilter(this);
+}
+
+bool WindowPlacement::eventFilter(QObject *watched, QEvent *event)
+{
+    // The show event comes before the window is mapped, so it opens where it is put here.
+    if (event->type() == QEvent::Show && watched->isWidgetType())
+        fitOnScreen(static_cast<QWidget *>(watched));
+    return QObject::eventFilter(watched, event);
+}
+
+void WindowPlacement::fitOnScreen(QWidget *window)
+{
+    if (!window || !isPlaceable(window))
+        return;
+    const QRect geometry = window->geometry();
+    QScreen *screen = QGuiApplication::screenAt(geometry.center());
+    if (!screen)
+        screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect fitted = fittedGeometry(geometry, frameMarginsOf(window),
+                                        window->minimumSize(), screen->availableGeometry());
+    if (fitted.size() != geometry.size())
+        window->resize(fitted.size());
+    // A window nobody placed yet is left to the window manager, which puts it on the
+    // screen; only its size needed fitting.
+    const bool placed = window->testAttribute(Qt::WA_Moved)
+                        || (window->windowHandle() && window->windowHandle()->isExposed());
+    if (placed && fitted.topLeft() != geometry.topLeft())
+        window->move(fitted.topLeft() - (geometry.topLeft() - window->pos()));
+}
+
+QRect WindowPlacement::fittedGeometry(const QRect &geometry, const QMargins &frame,
+                                      const QSize &minimum, const QRect &available)
+{
+    const QRect room = available.marginsRemoved(frame);
+    QRect fitted(geometry.topLeft(), geometry.size().boundedTo(room.size()).expandedTo(minimum));
+    // Far edges first: a window that cannot fit ends up with its top-left corner showing.
+    if (fitted.right() > room.right())
+        fitted.moveRight(room.right());
+    if (fitted.bottom() > room.bottom())
+        fitted.moveBottom(room.bottom());
+    if (fitted.left() < room.left())
+        fitted.moveLeft(room.left());
+    if (fitted.top() < room.top())
+        fitted.moveTop(room.top());
+    return fitted;
+}
+
+} // namespace tessivar
