@@ -57,6 +57,7 @@
 #include <QIcon>
 #include <QSettings>
 #include <QUrl>
+#include <QWindow>
 
 using namespace tessivar;
 

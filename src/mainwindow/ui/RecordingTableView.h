@@ -4,6 +4,7 @@
 #include "mainwindow/EVDocument.h"
 #include "mainwindow/RecordingTableBands.h"
 #include "mainwindow/SpeciesKeyAssigner.h"
+#include "mainwindow/ui/SessionTableView.h"
 
 #include <QHash>
 #include <QPointer>
@@ -19,7 +20,6 @@ class OpenWithMenu;
 class Recording;
 class RecordingCellDelegate;
 class RecordingTableModel;
-class SessionTableView;
 class ApplicationServices;
 class UserInterfaceService;
 

@@ -47,8 +47,8 @@ public:
 Q_SIGNALS:
     // Delete or forward delete with a row selected.
     void deleteRequested();
-    // A double click on the selected row when it can be edited (a saved filter, a project
-    // or folder): edit it. Other rows keep the outline's own double click (open or close).
+    // A double click on the selected row when it is a saved filter or lies under PROJECTS:
+    // edit it. Other rows keep the outline's own double click (open or close).
     void editRequested();
 
 protected:

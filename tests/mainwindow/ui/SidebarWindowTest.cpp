@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QSettings>
 #include <QSplitter>
 #include <QTest>
@@ -204,9 +205,18 @@ TEST_F(SidebarWindowTest, NewProjectFromThePlusButtonIsRenamedInPlace)
 TEST_F(SidebarWindowTest, DoubleClickAndContextMenuEditTheSelectedGroup)
 {
     SidebarView *view = m_window->groupView();
+    // Press, release, double click, release: as a mouse sends them.
     const auto doubleClick = [view](const QModelIndex &row) {
         view->scrollTo(row);
-        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(row).center());
+        const QPoint at = view->visualRect(row).center();
+        const QPoint global = view->viewport()->mapToGlobal(at);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                  QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+            const bool down = type != QEvent::MouseButtonRelease;
+            QMouseEvent event(type, at, global, Qt::LeftButton,
+                              down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(view->viewport(), &event);
+        }
         QApplication::processEvents();
     };
     const auto closeEditor = [this] {
@@ -226,7 +236,9 @@ TEST_F(SidebarWindowTest, DoubleClickAndContextMenuEditTheSelectedGroup)
     EXPECT_TRUE(editor->editFilter());
     EXPECT_EQ(editor->findChild<QLineEdit *>(QStringLiteral("filterName"))->text(),
               QStringLiteral("Recent"));
-    EXPECT_EQ(view->findChild<QLineEdit *>(), nullptr);  // not renamed in place
+    // Nor renamed in place once the first click's rename would have started.
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    EXPECT_EQ(view->findChild<QLineEdit *>(), nullptr);
     closeEditor();
 
     // The context menu's edit item, on a row other than the selected one.
