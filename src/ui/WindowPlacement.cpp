@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -52,13 +53,34 @@ void WindowPlacement::install()
 
 bool WindowPlacement::eventFilter(QObject *watched, QEvent *event)
 {
-    // The show event comes before the window is mapped, so it opens where it is put here.
-    if (event->type() == QEvent::Show && watched->isWidgetType())
-        fitOnScreen(static_cast<QWidget *>(watched));
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Show && type != QEvent::Move && type != QEvent::Resize)
+        return QObject::eventFilter(watched, event);
+    auto *window = qobject_cast<QWidget *>(watched);
+    if (!window || !window->isWindow())
+        return QObject::eventFilter(watched, event);
+    if (type == QEvent::Show) {
+        // The show event comes before the window is mapped: it opens at the size set here.
+        // Where a window manager places it is known only once it did so, so the position
+        // of a window nobody placed is checked while the window settles.
+        fit(window, window->testAttribute(Qt::WA_Moved));
+        window->setProperty(SettlingProperty, true);
+        QTimer::singleShot(SettleMs, window, [window] {
+            window->setProperty(SettlingProperty, false);
+            fit(window, true);
+        });
+    } else if (window->property(SettlingProperty).toBool()) {
+        fit(window, true);
+    }
     return QObject::eventFilter(watched, event);
 }
 
 void WindowPlacement::fitOnScreen(QWidget *window)
+{
+    fit(window, true);
+}
+
+void WindowPlacement::fit(QWidget *window, bool mayMove)
 {
     if (!window || !isPlaceable(window))
         return;
@@ -72,11 +94,7 @@ void WindowPlacement::fitOnScreen(QWidget *window)
                                         window->minimumSize(), screen->availableGeometry());
     if (fitted.size() != geometry.size())
         window->resize(fitted.size());
-    // A window nobody placed yet is left to the window manager, which puts it on the
-    // screen; only its size needed fitting.
-    const bool placed = window->testAttribute(Qt::WA_Moved)
-                        || (window->windowHandle() && window->windowHandle()->isExposed());
-    if (placed && fitted.topLeft() != geometry.topLeft())
+    if (mayMove && fitted.topLeft() != geometry.topLeft())
         window->move(fitted.topLeft() - (geometry.topLeft() - window->pos()));
 }
 

@@ -12,8 +12,9 @@ namespace tessivar {
 // Keeps windows on the screen: a window that would open larger than the available area of
 // its screen (the screen less panels and docks), or partly beyond it, is shrunk (never
 // below its minimum size) and moved so that its frame lies within that area. Installed on
-// the application, it does this for every top-level window as it shows; windows that
-// change their own size while open (the preferences panes) call fitOnScreen() again.
+// the application, it does this for every top-level window as it shows, and moves the window
+// in again should the window manager place it partly beyond the screen; windows that change
+// their own size while open (the preferences panes) call fitOnScreen() again.
 // Made once by the program entry; GUI thread only.
 class WindowPlacement : public QObject {
     Q_OBJECT
@@ -34,8 +35,16 @@ public:
     static QRect fittedGeometry(const QRect &geometry, const QMargins &frame,
                                 const QSize &minimum, const QRect &available);
 
+    // How long after showing a window follows where the window manager put it (ms).
+    static constexpr int SettleMs = 500;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    static constexpr const char *SettlingProperty = "tessivarWindowSettling";
+    // Fits the size, and the position too when `mayMove`.
+    static void fit(QWidget *window, bool mayMove);
 };
 
 } // namespace tessivar

@@ -22,6 +22,11 @@ struct PlacementCase {
     QRect expected;
 };
 
+void PrintTo(const PlacementCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class FittedGeometryTest : public ::testing::TestWithParam<PlacementCase> {};
 
 TEST_P(FittedGeometryTest, FrameEndsUpInTheAvailableArea)
@@ -69,6 +74,18 @@ TEST(WindowPlacementTest, ShownWindowsOpenWithinTheScreen)
             << window->frameGeometry().width() << "x" << window->frameGeometry().height();
     }
     EXPECT_EQ(beyond.size(), QSize(300, 200));
+
+    // A window manager that puts a window partly beyond the screen right after it showed
+    // sees it moved in again; once the window settled, where it is moved is its own affair.
+    QWidget placedByManager;
+    placedByManager.resize(300, 200);
+    placedByManager.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&placedByManager));
+    placedByManager.move(available.right() - 50, available.top() + 10);
+    EXPECT_TRUE(available.contains(placedByManager.frameGeometry()));
+    QTest::qWait(WindowPlacement::SettleMs + 100);
+    placedByManager.move(available.right() - 50, available.top() + 10);
+    EXPECT_EQ(placedByManager.pos(), QPoint(available.right() - 50, available.top() + 10));
 
     QWidget popup(nullptr, Qt::Popup);
     popup.resize(available.width() + 50, 40);
