@@ -442,15 +442,13 @@ void SessionTableView::paintEvent(QPaintEvent *event)
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor accent = palette().color(QPalette::Highlight);
     if (m_emphasizedRow >= 0) {
-        // Deeper than the other selected rows, and ringed, so that it stands out among them.
+        // Ringed in a deeper shade, so that it stands out among the other selected rows
+        // while its text stays as readable as theirs.
         const QRectF row = QRectF(0, rowViewportPosition(m_emphasizedRow),
                                   viewport()->width(), rowHeight(m_emphasizedRow))
-                               .adjusted(1.5, 1.5, -1.5, -1.5);
-        QPainterPath shape;
-        shape.addRoundedRect(row, 4.0, 4.0);
-        painter.fillPath(shape, QColor(0, 0, 0, 45));
-        painter.setPen(QPen(accent.darker(170), 2.5));
-        painter.drawPath(shape);
+                               .adjusted(2.0, 2.0, -2.0, -2.0);
+        painter.setPen(QPen(accent.darker(190), 3.0));
+        painter.drawRoundedRect(row, 4.0, 4.0);
     }
     if (m_dropRow < 0)
         return;
