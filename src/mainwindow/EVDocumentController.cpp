@@ -39,11 +39,25 @@ EVDocument *EVDocumentController::documentForPath(const QString &path) const
     return nullptr;
 }
 
+EVDocument *EVDocumentController::currentDocument() const
+{
+    return m_frontOrder.isEmpty() ? nullptr : m_frontOrder.first();
+}
+
+void EVDocumentController::setCurrentDocument(EVDocument *document)
+{
+    if (!m_documents.contains(document))
+        return;
+    m_frontOrder.removeOne(document);
+    m_frontOrder.prepend(document);
+}
+
 EVDocument *EVDocumentController::addDocument(std::unique_ptr<EVDocument> owned)
 {
     EVDocument *document = owned.release();
     document->setParent(this);
     m_documents.append(document);
+    m_frontOrder.prepend(document);
     connect(document, &EVDocument::damageFound, this, [this](const QString &message) {
         presentError(tr("The database is damaged"), message, nullptr);
     });
@@ -71,6 +85,7 @@ void EVDocumentController::removeDocument(EVDocument *document)
 {
     if (!m_documents.removeOne(document))
         return;
+    m_frontOrder.removeOne(document);
     if (m_termination)
         m_termination->removeCloser(m_closerIds.take(document));
     Q_EMIT documentRemoved(document);

@@ -34,6 +34,13 @@ public:
     int documentCount() const { return int(m_documents.size()); }
     // The open document of a file, or null.
     EVDocument *documentForPath(const QString &path) const;
+    // The document the user worked in last: the one whose window (or one of its analysis
+    // windows) came to the front most recently, a newly added document counting as in
+    // front; null when none is open. Windows that serve "the front database" (the
+    // preferences' quick keys) read it, since they are in front themselves while asking.
+    EVDocument *currentDocument() const;
+    // A window of `document` came to the front; an unknown document changes nothing.
+    void setCurrentDocument(EVDocument *document);
 
     // Takes the document over and asks it before the application quits.
     EVDocument *addDocument(std::unique_ptr<EVDocument> document);
@@ -68,6 +75,7 @@ private:
     TerminationController *m_termination;
     SettingsProvider m_settings;
     QList<EVDocument *> m_documents;
+    QList<EVDocument *> m_frontOrder;  // most recently in front first
     QHash<EVDocument *, int> m_closerIds;
 };
 

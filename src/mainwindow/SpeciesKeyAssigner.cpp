@@ -31,6 +31,13 @@ QString SpeciesKeyAssigner::keyString(const QString &characters, bool command)
     return command ? kCommandSign + characters : characters;
 }
 
+QString SpeciesKeyAssigner::keyLabel(const QString &keyString)
+{
+    if (!keyString.startsWith(kCommandSign))
+        return keyString;
+    return QStringLiteral("Ctrl+") + keyString.mid(kCommandSign.size());
+}
+
 QString SpeciesKeyAssigner::nameForKey(const QHash<QString, QString> &keyMappings,
                                        const QString &keyString)
 {

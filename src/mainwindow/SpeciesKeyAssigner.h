@@ -57,6 +57,9 @@ public:
 
     // "⌘" and the characters when Command is held, else the characters: "3", "⌘3".
     static QString keyString(const QString &characters, bool command);
+    // How a key string reads on this desktop: "⌘3" (the key pressed with Ctrl) shows as
+    // "Ctrl+3"; a plain digit as itself.
+    static QString keyLabel(const QString &keyString);
     // The name whose key string equals `keyString` in a name -> key-string table (the
     // application delegate's keyMappings); null when none.
     static QString nameForKey(const QHash<QString, QString> &keyMappings,

@@ -88,6 +88,35 @@ TEST_F(DocumentControllerTest, CreateCloseAndOpenAgain)
     EXPECT_TRUE(m_ui.alerts().isEmpty()) << m_ui.alertTexts().join('|').toStdString();
 }
 
+// The front database is the one worked in last, not the first one opened; closing it
+// hands the front to the one worked in before.
+TEST_F(DocumentControllerTest, CurrentDocumentFollowsTheWindowInFront)
+{
+    EXPECT_EQ(m_controller->currentDocument(), nullptr);
+    EVDocument *first = nullptr;
+    EVDocument *second = nullptr;
+    EVDocument *third = nullptr;
+    for (auto [made, name] : {std::pair{&first, "One.tvr3sql"}, {&second, "Two.tvr3sql"},
+                              {&third, "Three.tvr3sql"}}) {
+        m_ui.queueSavePath(docPath(QString::fromLatin1(name)));
+        *made = m_controller->newDocument();
+        ASSERT_NE(*made, nullptr);
+    }
+    EXPECT_EQ(m_controller->currentDocument(), third);
+    m_controller->setCurrentDocument(first);
+    m_controller->setCurrentDocument(second);
+    EXPECT_EQ(m_controller->currentDocument(), second);
+    m_controller->setCurrentDocument(nullptr);
+    EXPECT_EQ(m_controller->currentDocument(), second);
+
+    m_controller->closeDocument(second);
+    EXPECT_EQ(m_controller->currentDocument(), first);
+    m_controller->closeDocument(first);
+    EXPECT_EQ(m_controller->currentDocument(), third);
+    m_controller->closeDocument(third);
+    EXPECT_EQ(m_controller->currentDocument(), nullptr);
+}
+
 TEST_F(DocumentControllerTest, FailuresAreToldNamingTheFile)
 {
     EXPECT_EQ(m_controller->newDocument(), nullptr);  // cancelled: nothing to tell

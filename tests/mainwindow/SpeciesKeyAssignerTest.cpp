@@ -307,6 +307,9 @@ TEST_F(SpeciesKeyAssignerTest, CommandDigitAndDigitAreDifferentKeys)
 {
     EXPECT_EQ(SpeciesKeyAssigner::keyString(QStringLiteral("3"), true),
               QStringLiteral("\u23183"));
+    // Shown as this desktop writes the keys pressed.
+    EXPECT_EQ(SpeciesKeyAssigner::keyLabel(QStringLiteral("\u23183")), QStringLiteral("Ctrl+3"));
+    EXPECT_EQ(SpeciesKeyAssigner::keyLabel(QStringLiteral("3")), QStringLiteral("3"));
     EXPECT_EQ(press(SpeciesKeyAssigner::keyString(QStringLiteral("3"), true), false, {r3}).name,
               QStringLiteral("Eser"));
     EXPECT_EQ(press(SpeciesKeyAssigner::keyString(QStringLiteral("3"), false), false, {r3})

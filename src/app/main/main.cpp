@@ -47,6 +47,7 @@
 #include "ui/ApplicationMenu.h"
 #include "ui/StartWindow.h"
 #include "ui/WindowMenu.h"
+#include "ui/WindowPlacement.h"
 #include "store/ObjectContext.h"
 #include "ui/WidgetUserInterface.h"
 
@@ -57,6 +58,7 @@
 #include <QIcon>
 #include <QSettings>
 #include <QUrl>
+#include <QWindow>
 
 using namespace tessivar;
 
@@ -108,6 +110,10 @@ int main(int argc, char **argv)
     QApplication::setApplicationVersion(QStringLiteral("3.0"));
     QApplication::setDesktopFileName(QStringLiteral("tessivar"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tessivar.svg")));
+
+    // Every window opens within the screen, whatever size it asks for.
+    WindowPlacement placement;
+    placement.install();
 
     QSettings settings;
     Preferences preferences(&settings, Preferences::standardRecordingFolder());
@@ -255,15 +261,10 @@ int main(int argc, char **argv)
                 else
                     fileManager.showItems({path});
             };
-            // The taxa of the front database: the active window's, else the first open one's.
-            services.documentTaxa = [&documents, &documentWindows]()
-                -> std::optional<QStringList> {
-                EVDocument *front = nullptr;
-                for (auto it = documentWindows.cbegin(); it != documentWindows.cend(); ++it)
-                    if (it.value()->isActiveWindow())
-                        front = it.key();
-                if (!front && documents.documentCount() > 0)
-                    front = documents.documents().first();
+            // The taxa of the front database: the one whose window was in front last (the
+            // preferences window is in front itself while it asks).
+            services.documentTaxa = [&documents]() -> std::optional<QStringList> {
+                EVDocument *front = documents.currentDocument();
                 if (!front || !front->managedObjectContext())
                     return std::nullopt;
                 FetchRequest request(QStringLiteral("Taxon"));
@@ -361,6 +362,17 @@ int main(int argc, char **argv)
             window->show();
             showOpenCount();
         });
+    // The front database is the one whose window, or one of whose analysis windows, the
+    // user came to last.
+    QObject::connect(&app, &QGuiApplication::focusWindowChanged, &documents,
+                     [&documents, &documentWindows](QWindow *focus) {
+                         if (!focus)
+                             return;
+                         for (auto it = documentWindows.cbegin(); it != documentWindows.cend();
+                              ++it)
+                             if (it.value()->ownsWindow(focus))
+                                 documents.setCurrentDocument(it.key());
+                     });
     QObject::connect(&documents, &EVDocumentController::documentRemoved, &app,
                      [&documentWindows, showOpenCount](EVDocument *document) {
                          if (EVDocumentWindow *window = documentWindows.take(document)) {

@@ -9,6 +9,7 @@
 #include "services/Preferences.h"
 #include "services/UserInterfaceService.h"
 #include "ui/BackupTableCell.h"
+#include "ui/WindowPlacement.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -172,8 +173,10 @@ void EVPreferenceController::setFrameForView(QWidget *view)
     const QSize pane = view->sizeHint().expandedTo(view->minimumSizeHint());
     const int width = std::max(pane.width(), m_toolbar->sizeHint().width());
     resize(width, pane.height() + m_toolbar->sizeHint().height());
-    if (isVisible())
+    if (isVisible()) {
         move(frameGeometry().topLeft() + (topLeft - geometry().topLeft()));
+        WindowPlacement::fitOnScreen(this);
+    }
 }
 
 void EVPreferenceController::updateLabelDefaults()

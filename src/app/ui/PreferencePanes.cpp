@@ -1,6 +1,7 @@
 #include "app/ui/EVPreferenceController.h"
 
 #include "app/PreferenceForm.h"
+#include "mainwindow/SpeciesKeyAssigner.h"
 #include "services/Preferences.h"
 #include "ui/BackupTableCell.h"
 
@@ -246,11 +247,12 @@ QWidget *EVPreferenceController::buildKeyboardPane()
     for (int column = 0; column < PreferenceForm::QuickKeyColumns; ++column) {
         for (int row = 0; row < PreferenceForm::QuickKeyRows; ++row) {
             const QString key = PreferenceForm::quickKeyForCell(row, column);
-            auto *label = new QLabel(key, keyBox);
+            auto *label = new QLabel(SpeciesKeyAssigner::keyLabel(key), keyBox);
             label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             auto *cell = new QComboBox(keyBox);
             cell->setObjectName(QStringLiteral("key") + key);
             cell->setMinimumWidth(130);
+            label->setBuddy(cell);
             connect(cell, &QComboBox::activated, this,
                     [this, row, column] { selectKeyBinding(row, column); });
             grid->addWidget(label, row, column * 2);

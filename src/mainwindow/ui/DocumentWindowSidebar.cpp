@@ -110,6 +110,8 @@ void EVDocumentWindow::buildSidebarCommands(QWidget *)
     connect(m_groupView, &QWidget::customContextMenuRequested, this,
             &EVDocumentWindow::showSidebarMenu);
     connect(m_groupView, &SidebarView::deleteRequested, this, [this] { deleteProject(); });
+    connect(m_groupView, &SidebarView::editRequested, this,
+            &EVDocumentWindow::editSelectedOutlineItem);
 
     connect(projects, &SidebarProjects::groupsChanged, m_groups, &SidebarTreeModel::reload);
     connect(m_groupView, &QTreeView::expanded, this, &EVDocumentWindow::itemIsExpanding);
@@ -401,6 +403,15 @@ void EVDocumentWindow::showSidebarMenu(const QPoint &position)
         m_groupView->edit(row);
     });
     rename->setEnabled(row.isValid() && (m_groups->flags(row) & Qt::ItemIsEditable));
+    // A saved filter opens in the filter editor; a project or folder is renamed in place.
+    QAction *edit = m_sidebarMenu->addAction(tr("Edit…"), this, [this, row] {
+        m_groupSelection->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
+        editSelectedOutlineItem();
+    });
+    edit->setObjectName(QStringLiteral("editGroup"));
+    edit->setEnabled(group && group->myParent()
+                     && (group->isFilter().value_or(false)
+                         || SidebarProjects::groupIsChildOfProjectGroup(group)));
     QPersistentModelIndex clicked(row);
     QAction *remove = m_sidebarMenu->addAction(tr("Delete"), this,
                                                [this, clicked] { deleteProject(clicked); });

@@ -375,6 +375,7 @@ QWidget *EVDocumentWindow::buildRecordingPane()
         recordings->setPreferences(m_services.preferences);
     recordings->setModel(m_recordings);
     recordings->setSelectionModel(m_recordingSelection);
+    recordings->setSessionTable(m_sessionTable);
     RecordingTableHooks hooks;
     hooks.deleteRecordings = [this] {
         handOn(&NeighbourServices::deleteRecordings, m_document->selectedRecordings());

@@ -26,6 +26,7 @@ class QSplitter;
 class QTableView;
 class QToolButton;
 class QLabel;
+class QWindow;
 
 namespace tessivar {
 
@@ -98,6 +99,9 @@ public:
     QItemSelectionModel *recordingSelection() const { return m_recordingSelection; }
     SelectionChain *selectionChain() const { return m_chain; }
     ChildWindowRegistry *childWindows() const { return m_childWindows; }
+    // Whether `window` is this window, one of the document's analysis windows, or a dialog
+    // or sheet over either of them.
+    bool ownsWindow(const QWindow *window) const;
     // The filter bar above the recordings, and its taxon pull-down.
     EVFilterBar *filterBar() const { return m_filterBar; }
     QToolButton *groupFilter() const;

@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QWindow>
 #include <QDialog>
 #include <QHeaderView>
 #include <QHBoxLayout>
@@ -171,6 +172,22 @@ void EVDocumentWindow::bringToFront(QObject *window)
     widget->show();
     widget->raise();
     widget->activateWindow();
+}
+
+bool EVDocumentWindow::ownsWindow(const QWindow *window) const
+{
+    const auto handleOf = [](const QObject *object) -> const QWindow * {
+        const auto *widget = qobject_cast<const QWidget *>(object);
+        return widget ? widget->windowHandle() : nullptr;
+    };
+    for (const QWindow *w = window; w; w = w->transientParent()) {
+        if (w == windowHandle())
+            return true;
+        for (const QObject *child : m_childWindows->windowControllers())
+            if (w == handleOf(child))
+                return true;
+    }
+    return false;
 }
 
 } // namespace tessivar

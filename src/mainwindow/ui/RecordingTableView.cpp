@@ -143,8 +143,14 @@ void RecordingTableView::preferenceChanged(const QString &key)
 {
     static const QStringList watched = {kShowTemperature, kShowWindSpeed, kIndicateState,
                                         kIndicateType, kBandColour, kCombineInterval};
-    if (watched.contains(key))
-        readPreferences();
+    if (!watched.contains(key))
+        return;
+    readPreferences();
+    // New bands change every row's look: the list starts again from the top.
+    if (key == kBandColour || key == kCombineInterval) {
+        resetBands();
+        showFromTop();
+    }
 }
 
 void RecordingTableView::readPreferences()
@@ -185,6 +191,11 @@ void RecordingTableView::setTimeBanding(bool on)
     m_delegate->setSettings(settings);
     setAlternatingRowColors(!on);
     resetBands();
+    showFromTop();
+}
+
+void RecordingTableView::showFromTop()
+{
     // Back at the top, with the selection kept in view, as after any change of the look.
     if (model() && model()->rowCount() > 0)
         scrollToTop();
@@ -387,11 +398,60 @@ bool RecordingTableView::performQuickKey(QKeyEvent *event)
 
 void RecordingTableView::keyPressEvent(QKeyEvent *event)
 {
+    modifiersChanged(event);
     if (performKeyPress(event) || performQuickKey(event)) {
         event->accept();
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+void RecordingTableView::keyReleaseEvent(QKeyEvent *event)
+{
+    modifiersChanged(event);
+    QTableView::keyReleaseEvent(event);
+}
+
+void RecordingTableView::focusOutEvent(QFocusEvent *event)
+{
+    // Alt released in another window never reaches this table.
+    if (m_sessionTable && m_sessionTable->emphasizedRow() >= 0)
+        highlightSessionRow(false);
+    QTableView::focusOutEvent(event);
+}
+
+void RecordingTableView::modifiersChanged(QKeyEvent *event)
+{
+    static const QList<int> modifierKeys{Qt::Key_Shift, Qt::Key_Control, Qt::Key_Meta,
+                                         Qt::Key_Alt, Qt::Key_AltGr};
+    if (!modifierKeys.contains(event->key()))
+        return;
+    // The event of the Alt key itself may or may not count Alt among its modifiers.
+    const bool altHeld = event->key() == Qt::Key_Alt
+                             ? event->type() == QEvent::KeyPress
+                             : event->modifiers().testFlag(Qt::AltModifier);
+    if (altHeld) {
+        m_altSeen = true;
+        highlightSessionRow(true);
+    } else if (m_altSeen) {
+        highlightSessionRow(false);
+    }
+}
+
+void RecordingTableView::highlightSessionRow(bool on)
+{
+    if (!m_sessionTable)
+        return;
+    if (!on) {
+        m_sessionTable->setEmphasizedRow(-1);
+        return;
+    }
+    const QList<Recording *> recordings = selectedRecordings();
+    if (recordings.isEmpty()) {
+        m_sessionTable->viewport()->update();
+        return;
+    }
+    m_sessionTable->emphasizeSelectedSession(recordings.first()->mySession());
 }
 
 QString RecordingTableView::emptyText()

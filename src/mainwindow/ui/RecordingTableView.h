@@ -4,6 +4,7 @@
 #include "mainwindow/EVDocument.h"
 #include "mainwindow/RecordingTableBands.h"
 #include "mainwindow/SpeciesKeyAssigner.h"
+#include "mainwindow/ui/SessionTableView.h"
 
 #include <QHash>
 #include <QPointer>
@@ -59,6 +60,8 @@ public:
     // Preferences and quick-key table of the application.
     void setApplicationServices(ApplicationServices *application);
     void setBeep(std::function<void()> beep) { m_beep = std::move(beep); }
+    // The session table whose row of the looked-at recording's session Alt emphasises.
+    void setSessionTable(SessionTableView *sessions) { m_sessionTable = sessions; }
     // The outside identification program the call-measurement tables are handed to, asked
     // each time the context menu opens; empty: the menu has no tables entry.
     void setIdentificationProgram(std::function<QString()> program)
@@ -91,12 +94,17 @@ public:
     bool performQuickKey(QKeyEvent *event);
     // The last quick-key stroke's result (for the status line and tests).
     const QuickKeyResult &lastQuickKey() const { return m_lastQuickKey; }
+    // Alt held or released: while held, the session of the first selected recording is
+    // emphasised in the session table (when it is among the selected sessions).
+    void highlightSessionRow(bool on);
 
     static QString emptyText();
     static QString emptyHint();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void startDrag(Qt::DropActions supportedActions) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -106,7 +114,9 @@ private:
     void preferenceChanged(const QString &key);
     void showColumns();
     void resetBands();
+    void showFromTop();
     void stepToNextControlRow();
+    void modifiersChanged(QKeyEvent *event);
     void beep();
     std::optional<double> timeOfRow(int row) const;
 
@@ -122,6 +132,8 @@ private:
     std::function<QString()> m_identificationProgram;
     RecordingTableBands m_bands;
     QuickKeyResult m_lastQuickKey;
+    QPointer<SessionTableView> m_sessionTable;
+    bool m_altSeen = false;  // Alt was held at least once: releases clear the emphasis
 };
 
 } // namespace tessivar

@@ -85,6 +85,12 @@ void SessionTableView::setModel(QAbstractItemModel *model)
                 qOverload<>(&QWidget::update), Qt::UniqueConnection);
         connect(model, &QAbstractItemModel::rowsRemoved, viewport(),
                 qOverload<>(&QWidget::update), Qt::UniqueConnection);
+        // An emphasised row number means another session once the rows move.
+        const auto clearEmphasis = [this] { setEmphasizedRow(-1); };
+        connect(model, &QAbstractItemModel::modelReset, this, clearEmphasis);
+        connect(model, &QAbstractItemModel::layoutChanged, this, clearEmphasis);
+        connect(model, &QAbstractItemModel::rowsInserted, this, clearEmphasis);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, clearEmphasis);
     }
     if (SessionTableModel *sessions = sessionModel())
         m_header->showSortDescriptors(sessions->sortDescriptors());
@@ -400,6 +406,30 @@ void SessionTableView::paintEmptyState(QPainter &painter, const QRect &rect,
                      Qt::AlignHCenter | Qt::AlignTop, hint);
 }
 
+void SessionTableView::setEmphasizedRow(int row)
+{
+    if (!model() || row >= model()->rowCount())
+        row = -1;
+    if (row == m_emphasizedRow)
+        return;
+    m_emphasizedRow = row;
+    viewport()->update();
+}
+
+bool SessionTableView::emphasizeSelectedSession(const Session *session)
+{
+    const SessionTableModel *sessions = sessionModel();
+    if (session && sessions)
+        for (int row : selectedRows())
+            if (sessions->sessionAt(row) == session) {
+                scrollTo(sessions->index(row, 0));
+                setEmphasizedRow(row);
+                return true;
+            }
+    setEmphasizedRow(-1);
+    return false;
+}
+
 void SessionTableView::paintEvent(QPaintEvent *event)
 {
     if (!model() || model()->rowCount() == 0) {
@@ -408,11 +438,20 @@ void SessionTableView::paintEvent(QPaintEvent *event)
         return;
     }
     QTableView::paintEvent(event);
-    if (m_dropRow < 0)
-        return;
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor accent = palette().color(QPalette::Highlight);
+    if (m_emphasizedRow >= 0) {
+        // Ringed in a deeper shade, so that it stands out among the other selected rows
+        // while its text stays as readable as theirs.
+        const QRectF row = QRectF(0, rowViewportPosition(m_emphasizedRow),
+                                  viewport()->width(), rowHeight(m_emphasizedRow))
+                               .adjusted(2.0, 2.0, -2.0, -2.0);
+        painter.setPen(QPen(accent.darker(190), 3.0));
+        painter.drawRoundedRect(row, 4.0, 4.0);
+    }
+    if (m_dropRow < 0)
+        return;
     if (m_dropPosition == SessionDropPosition::On) {
         const QRect rect = visualRect(model()->index(m_dropRow, SessionTableModel::DateColumn));
         painter.setPen(QPen(accent, 2.0));

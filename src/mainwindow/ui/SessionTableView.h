@@ -17,6 +17,7 @@ class QMimeData;
 
 namespace tessivar {
 
+class Session;
 class SessionCellDelegate;
 class SessionTableHeader;
 class SessionTableModel;
@@ -82,6 +83,14 @@ public:
     // Handles Delete, forward delete and Return; false for any other key.
     bool performKeyPress(QKeyEvent *event);
 
+    // The row drawn emphasised among the selected ones (the session of the recording looked
+    // at while Alt is held); -1 for none. Any change of the rows clears it.
+    int emphasizedRow() const { return m_emphasizedRow; }
+    void setEmphasizedRow(int row);
+    // Emphasises and scrolls to the row of `session` when it is among the selected
+    // sessions; otherwise nothing is emphasised and false comes back.
+    bool emphasizeSelectedSession(const Session *session);
+
     static QString emptyText();
     static QString emptyHint();
     // The empty state of a list: a soft gradient, `text` above the middle, `hint` below.
@@ -120,6 +129,7 @@ private:
     std::function<void()> m_beep;
     SessionTableDrop m_drop;
     int m_dropRow = -1;
+    int m_emphasizedRow = -1;
     SessionDropPosition m_dropPosition = SessionDropPosition::On;
 };
 

@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -298,6 +299,24 @@ void SidebarView::keyPressEvent(QKeyEvent *event)
         return;
     }
     QTreeView::keyPressEvent(event);
+}
+
+void SidebarView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // Saved filters and what lies under PROJECTS; not the section titles themselves.
+    const QModelIndex row = indexAt(event->position().toPoint());
+    const bool editable = row.parent().isValid()
+                          && (row.data(SidebarTreeModel::IsFilterRole).toBool()
+                              || row.data(SidebarTreeModel::IsProjectRole).toBool());
+    if (editable && event->button() == Qt::LeftButton && selectionModel()
+        && selectionModel()->isSelected(row)) {
+        // Stops the rename that the first click on the selected row has scheduled.
+        (void)edit(row, QAbstractItemView::DoubleClicked, event);
+        Q_EMIT editRequested();
+        event->accept();
+        return;
+    }
+    QTreeView::mouseDoubleClickEvent(event);
 }
 
 void SidebarView::startDrag(Qt::DropActions)

@@ -47,9 +47,13 @@ public:
 Q_SIGNALS:
     // Delete or forward delete with a row selected.
     void deleteRequested();
+    // A double click on the selected row when it is a saved filter or lies under PROJECTS:
+    // edit it. Other rows keep the outline's own double click (open or close).
+    void editRequested();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     // Section titles (all top-level groups but the first) cannot be chosen by the user.
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
                                                          const QEvent *event) const override;

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -147,8 +148,19 @@ TEST_F(PreferenceWindowTest, QuickKeyGridOffersTheFrontDatabasesTaxaAndStoresACe
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->itemText(0), QStringLiteral("Delete All"));
     EXPECT_EQ(cell->count(), 4);
-    // Row 2, column 3 is ⌘7, whose default "Mbec" is offered.
+    // Row 2, column 3 is ⌘7, whose default "Mbec" is offered; it reads as the Ctrl key.
     EXPECT_EQ(cell->currentText(), QStringLiteral("Mbec"));
+    QStringList labels;
+    for (const QLabel *label : window().pane(EVPreferenceController::Keyboard)
+                                   ->findChildren<QLabel *>()) {
+        labels << label->text();
+        if (label->buddy() == cell)
+            EXPECT_EQ(label->text(), QStringLiteral("Ctrl+7"));
+        if (label->buddy() == window().keyCell(2, 1))
+            EXPECT_EQ(label->text(), QStringLiteral("7"));
+    }
+    EXPECT_TRUE(labels.contains(QStringLiteral("Ctrl+7")));
+    EXPECT_FALSE(labels.join(QString()).contains(QChar(0x2318)));
     cell->setCurrentIndex(1);
     window().selectKeyBinding(2, 3);
     EXPECT_EQ(m_preferences->quickKeys()->value(QStringLiteral("⌘7")), QStringLiteral("Bbar"));

@@ -6,6 +6,7 @@
 #include "mainwindow/LocationGroups.h"
 #include "mainwindow/SessionMenus.h"
 #include "mainwindow/SessionTableDrag.h"
+#include "mainwindow/ui/EVFilterEditor.h"
 #include "mainwindow/ui/EVSessionEditor.h"
 #include "mainwindow/ui/SessionDetailsController.h"
 #include "mainwindow/ui/SharedMenuView.h"
@@ -16,6 +17,7 @@
 #include "services/Preferences.h"
 #include "services/SharedMenu.h"
 #include "store/ObjectContext.h"
+#include "store/Predicate.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -24,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QSettings>
 #include <QSplitter>
 #include <QTest>
@@ -195,6 +198,84 @@ TEST_F(SidebarWindowTest, NewProjectFromThePlusButtonIsRenamedInPlace)
     EXPECT_TRUE(view->selectionModel()->isSelected(made));
     // The sessions of the project follow the name a little later.
     EXPECT_EQ(m_document->sidebarProjects()->pendingRenameCount(), 1);
+}
+
+// A saved filter opens again in the filter editor from a double click and from the context
+// menu; a project's name is edited in place; a country folder keeps opening and closing.
+TEST_F(SidebarWindowTest, DoubleClickAndContextMenuEditTheSelectedGroup)
+{
+    SidebarView *view = m_window->groupView();
+    // Press, release, double click, release: as a mouse sends them.
+    const auto doubleClick = [view](const QModelIndex &row) {
+        view->scrollTo(row);
+        const QPoint at = view->visualRect(row).center();
+        const QPoint global = view->viewport()->mapToGlobal(at);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                  QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+            const bool down = type != QEvent::MouseButtonRelease;
+            QMouseEvent event(type, at, global, Qt::LeftButton,
+                              down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(view->viewport(), &event);
+        }
+        QApplication::processEvents();
+    };
+    const auto closeEditor = [this] {
+        if (QWidget *editor = m_window->filterEditor())
+            editor->close();
+        QApplication::processEvents();
+    };
+    const Predicate recent = *Predicate::fromFormat(QStringLiteral("filecode LIKE \"*23*\""));
+    Group *filter = m_window->addFilter(recent, QStringLiteral("Recent"));
+    ASSERT_TRUE(filter && settle());
+    const QModelIndex filterRow = groupNamed(QStringLiteral("Recent"));
+    ASSERT_TRUE(view->selectionModel()->isSelected(filterRow));
+
+    doubleClick(filterRow);
+    EVFilterEditor *editor = m_window->filterEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->editFilter());
+    EXPECT_EQ(editor->findChild<QLineEdit *>(QStringLiteral("filterName"))->text(),
+              QStringLiteral("Recent"));
+    // Nor renamed in place once the first click's rename would have started.
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    EXPECT_EQ(view->findChild<QLineEdit *>(), nullptr);
+    closeEditor();
+
+    // The context menu's edit item, on a row other than the selected one.
+    const QModelIndex project = groupNamed(QStringLiteral("Rhine Valley Survey"));
+    ASSERT_TRUE(selectGroup(project));
+    const QPoint filterPoint = view->visualRect(groupNamed(QStringLiteral("Recent"))).center();
+    Q_EMIT view->customContextMenuRequested(filterPoint);
+    auto *edit = m_window->sidebarMenu()->findChild<QAction *>(QStringLiteral("editGroup"));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(edit->isEnabled());
+    m_window->sidebarMenu()->close();
+    edit->trigger();
+    ASSERT_NE(m_window->filterEditor(), nullptr);
+    EXPECT_TRUE(m_window->filterEditor()->editFilter());
+    EXPECT_EQ(m_window->selectedGroup(), filter);
+    closeEditor();
+
+    // A country folder has nothing to edit: the item is off, a double click opens it.
+    const QModelIndex germany = groupNamed(QStringLiteral("Germany"));
+    ASSERT_TRUE(germany.isValid());
+    Q_EMIT view->customContextMenuRequested(view->visualRect(germany).center());
+    EXPECT_FALSE(m_window->sidebarMenu()->findChild<QAction *>(QStringLiteral("editGroup"))
+                     ->isEnabled());
+    m_window->sidebarMenu()->close();
+    ASSERT_TRUE(selectGroup(germany));
+    const bool wasExpanded = view->isExpanded(germany);
+    doubleClick(germany);
+    EXPECT_NE(view->isExpanded(germany), wasExpanded);
+    EXPECT_EQ(m_window->filterEditor(), nullptr);
+
+    // A project's name is edited in place.
+    ASSERT_TRUE(selectGroup(groupNamed(QStringLiteral("Rhine Valley Survey"))));
+    doubleClick(groupNamed(QStringLiteral("Rhine Valley Survey")));
+    auto *nameEditor = view->findChild<QLineEdit *>();
+    ASSERT_NE(nameEditor, nullptr);
+    EXPECT_EQ(nameEditor->text(), QStringLiteral("Rhine Valley Survey"));
+    EXPECT_EQ(m_window->filterEditor(), nullptr);
 }
 
 TEST_F(SidebarWindowTest, ARenamedFlagGroupRetitlesTheFlagMenuAndTheInspector)

@@ -20,8 +20,11 @@
 #include "mainwindow/DocumentFixture.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTest>
 #include <QUndoStack>
@@ -582,6 +585,96 @@ TEST_F(TableViewsTest, WindAndTemperatureColumnsFollowTheirPreferences)
     EXPECT_TRUE(recordingView.isColumnHidden(RecordingTableModel::TemperatureColumn));
     preferences.setValue(QStringLiteral("ShowTemperatureColumn"), true);
     EXPECT_FALSE(recordingView.isColumnHidden(RecordingTableModel::TemperatureColumn));
+}
+
+// Holding Alt in the recordings table emphasises, among the selected sessions, the session
+// of the first selected recording; releasing it (or leaving the table) takes it away.
+TEST_F(TableViewsTest, AltEmphasisesTheSessionOfTheFirstSelectedRecording)
+{
+    recordingView.setSessionTable(&sessionView);
+    const int row1 = m_sessions->rowOf(s1->objectId());
+    const int row2 = m_sessions->rowOf(s2->objectId());
+    sessionView.selectAll();
+    const auto pressAlt = [this] { QTest::keyPress(&recordingView, Qt::Key_Alt, Qt::AltModifier); };
+    const auto releaseAlt = [this] { QTest::keyRelease(&recordingView, Qt::Key_Alt); };
+
+    selectRecordings({r4, r2});
+    pressAlt();
+    EXPECT_EQ(sessionView.emphasizedRow(), row1);  // r2 is the first selected row
+    releaseAlt();
+    EXPECT_EQ(sessionView.emphasizedRow(), -1);
+
+    selectRecordings({r4});
+    pressAlt();
+    EXPECT_EQ(sessionView.emphasizedRow(), row2);
+    // Shift pressed while Alt is held keeps it; Shift alone later changes nothing.
+    QTest::keyPress(&recordingView, Qt::Key_Shift, Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_EQ(sessionView.emphasizedRow(), row2);
+    releaseAlt();
+    QTest::keyClick(&recordingView, Qt::Key_Shift, Qt::ShiftModifier);
+    EXPECT_EQ(sessionView.emphasizedRow(), -1);
+
+    // A session that is not selected, and no recording at all: nothing is emphasised.
+    sessionView.selectionModel()->select(m_sessions->index(row2, 0),
+                                         QItemSelectionModel::Deselect
+                                             | QItemSelectionModel::Rows);
+    pressAlt();
+    EXPECT_EQ(sessionView.emphasizedRow(), -1);
+    releaseAlt();
+    recordingView.clearSelection();
+    pressAlt();
+    EXPECT_EQ(sessionView.emphasizedRow(), -1);
+    releaseAlt();
+
+    // Alt released in another window never reaches the table: leaving it clears.
+    sessionView.selectAll();
+    selectRecordings({r4});
+    pressAlt();
+    ASSERT_EQ(sessionView.emphasizedRow(), row2);
+    QFocusEvent focusOut(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(&recordingView, &focusOut);
+    EXPECT_EQ(sessionView.emphasizedRow(), -1);
+
+    // The emphasis belongs to a row number: new rows take it away.
+    sessionView.setEmphasizedRow(row2);
+    m_sessions->setPredicate(Predicate::truePredicate());
+    EXPECT_EQ(sessionView.emphasizedRow(), -1);
+}
+
+// A new band colour or band interval starts the recordings list again from the top, with
+// the selection kept in view; other preferences leave the scroll position alone.
+TEST_F(TableViewsTest, BandPreferencesBringTheListBackToTheTop)
+{
+    QSettings settings(m_dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat);
+    Preferences preferences(&settings, documentsFolder());
+    recordingView.setPreferences(&preferences);
+    recordingView.resize(500, recordingView.horizontalHeader()->height()
+                                  + recordingView.rowHeight(0) * 2);
+    recordingView.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&recordingView));
+    QScrollBar *scroll = recordingView.verticalScrollBar();
+    const auto isShown = [this](Recording *r) {
+        const QRect rect = recordingView.visualRect(m_recordings->index(
+            m_recordings->rowOf(r->objectId()), 0));
+        return recordingView.viewport()->rect().contains(rect);
+    };
+
+    recordingView.scrollToBottom();
+    ASSERT_GT(scroll->value(), 0);
+    preferences.setValue(QStringLiteral("ShowWindSpeedColumn"), true);
+    EXPECT_GT(scroll->value(), 0);
+    preferences.setValue(QStringLiteral("RecordingCombineInterval"), 5);
+    EXPECT_EQ(scroll->value(), 0);
+
+    selectRecordings({r3});
+    recordingView.scrollToBottom();
+    preferences.setValue(QStringLiteral("AlternateTableColor"), QStringLiteral("#ddeeff"));
+    EXPECT_TRUE(isShown(r3));
+    EXPECT_EQ(recordingView.selectedRecordings(), QList<Recording *>{r3});
+    recordingView.clearSelection();
+    recordingView.scrollToBottom();
+    preferences.setValue(QStringLiteral("AlternateTableColor"), QStringLiteral("#eeffdd"));
+    EXPECT_EQ(scroll->value(), 0);
 }
 
 // Gaps strictly below the interval keep the band; a row without a time starts a new one.
