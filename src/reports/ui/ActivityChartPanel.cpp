@@ -174,7 +174,7 @@ void ActivityChartPanel::popoverDidClose()
     const QList<int> displayed = ActivityChartGeometry::displayedIndices(m_rows);
     // The value scale of the displayed rows first, then a new chart when the form changed
     // (which starts again from the "Sum s" row's scale).
-    m_chart.applyValueScale(table(), displayed, m_options);
+    m_chart.applyValueScale(table(), displayed, m_options, m_reporter->choices().measureTitle());
     if (m_options.isTimeLine != wasTimeLine || m_chart.isTimeLine() != m_options.isTimeLine)
         build();
     m_chart.rebuildPlots(table(), displayed, m_options);
@@ -228,7 +228,7 @@ void ActivityChartPanel::tableChanged()
     if (!m_chart.isBuilt())
         return;
     m_chart.applyValueScale(table(), ActivityChartGeometry::displayedIndices(m_rows),
-                            m_options);
+                            m_options, m_reporter->choices().measureTitle());
     layoutLabels();
     refresh();
 }
@@ -280,8 +280,7 @@ ChartPicture ActivityChartPanel::picture() const
     for (int s = 0; s < plots.size(); ++s) {
         ChartPicture::Series series;
         series.name = plots[s];
-        const Result<QColor> colour = ColorArchive::unarchive(t.colorTable.value(plots[s]));
-        series.color = colour && colour->isValid() ? *colour : QColor(Qt::black);
+        series.color = ColorArchive::colorOr(t.colorTable.value(plots[s]), QColor(Qt::black));
         series.width = m_chart.bars().width;
         series.offset = m_chart.bars().offsets.value(s);
         for (int c = 0; c < t.columns.size(); ++c) {

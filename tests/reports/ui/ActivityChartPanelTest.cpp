@@ -123,9 +123,9 @@ TEST_F(ActivityChartPanelTest, FirstChartShowsSumAndTheRowListKeepsTaxaApart)
     m_panel->graphPropertyPopover()->hide();
     const QString taxon = m_panel->rows().at(0).taxonCol;
     EXPECT_EQ(m_panel->chart().plots(), QStringList{taxon});
-    // Colour data that cannot be read draws black, as a missing colour does.
-    const Result<QColor> stored = ColorArchive::unarchive(table().colorTable.value(taxon));
-    const QColor expected = stored && stored->isValid() ? *stored : QColor(Qt::black);
+    // The seeded taxa keep their colours as "#rrggbb" text: the bars show that colour.
+    const QColor expected = ColorArchive::colorOr(table().colorTable.value(taxon), Qt::black);
+    EXPECT_NE(expected, QColor(Qt::black));
     const QColor drawn = barColour(0, tallestColumn(taxon));
     EXPECT_NEAR(drawn.red(), expected.red(), 8);
     EXPECT_NEAR(drawn.green(), expected.green(), 8);
