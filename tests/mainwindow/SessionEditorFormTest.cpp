@@ -393,7 +393,7 @@ TEST_F(SessionEditorFormTest, SunTimesOnlyWhereTheyCanBeComputed)
     EXPECT_TRUE(alert->text.contains(
         QStringLiteral("The location of the session \"S1\" has no latitude and longitude.")));
     // Nothing skipped for want of a place (a refusal is only logged): no alert.
-    EXPECT_FALSE(SessionEditorForm::SunTimesOutcome{1, {}, {}}.alert());
+    EXPECT_FALSE((SessionEditorForm::SunTimesOutcome{1, {}, {}}.alert()));
     const auto expected = calculator.getSunTimesForLocation(night, 11.0f, 49.0f);
     ASSERT_TRUE(expected.ok());
     EXPECT_EQ(sessions.at(0)->myDetails()->sunset(), expected->sunset);

@@ -102,8 +102,8 @@ TEST(ActivityChartTest, ValueAxisIsTitledByTheMeasureOrTheCountRowShown)
         EXPECT_EQ(choices.measureTitle(), c.title);
 
         ActivityChart chart;
-        chart.setupGraph(t, {}, 600, tenPixels);
-        EXPECT_EQ(chart.yTitle(), std::nullopt);
+        chart.setupGraph(t, {}, 600, tenPixels);  // "Sum s" ticked, as a new report has it
+        EXPECT_EQ(chart.yTitle(), ActivityReportTable::sumLabel());
         // Taxa, alone or together, and "# of Sessions": the measure.
         for (const QList<int> &rows : {QList<int>{1}, QList<int>{0, 1}, QList<int>{2}}) {
             chart.applyValueScale(t, rows, {}, choices.measureTitle());

@@ -172,11 +172,14 @@ void ActivityChartPanel::popoverDidClose()
         m_reporter->timeLineCheckbox()->setChecked(m_options.isTimeLine);
     m_options.isTimeLine = m_reporter->isTimeLine();
     const QList<int> displayed = ActivityChartGeometry::displayedIndices(m_rows);
-    // The value scale of the displayed rows first, then a new chart when the form changed
-    // (which starts again from the "Sum s" row's scale).
-    m_chart.applyValueScale(table(), displayed, m_options, m_reporter->choices().measureTitle());
-    if (m_options.isTimeLine != wasTimeLine || m_chart.isTimeLine() != m_options.isTimeLine)
+    // The value scale of the displayed rows first, then a new chart when the form changed,
+    // given the same scale and axis title (a new chart starts from the "Sum s" row's).
+    const QString measure = m_reporter->choices().measureTitle();
+    m_chart.applyValueScale(table(), displayed, m_options, measure);
+    if (m_options.isTimeLine != wasTimeLine || m_chart.isTimeLine() != m_options.isTimeLine) {
         build();
+        m_chart.applyValueScale(table(), displayed, m_options, measure);
+    }
     m_chart.rebuildPlots(table(), displayed, m_options);
     refresh();
 }
