@@ -52,7 +52,7 @@ ChartPicture chartPicture()
     options.barBaseVary = true;
     ActivityChart chart;
     chart.setupGraph(table, options, 1600, [](const QString &s) { return 8.0 * s.size(); });
-    chart.applyValueScale(table, displayed, options);
+    chart.applyValueScale(table, displayed, options, QStringLiteral("Seconds"));
     chart.rebuildPlots(table, displayed, options);
 
     ChartPicture p;

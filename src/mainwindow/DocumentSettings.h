@@ -15,6 +15,7 @@ namespace tessivar {
 
 class BackupManager;
 class Preferences;
+class SleepInhibitor;
 class UserNotifier;
 
 // What a document takes from the application when it is created or opened: the user's
@@ -50,6 +51,8 @@ struct DocumentSettings {
     std::function<void()> leaveVersionsMode;
     // End-of-work notifications of the work queues; may be null, must outlive the document.
     UserNotifier *notifier = nullptr;
+    // Makes the document's hold on the computer's sleep while its queues work; null: none.
+    std::function<std::unique_ptr<SleepInhibitor>()> makeSleepInhibitor;
     // Clock, zone and locale of the records; null: the system's.
     std::shared_ptr<const ModelEnvironment> environment;
 

@@ -4,6 +4,7 @@
 #include "base/WorkQueue.h"
 #include "mainwindow/ProgressRowModel.h"
 #include "mainwindow/UserNotifier.h"
+#include "platform/SleepInhibitor.h"
 
 #include <QMetaObject>
 #include <QTimer>
@@ -34,6 +35,11 @@ DocumentWorkQueues::DocumentWorkQueues(UserNotifier *notifier, QObject *parent)
                 [this, r](int count) { operationCountChanged(r, count); },
                 Qt::QueuedConnection);
     }
+    // The hold follows all four queues; the counts are read again when the change arrives.
+    for (WorkQueue *q : {m_cleaningQueue, m_analyzeQueue, m_importQueue, m_otherTasksQueue}) {
+        connect(q, &WorkQueue::operationCountChanged, this,
+                &DocumentWorkQueues::updateSleepInhibition, Qt::QueuedConnection);
+    }
 }
 
 DocumentWorkQueues::~DocumentWorkQueues()
@@ -47,6 +53,39 @@ DocumentWorkQueues::~DocumentWorkQueues()
     }
     for (WorkQueue *q : queues)
         q->waitForDone();
+    if (m_sleepInhibitor && m_sleepInhibited)
+        m_sleepInhibitor->release();
+}
+
+void DocumentWorkQueues::setSleepInhibitor(std::unique_ptr<SleepInhibitor> inhibitor)
+{
+    if (m_sleepInhibitor && m_sleepInhibited)
+        m_sleepInhibitor->release();
+    m_sleepInhibited = false;
+    m_sleepInhibitor = std::move(inhibitor);
+    updateSleepInhibition();
+}
+
+QString DocumentWorkQueues::sleepReason()
+{
+    return QStringLiteral("long computation");
+}
+
+void DocumentWorkQueues::updateSleepInhibition()
+{
+    if (!m_sleepInhibitor)
+        return;
+    bool working = false;
+    for (const WorkQueue *q : {m_cleaningQueue, m_analyzeQueue, m_importQueue,
+                               m_otherTasksQueue})
+        working = working || q->operationCount() > 0;
+    if (working == m_sleepInhibited)
+        return;
+    m_sleepInhibited = working;
+    if (working)
+        m_sleepInhibitor->acquire(sleepReason());
+    else
+        m_sleepInhibitor->release();
 }
 
 ProgressRowModel *DocumentWorkQueues::row(Row row) const

@@ -5,17 +5,20 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 namespace tessivar {
 
 class ProgressRowModel;
+class SleepInhibitor;
 class UserInterfaceService;
 class UserNotifier;
 class WorkQueue;
 struct Alert;
 
-// The document's four serial work queues, the counter of running file-recycling tasks, and
-// the three progress rows the queues drive, with their end-of-work notifications. Owned by
+// The document's four serial work queues, the counter of running file-recycling tasks, the
+// three progress rows the queues drive, with their end-of-work notifications, and the hold
+// that keeps the computer awake while any queue works. Owned by
 // the document for its whole life. GUI thread only, except where a function says otherwise;
 // count changes arriving from worker threads are handled on the GUI thread.
 class DocumentWorkQueues : public QObject {
@@ -73,6 +76,14 @@ public:
     // on `window` when given). Nothing is cancelled either way.
     bool mayClose(UserInterfaceService &ui, QObject *window = nullptr) const;
 
+    // Keeps the computer from sleeping while any of the four queues holds an operation, and
+    // lets it sleep again once all are empty (not for the document's whole life: an open
+    // database would keep a laptop awake all day). Null: no hold. Replaces the one before.
+    void setSleepInhibitor(std::unique_ptr<SleepInhibitor> inhibitor);
+    SleepInhibitor *sleepInhibitor() const { return m_sleepInhibitor.get(); }
+    // The reason the system is given for the hold.
+    static QString sleepReason();
+
     // Delay between a call-finding or cleaning queue draining and its row going idle.
     static constexpr int IdleResetDelayMs = 500;
     void setDelayedCall(DelayedCall delayedCall);
@@ -81,6 +92,7 @@ private:
     void operationCountChanged(Row row, int count);
     void resetRowIfDrained(Row row);
     void notifyDrained(Row row);
+    void updateSleepInhibition();
 
     UserNotifier *m_notifier = nullptr;
     WorkQueue *m_cleaningQueue = nullptr;
@@ -92,6 +104,8 @@ private:
     ProgressRowModel *m_importRow = nullptr;
     std::atomic<int> m_bgOPs{0};
     DelayedCall m_delayedCall;
+    std::unique_ptr<SleepInhibitor> m_sleepInhibitor;
+    bool m_sleepInhibited = false;
 };
 
 } // namespace tessivar

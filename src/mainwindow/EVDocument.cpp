@@ -12,6 +12,7 @@
 #include "mainwindow/SidebarGroups.h"
 #include "mainwindow/SidebarProjects.h"
 #include "mainwindow/UserNotifier.h"
+#include "platform/SleepInhibitor.h"
 #include "model/Group.h"
 #include "model/InitialSpeciesList.h"
 #include "model/ModelSchema.h"
@@ -59,6 +60,8 @@ EVDocument::EVDocument(std::shared_ptr<Store> store, DocumentSettings settings)
         QMetaObject::invokeMethod(
             this, [this, found] { Q_EMIT damageFound(found); }, Qt::QueuedConnection);
     m_workQueues = new DocumentWorkQueues(m_settings.notifier, this);
+    if (m_settings.makeSleepInhibitor)
+        m_workQueues->setSleepInhibitor(m_settings.makeSleepInhibitor());
     m_selection = new DocumentSelection(m_context.get(), this);
     m_sidebarProjects = new SidebarProjects(this);
     if (m_settings.environment)

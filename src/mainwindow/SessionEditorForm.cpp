@@ -414,23 +414,32 @@ void SessionEditorForm::setLocation(Location *location)
     Q_EMIT valuesChanged();
 }
 
-int SessionEditorForm::getSunTimes(const EVSunTimes &calculator)
+SessionEditorForm::SunTimesOutcome SessionEditorForm::getSunTimes(const EVSunTimes &calculator)
 {
+    SunTimesOutcome outcome;
     const QList<Session *> selected = sessions();
     if (selected.isEmpty())
-        return 0;
+        return outcome;
     ObjectContext *context = m_document->managedObjectContext();
-    int updated = 0;
+    int &updated = outcome.updated;
     context->beginUndoGroup(tr("Get Sun Times"));
     for (Session *session : selected) {
         const Location *location = session->myLocation();
         SessionDetails *details = session->myDetails();
-        if (!location || !details)
+        if (!details)
             continue;
+        const QString name = session->filecode().isEmpty() ? tr("(no file code)")
+                                                           : session->filecode();
+        if (!location) {
+            outcome.withoutLocation << name;
+            continue;
+        }
         const auto latitude = coordinate(location->latitude());
         const auto longitude = coordinate(location->longitude());
-        if (!latitude || !longitude)
+        if (!latitude || !longitude) {
+            outcome.withoutCoordinates << name;
             continue;
+        }
         const auto times = calculator.getSunTimesForLocation(
             session->sampledate(), float(*longitude), float(*latitude));
         if (!times) {
@@ -444,7 +453,37 @@ int SessionEditorForm::getSunTimes(const EVSunTimes &calculator)
     context->endUndoGroup();
     if (updated > 0)
         Q_EMIT valuesChanged();
-    return updated;
+    return outcome;
+}
+
+std::optional<Alert> SessionEditorForm::SunTimesOutcome::alert() const
+{
+    if (withoutLocation.isEmpty() && withoutCoordinates.isEmpty())
+        return std::nullopt;
+    const auto quoted = [](const QStringList &names) {
+        QStringList out;
+        for (const QString &name : names)
+            out << QLatin1Char('"') + name + QLatin1Char('"');
+        return out.join(QStringLiteral(", "));
+    };
+    QStringList lines;
+    if (withoutLocation.size() == 1)
+        lines << tr("The session %1 has no location.").arg(quoted(withoutLocation));
+    else if (!withoutLocation.isEmpty())
+        lines << tr("The sessions %1 have no location.").arg(quoted(withoutLocation));
+    if (withoutCoordinates.size() == 1)
+        lines << tr("The location of the session %1 has no latitude and longitude.")
+                     .arg(quoted(withoutCoordinates));
+    else if (!withoutCoordinates.isEmpty())
+        lines << tr("The locations of the sessions %1 have no latitude and longitude.")
+                     .arg(quoted(withoutCoordinates));
+    Alert alert;
+    alert.title = withoutLocation.isEmpty() ? tr("No coordinates") : tr("No location");
+    alert.text = lines.join(QLatin1Char(' '))
+                 + tr(" Sunset and sunrise need the latitude and longitude of the session's "
+                      "location; choose a location with coordinates first.");
+    alert.buttons = {tr("Ok")};
+    return alert;
 }
 
 QStringList SessionEditorForm::editableKeys()

@@ -119,10 +119,19 @@ public:
     // Re-points the sessions under `from` to `to` in one undo step; answers how many moved.
     Result<int> repointFolders(const QString &from, const QString &to);
 
+    // What Get Sun Times did: how many sessions got new times, and the file codes of the
+    // sessions it could not compute for, by what they lack.
+    struct SunTimesOutcome {
+        int updated = 0;
+        QStringList withoutLocation;
+        QStringList withoutCoordinates;  // their location has no latitude or longitude
+        // The alert that names the sessions skipped for want of a location or of its
+        // coordinates; none when no session was skipped for that.
+        std::optional<Alert> alert() const;
+    };
     // Sunset and sunrise of every selected session whose location has coordinates, in one
-    // undo step. A session whose computation is refused keeps its times. Answers how many
-    // sessions got new times.
-    int getSunTimes(const EVSunTimes &calculator);
+    // undo step. A session whose computation is refused keeps its times (logged).
+    SunTimesOutcome getSunTimes(const EVSunTimes &calculator);
 
     // Editable fields by key path ("comment", "myDetails.clouds"), and the read-only ones.
     static QStringList editableKeys();

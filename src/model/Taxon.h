@@ -31,6 +31,8 @@ public:
     void setGroup(const QString &v);
     std::optional<bool> canDelete() const;
     void setCanDelete(std::optional<bool> v);
+    // The three colours as stored: read them with ColorArchive::readColor() (seeded taxa
+    // hold "#rrggbb" text), write them with ColorArchive::archive().
     QByteArray speciesColor() const;
     void setSpeciesColor(const QByteArray &v);
     QByteArray genusColor() const;

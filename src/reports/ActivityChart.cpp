@@ -90,7 +90,8 @@ void ActivityChart::setupLabelsForxAxis(const ActivityReportTable &table, double
 
 void ActivityChart::applyValueScale(const ActivityReportTable &table,
                                     const QList<int> &displayed,
-                                    const ActivityChartOptions &options)
+                                    const ActivityChartOptions &options,
+                                    const QString &measureTitle)
 {
     if (!m_built)
         return;
@@ -99,6 +100,9 @@ void ActivityChart::applyValueScale(const ActivityReportTable &table,
     if (!largest)
         return;
     setMaximum(*largest, options);
+    if (auto title = ActivityChartGeometry::valueScaleTitle(
+            options.manualYTitel, options.yAxisTitel, table.tableRows, displayed, measureTitle))
+        m_yTitle = title;
 }
 
 void ActivityChart::rebuildPlots(const ActivityReportTable &table, const QList<int> &displayed,

@@ -48,9 +48,11 @@ public:
     // Lays the column labels out again (bar form only).
     void setupLabelsForxAxis(const ActivityReportTable &table, double viewWidth,
                              const Measure &measure);
-    // The value scale of the displayed rows (indices into tableRows); none keeps it.
+    // The value scale of the displayed rows (indices into tableRows) and the value axis's
+    // title: a count row's label, else `measureTitle` (the measure pop-up's entry). None
+    // displayed keeps both.
     void applyValueScale(const ActivityReportTable &table, const QList<int> &displayed,
-                         const ActivityChartOptions &options);
+                         const ActivityChartOptions &options, const QString &measureTitle);
     // The pop-over closed: the series for the displayed rows, the value-axis title and the
     // legend side. The caller rebuilds first when the form changed.
     void rebuildPlots(const ActivityReportTable &table, const QList<int> &displayed,

@@ -216,6 +216,21 @@ std::optional<QString> valueAxisTitle(bool manual, const QString &manualTitle,
     return std::nullopt;
 }
 
+std::optional<QString> valueScaleTitle(bool manual, const QString &manualTitle,
+                                       const QList<ActivityReportTableRow> &rows,
+                                       const QList<int> &displayed,
+                                       const QString &measureTitle)
+{
+    if (displayed.isEmpty())
+        return std::nullopt;
+    if (manual && !manualTitle.isEmpty())
+        return manualTitle;
+    const int first = displayed.first();
+    if (first >= 0 && first < rows.size() && rows.size() - first <= 3)
+        return rows[first].taxonCol;
+    return measureTitle;
+}
+
 std::optional<AxisRange> zoomInRange(double pressX, double releaseX)
 {
     if (pressX == releaseX || !std::isfinite(pressX) || !std::isfinite(releaseX))

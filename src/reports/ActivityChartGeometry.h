@@ -103,6 +103,15 @@ std::optional<QString> valueAxisTitle(bool manual, const QString &manualTitle,
                                       const QList<ActivityReportTableRow> &rows,
                                       const QList<int> &displayed);
 
+// The value-axis title the value scale of the displayed rows sets: the manual one when
+// chosen and not empty; the first displayed row's label when it is one of the last three
+// rows ("# of Calls", "# of Recs", "Sum s"); otherwise the measure's title. nullopt with
+// no row displayed (left as it is).
+std::optional<QString> valueScaleTitle(bool manual, const QString &manualTitle,
+                                       const QList<ActivityReportTableRow> &rows,
+                                       const QList<int> &displayed,
+                                       const QString &measureTitle);
+
 // The horizontal range of a zoom from press to release (plot units); nullopt when both
 // have the same horizontal position (such a zoom is ignored).
 std::optional<AxisRange> zoomInRange(double pressX, double releaseX);

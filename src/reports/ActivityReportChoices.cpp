@@ -110,4 +110,27 @@ QString ActivityReportChoices::timeBaseTitle() const
         .arg(m_settings.timeBaseSeconds);
 }
 
+QString ActivityReportChoices::measureEntryTitle(int entry) const
+{
+    switch (entry) {
+    case 0:
+        return QCoreApplication::translate("ActivityReport", "Seconds");
+    case 1:
+        return QCoreApplication::translate("ActivityReport", "Sequences");
+    case FiveSecondEntry:
+        return QCoreApplication::translate("ActivityReport", "5 second classes");
+    case 4:
+        return QCoreApplication::translate("ActivityReport", "Minutes with activity");
+    case TimeBaseEntry:
+        return timeBaseTitle();
+    default:
+        return QString();
+    }
+}
+
+QString ActivityReportChoices::measureTitle() const
+{
+    return measureEntryTitle(entriesFor(m_settings.measure).first);
+}
+
 } // namespace tessivar

@@ -57,6 +57,12 @@ public:
     void takeTimeBase(std::optional<qint64> preference);
     // The title of the time-base entry of the measure pop-up.
     QString timeBaseTitle() const;
+    // The title of an entry of the measure pop-up (the time-base entry with the current
+    // time base); empty for the entries that name no measure.
+    QString measureEntryTitle(int entry) const;
+    // The title of the entry that shows the current measure; the chart's value axis is
+    // titled with it.
+    QString measureTitle() const;
 
 private:
     ActivityReportSettings m_settings;

@@ -4,6 +4,7 @@
 #include "mainwindow/DocumentWorkQueues.h"
 #include "mainwindow/ProgressRowModel.h"
 #include "mainwindow/RecordingUserNotifier.h"
+#include "platform/SleepInhibitor.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -231,6 +232,76 @@ TEST_F(DocumentWorkQueuesTest, OperationsOfOneQueueNeverOverlapWhileAnotherQueue
     EXPECT_TRUE(seen->secondStarted.load());
     EXPECT_TRUE(seen->secondSawFirstDone.load());
     EXPECT_FALSE(seen->overlapped.load());
+}
+
+// Stands in for the login manager: notes every hold and release.
+class RecordingSleepInhibitor : public SleepInhibitor {
+public:
+    explicit RecordingSleepInhibitor(QStringList *events) : m_events(events) {}
+    void acquire(const QString &reason) override { *m_events << "hold: " + reason; }
+    void release() override { *m_events << QStringLiteral("release"); }
+
+private:
+    QStringList *m_events;
+};
+
+TEST_F(DocumentWorkQueuesTest, SleepIsHeldOffWhileAnyQueueWorksAndAllowedOnceAllAreEmpty)
+{
+    QStringList events;
+    queues.setSleepInhibitor(std::make_unique<RecordingSleepInhibitor>(&events));
+    EXPECT_TRUE(events.isEmpty());  // an idle document lets the computer sleep
+    const QString hold = QStringLiteral("hold: long computation");
+    const QString release = QStringLiteral("release");
+
+    // Each queue alone: call finding, cleaning, result import and file tasks (WAV export).
+    for (WorkQueue *queue : {queues.analyzeQueue(), queues.cleaningQueue(),
+                             queues.importQueue(), queues.otherTasksQueue()}) {
+        SCOPED_TRACE(queue->name().toStdString());
+        events.clear();
+        queue->addOperation([&](const CancellationToken &t) { pass(t); });
+        queue->addOperation(nothing);
+        ASSERT_TRUE(waitUntil([&] { return !events.isEmpty(); }));
+        EXPECT_EQ(events, QStringList{hold});
+        gate.release();
+        settle();
+        EXPECT_EQ(events, (QStringList{hold, release}));
+    }
+
+    // Two queues: held once, and released only when the second is empty too.
+    events.clear();
+    std::atomic<bool> exportDone = false;
+    QSemaphore exportGate;
+    queues.analyzeQueue()->addOperation([&](const CancellationToken &t) { pass(t); });
+    queues.otherTasksQueue()->addOperation([&](const CancellationToken &t) {
+        while (!exportGate.tryAcquire(1, 5) && !t.isCancelled()) {
+        }
+        exportDone = true;
+    });
+    ASSERT_TRUE(waitUntil([&] { return !events.isEmpty(); }));
+    gate.release();
+    ASSERT_TRUE(queues.analyzeQueue()->waitForDone(Generous));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(exportDone);
+    EXPECT_EQ(events, QStringList{hold});
+    exportGate.release();
+    settle();
+    EXPECT_EQ(events, (QStringList{hold, release}));
+}
+
+TEST(DocumentWorkQueues, ClosingDownReleasesAHeldSleepLock)
+{
+    QStringList events;
+    QSemaphore gate;
+    auto queues = std::make_unique<DocumentWorkQueues>(nullptr);
+    queues->setSleepInhibitor(std::make_unique<RecordingSleepInhibitor>(&events));
+    queues->importQueue()->addOperation([&gate](const CancellationToken &t) {
+        while (!gate.tryAcquire(1, 5) && !t.isCancelled()) {
+        }
+    });
+    ASSERT_TRUE(waitUntil([&] { return !events.isEmpty(); }));
+    queues.reset();  // cancels the running import
+    EXPECT_EQ(events, (QStringList{QStringLiteral("hold: long computation"),
+                                   QStringLiteral("release")}));
 }
 
 TEST_F(DocumentWorkQueuesTest, ImportDrainNotifiesOnceAndResetsAtOnce)

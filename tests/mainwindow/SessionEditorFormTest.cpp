@@ -367,11 +367,12 @@ TEST_F(SessionEditorFormTest, SunTimesOnlyWhereTheyCanBeComputed)
     Location *impossible = Location::insert(*context());
     impossible->setLatitude(QStringLiteral("95.0"));
     impossible->setLongitude(QStringLiteral("11.0"));
-    const auto sessions = addSessions({"/Data/A", "/Data/B", "/Data/C"});
+    const auto sessions = addSessions({"/Data/A", "/Data/B", "/Data/C", "/Data/D"});
     const QDateTime night(QDate(2023, 6, 15), QTime(12, 0), QTimeZone::utc());
     const QDateTime kept(QDate(2020, 1, 1), QTime(18, 0), QTimeZone::utc());
-    QList<Location *> places{located, unlocated, impossible};
-    for (int i = 0; i < 3; ++i) {
+    QList<Location *> places{located, unlocated, impossible, nullptr};
+    for (int i = 0; i < 4; ++i) {
+        sessions.at(i)->setFilecode(QStringLiteral("S%1").arg(i));
         sessions.at(i)->setSampledate(night);
         sessions.at(i)->setMyLocation(places.at(i));
         sessions.at(i)->myDetails()->setSunset(kept);
@@ -380,7 +381,19 @@ TEST_F(SessionEditorFormTest, SunTimesOnlyWhereTheyCanBeComputed)
     select(sessions);
 
     const EVSunTimes calculator(QTimeZone::utc());
-    EXPECT_EQ(form->getSunTimes(calculator), 1);
+    const SessionEditorForm::SunTimesOutcome outcome = form->getSunTimes(calculator);
+    EXPECT_EQ(outcome.updated, 1);
+    EXPECT_EQ(outcome.withoutCoordinates, QStringList{QStringLiteral("S1")});
+    EXPECT_EQ(outcome.withoutLocation, QStringList{QStringLiteral("S3")});
+    const std::optional<Alert> alert = outcome.alert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title, QStringLiteral("No location"));
+    EXPECT_TRUE(alert->text.contains(QStringLiteral("The session \"S3\" has no location.")))
+        << alert->text.toStdString();
+    EXPECT_TRUE(alert->text.contains(
+        QStringLiteral("The location of the session \"S1\" has no latitude and longitude.")));
+    // Nothing skipped for want of a place (a refusal is only logged): no alert.
+    EXPECT_FALSE((SessionEditorForm::SunTimesOutcome{1, {}, {}}.alert()));
     const auto expected = calculator.getSunTimesForLocation(night, 11.0f, 49.0f);
     ASSERT_TRUE(expected.ok());
     EXPECT_EQ(sessions.at(0)->myDetails()->sunset(), expected->sunset);
@@ -388,6 +401,7 @@ TEST_F(SessionEditorFormTest, SunTimesOnlyWhereTheyCanBeComputed)
     // Without coordinates, or refused by the calculator: unchanged.
     EXPECT_EQ(sessions.at(1)->myDetails()->sunset(), kept);
     EXPECT_EQ(sessions.at(2)->myDetails()->sunset(), kept);
+    EXPECT_EQ(sessions.at(3)->myDetails()->sunset(), kept);
 }
 
 TEST_F(SessionEditorFormTest, FieldsEditAllSelectedInOneNamedStep)

@@ -1,5 +1,6 @@
 // The chart as built and changed: first showing, the pop-over's close, value scale, zoom.
 #include "reports/ActivityChart.h"
+#include "reports/ActivityReportChoices.h"
 #include "reports/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +44,7 @@ TEST(ActivityChartTest, FirstChartShowsSumWithNothingTicked)
 
     // Closing the pop-over with nothing ticked shows no series; the scale stays.
     chart.rebuildPlots(t, {}, {});
-    chart.applyValueScale(t, {}, {});
+    chart.applyValueScale(t, {}, {}, QStringLiteral("Seconds"));
     EXPECT_TRUE(chart.plots().isEmpty());
     EXPECT_EQ(chart.yRange(), (AxisRange{0, 70}));
 }
@@ -54,7 +55,7 @@ TEST(ActivityChartTest, PopoverCloseBuildsTheDisplayedSeries)
     ActivityChart chart;
     chart.setupGraph(t, {}, 600, tenPixels);
     ActivityChartOptions options;
-    chart.applyValueScale(t, {0, 1}, options);
+    chart.applyValueScale(t, {0, 1}, options, QStringLiteral("Seconds"));
     chart.rebuildPlots(t, {0, 1}, options);
     EXPECT_EQ(chart.plots(), (QStringList{QStringLiteral("Mdau"), QStringLiteral("Ppip")}));
     EXPECT_DOUBLE_EQ(chart.bars().width, 0.4);
@@ -63,7 +64,7 @@ TEST(ActivityChartTest, PopoverCloseBuildsTheDisplayedSeries)
     options.barBaseVary = true;
     options.manualYTitel = true;
     options.yAxisTitel = QStringLiteral("Seconds");
-    chart.applyValueScale(t, {0, 1}, options);
+    chart.applyValueScale(t, {0, 1}, options, QStringLiteral("Seconds"));
     chart.rebuildPlots(t, {0, 1}, options);
     EXPECT_EQ(chart.yRange(), (AxisRange{0, 70}));
     EXPECT_DOUBLE_EQ(chart.bars().width, 0.8);
@@ -71,9 +72,59 @@ TEST(ActivityChartTest, PopoverCloseBuildsTheDisplayedSeries)
 
     options.autoMaximum = false;
     options.yAxisMaximum = QStringLiteral("250");
-    chart.applyValueScale(t, {4}, options);
+    chart.applyValueScale(t, {4}, options, QStringLiteral("Seconds"));
     EXPECT_EQ(chart.yRange(), (AxisRange{0, 250}));
     EXPECT_DOUBLE_EQ(chart.yMajorInterval(), 25);
+}
+
+TEST(ActivityChartTest, ValueAxisIsTitledByTheMeasureOrTheCountRowShown)
+{
+    const ActivityReportTable t = threeColumns();  // Mdau, Ppip, then the four count rows
+    struct Case {
+        const char *name;
+        int measureEntry;
+        int averagingEntry;
+        QString title;
+    };
+    const std::vector<Case> cases{
+        {"seconds", 0, 0, QStringLiteral("Seconds")},
+        {"seconds per hour of night", 0, 1, QStringLiteral("Seconds")},
+        {"sequences per hour of sample time", 1, 2, QStringLiteral("Sequences")},
+        {"five second classes", 3, 1, QStringLiteral("5 second classes")},
+        {"minutes per hour of night", 4, 1, QStringLiteral("Minutes with activity")},
+        {"time-base classes", 6, 0, QStringLiteral("Time base 90 seconds")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ActivityReportChoices choices = ActivityReportChoices::firstShowing(std::nullopt);
+        choices.takeTimeBase(90);
+        choices.changeMeasure(c.measureEntry, c.averagingEntry);
+        EXPECT_EQ(choices.measureTitle(), c.title);
+
+        ActivityChart chart;
+        chart.setupGraph(t, {}, 600, tenPixels);  // "Sum s" ticked, as a new report has it
+        EXPECT_EQ(chart.yTitle(), ActivityReportTable::sumLabel());
+        // Taxa, alone or together, and "# of Sessions": the measure.
+        for (const QList<int> &rows : {QList<int>{1}, QList<int>{0, 1}, QList<int>{2}}) {
+            chart.applyValueScale(t, rows, {}, choices.measureTitle());
+            chart.rebuildPlots(t, rows, {});
+            EXPECT_EQ(chart.yTitle(), c.title) << rows.first();
+        }
+        // One of the last three count rows: its own label.
+        for (int row : {3, 4, 5}) {
+            chart.applyValueScale(t, {row}, {}, choices.measureTitle());
+            chart.rebuildPlots(t, {row}, {});
+            EXPECT_EQ(chart.yTitle(), t.tableRows[row].taxonCol) << row;
+        }
+        // A manual title wins; nothing shown keeps the title.
+        ActivityChartOptions manual;
+        manual.manualYTitel = true;
+        manual.yAxisTitel = QStringLiteral("Bat passes");
+        chart.applyValueScale(t, {1}, manual, choices.measureTitle());
+        EXPECT_EQ(chart.yTitle(), QStringLiteral("Bat passes"));
+        chart.applyValueScale(t, {}, {}, choices.measureTitle());
+        EXPECT_EQ(chart.yTitle(), QStringLiteral("Bat passes"));
+    }
 }
 
 TEST(ActivityChartTest, ZoomChangesOnlyTheHorizontalRange)

@@ -34,6 +34,7 @@
 #include "platform/DefaultApplication.h"
 #include "platform/DesktopNotifier.h"
 #include "platform/FileManager.h"
+#include "platform/LoginManagerInhibitor.h"
 #include "reports/ui/EVReporterWebView.h"
 #include "reports/ui/ReportHooks.h"
 #include "sound/CallAnalysisController.h"
@@ -149,6 +150,10 @@ int main(int argc, char **argv)
             DocumentSettings settings = DocumentSettings::fromPreferences(preferences);
             settings.backupManager = backups;
             settings.notifier = &notifier;
+            settings.makeSleepInhibitor = []() -> std::unique_ptr<SleepInhibitor> {
+                return std::make_unique<LoginManagerInhibitor>(
+                    QApplication::applicationDisplayName());
+            };
             settings.isInVersionsMode = [&delegate] { return delegate.isInVersionsMode(); };
             settings.leaveVersionsMode = [&delegate] { delegate.setIsInVersionsMode(false); };
             return settings;

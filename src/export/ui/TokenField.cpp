@@ -39,6 +39,9 @@ TokenField::TokenField(const ExportFieldLists *lists, bool editable, QWidget *pa
         m_editor = new QLineEdit(this);
         m_editor->setFrame(false);
         m_editor->setPlaceholderText(tr("Type or drag fields here"));
+        // Dragged fields carry their name as text too; the field, not the typing box,
+        // takes them, so that they become tokens at their drop place.
+        m_editor->setAcceptDrops(false);
         m_completions = new QStringListModel(this);
         m_completer = new QCompleter(m_completions, this);
         // The names come in the lists' own order, already filtered by prefix.
@@ -211,6 +214,18 @@ int TokenField::indexAt(const QPoint &point) const
     return -1;
 }
 
+int TokenField::dropIndexAt(const QPoint &point) const
+{
+    for (qsizetype i = 0; i < m_rects.size(); ++i) {
+        const QRect &r = m_rects[i];
+        if (point.y() < r.top() - Spacing / 2)
+            return int(i);  // the point lies above this chip's row
+        if (point.y() <= r.bottom() + Spacing / 2 && point.x() < r.center().x())
+            return int(i);
+    }
+    return int(m_rects.size());
+}
+
 QRect TokenField::chipRect(int index) const
 {
     return m_rects.value(index);
@@ -235,6 +250,16 @@ void TokenField::paintEvent(QPaintEvent *)
         }
         painter.setPen(pal.color(QPalette::Text));
         painter.drawText(r, Qt::AlignCenter, titleOf(m_items[i].object));
+    }
+    if (m_dropIndex >= 0) {
+        // The insertion mark: before the chip the drop goes in front of, else after the last.
+        QRect mark(Margin, Margin, 0, QFontMetrics(font()).height() + 6);
+        if (m_dropIndex < m_rects.size())
+            mark = m_rects[m_dropIndex].translated(-Spacing / 2 - 1, 0);
+        else if (!m_rects.isEmpty())
+            mark = m_rects.last().translated(m_rects.last().width() + Spacing / 2 + 1, 0);
+        painter.setPen(QPen(pal.color(QPalette::Highlight), 2));
+        painter.drawLine(mark.left(), mark.top(), mark.left(), mark.bottom());
     }
 }
 
@@ -292,22 +317,32 @@ void TokenField::dragEnterEvent(QDragEnterEvent *event)
 
 void TokenField::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (m_editable && event->mimeData()->hasFormat(ExportFieldLists::DragType))
-        event->acceptProposedAction();
+    if (!m_editable || !event->mimeData()->hasFormat(ExportFieldLists::DragType))
+        return;
+    event->acceptProposedAction();
+    const int at = dropIndexAt(event->position().toPoint());
+    if (at != m_dropIndex) {
+        m_dropIndex = at;
+        update();
+    }
+}
+
+void TokenField::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    m_dropIndex = -1;
+    update();
+    QWidget::dragLeaveEvent(event);
 }
 
 void TokenField::dropEvent(QDropEvent *event)
 {
+    m_dropIndex = -1;
+    update();
     const QVariantList tokens =
         ExportFieldLists::unarchiveTokens(event->mimeData()->data(ExportFieldLists::DragType));
     if (tokens.isEmpty())
         return;
-    // Before the chip under the pointer, else at the end.
-    const int under = indexAt(event->position().toPoint());
-    const QRect target = chipRect(under);
-    int at = under < 0 ? int(m_items.size())
-                       : (event->position().x() < target.center().x() ? under : under + 1);
-    insertObjects(at, tokens);
+    insertObjects(dropIndexAt(event->position().toPoint()), tokens);
     event->setDropAction(event->source() == this ? Qt::MoveAction : Qt::CopyAction);
     event->accept();
 }

@@ -14,7 +14,8 @@ class ExportFieldLists;
 
 // A field of chips: field tokens ({"key", "value"} maps) drawn as rounded chips titled by
 // their display name, plain strings drawn as unstyled text. Editable fields take typed text
-// with prefix completion over the field lists, and take dropped tokens; every field lets
+// with prefix completion over the field lists, and take dropped tokens where they are
+// dropped (the typing box takes no drops, so a token never lands as text); every field lets
 // its chips be dragged away as "TokenDragDropPBoard". Each object keeps an identity of its
 // own, so that two equal tokens stay two. GUI thread.
 class TokenField : public QWidget {
@@ -37,6 +38,9 @@ public:
 
     // The chip under a point, -1 for none.
     int indexAt(const QPoint &point) const;
+    // Where tokens dropped at a point go: before the first chip on a later row or right of
+    // the point on its row; after the last chip otherwise (also over the typing box).
+    int dropIndexAt(const QPoint &point) const;
     QRect chipRect(int index) const;
 
     bool hasHeightForWidth() const override { return true; }
@@ -60,6 +64,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
 private:
@@ -83,6 +88,7 @@ private:
     QStringListModel *m_completions = nullptr;
     QPoint m_pressPosition;
     int m_pressedIndex = -1;
+    int m_dropIndex = -1;  // the insertion mark while a drag hovers; -1 for none
 };
 
 } // namespace tessivar

@@ -90,6 +90,16 @@ void EVDocumentWindow::setupWindowBehaviour()
             }
         }
     }
+    // The temperature graph, once a part of the program provides its window.
+    const ChildWindowCatalog::Kind *temperature =
+        ChildWindowCatalog::kindForAction(QStringLiteral("showTemperaturePlot"));
+    if (temperature && m_services.neighbours
+        && m_services.neighbours->windowFactories.contains(temperature->layout)) {
+        details.showTemperaturePlot = [this] {
+            if (m_document)
+                m_document->showChildWindow(QStringLiteral("showTemperaturePlot"));
+        };
+    }
     details.redraw = [this] {
         redrawSidebar();
         m_sessionTable->viewport()->update();

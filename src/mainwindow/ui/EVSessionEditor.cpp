@@ -157,10 +157,11 @@ void EVSessionEditor::build()
     connect(m_sunTimes, &QPushButton::clicked, this, &EVSessionEditor::getSunTimes);
     addField(QStringLiteral("myDetails.tempMin"), tr("Temperature min:"));
     addField(QStringLiteral("myDetails.tempMax"), tr("Temperature max:"));
-    auto *graph = new QPushButton(tr("Temperature Graph"), this);
-    graph->setObjectName(QStringLiteral("showTempGraph"));
-    form->addRow(QString(), graph);
-    connect(graph, &QPushButton::clicked, this, &EVSessionEditor::showTempGraph);
+    m_tempGraph = new QPushButton(tr("Temperature Graph"), this);
+    m_tempGraph->setObjectName(QStringLiteral("showTempGraph"));
+    m_tempGraph->setEnabled(bool(m_services.showTemperaturePlot));
+    form->addRow(QString(), m_tempGraph);
+    connect(m_tempGraph, &QPushButton::clicked, this, &EVSessionEditor::showTempGraph);
     addField(QStringLiteral("myDetails.windMin"), tr("Wind min:"));
     addField(QStringLiteral("myDetails.windMax"), tr("Wind max:"));
     addField(QStringLiteral("myDetails.windUnit"), tr("Wind unit:"));
@@ -469,14 +470,21 @@ void EVSessionEditor::manuallyUpdateCommonPath()
 
 void EVSessionEditor::getSunTimes()
 {
-    if (m_services.sunTimes)
-        m_form->getSunTimes(*m_services.sunTimes);
+    if (!m_services.sunTimes)
+        return;
+    const auto outcome = m_form->getSunTimes(*m_services.sunTimes);
+    if (std::optional<Alert> alert = outcome.alert()) {
+        keepingOpen([this, &alert] {
+            alert->window = window();
+            m_services.ui->alert(*alert);
+        });
+    }
 }
 
 void EVSessionEditor::showTempGraph()
 {
-    if (EVDocument *document = m_form->delegate())
-        document->showChildWindow(QStringLiteral("showTemperaturePlot"));
+    if (m_services.showTemperaturePlot)
+        m_services.showTemperaturePlot();
 }
 
 void EVSessionEditor::showError(const QString &title, const QString &text)

@@ -38,6 +38,8 @@ public:
         std::function<void(int step)> stepSelection;
         // Opens the selected sessions' folders; null: the button stays off until it exists.
         std::function<void()> revealInFinder;
+        // Opens the temperature graph; null: the button stays off until that window exists.
+        std::function<void()> showTemperaturePlot;
         // Panels and alerts of the inspector are up: the pop-over must stay open.
         std::function<void(bool keepOpen)> keepOpen;
     };
@@ -82,6 +84,8 @@ public:
     QLabel *fileLocationTitle() const { return m_folderTitle; }
     QLineEdit *field(const QString &keyPath) const { return m_fields.value(keyPath); }
     QPushButton *revealButton() const { return m_reveal; }
+    QPushButton *sunTimesButton() const { return m_sunTimes; }
+    QPushButton *temperatureGraphButton() const { return m_tempGraph; }
 
 private:
     void build();
@@ -104,6 +108,7 @@ private:
     QCheckBox *m_editFolder = nullptr;
     QPushButton *m_reveal = nullptr;
     QPushButton *m_sunTimes = nullptr;
+    QPushButton *m_tempGraph = nullptr;
     QHash<QString, QLineEdit *> m_fields;
     QHash<QString, QLabel *> m_readOnly;
     QMetaObject::Connection m_following;

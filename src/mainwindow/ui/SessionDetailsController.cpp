@@ -47,6 +47,7 @@ EVSessionEditor *SessionDetailsController::makeEditor(QWidget *parent)
     services.locationSortOrder = m_services.locationSortOrder;
     services.stepSelection = m_services.stepSelection;
     services.revealInFinder = m_services.revealInFinder;
+    services.showTemperaturePlot = m_services.showTemperaturePlot;
     QPointer<SessionDetailsPopover> popover = m_popover;
     services.keepOpen = [popover](bool keep) {
         if (popover)

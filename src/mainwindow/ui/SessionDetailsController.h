@@ -33,6 +33,8 @@ public:
         std::function<void(int step)> stepSelection;
         // The selected sessions' folders in the file browser; null: not available.
         std::function<void()> revealInFinder;
+        // Opens the temperature graph; null: that window is not available.
+        std::function<void()> showTemperaturePlot;
         // After a close saved: redraw the sidebar and the selected session rows.
         std::function<void()> redraw;
     };

@@ -172,11 +172,14 @@ void ActivityChartPanel::popoverDidClose()
         m_reporter->timeLineCheckbox()->setChecked(m_options.isTimeLine);
     m_options.isTimeLine = m_reporter->isTimeLine();
     const QList<int> displayed = ActivityChartGeometry::displayedIndices(m_rows);
-    // The value scale of the displayed rows first, then a new chart when the form changed
-    // (which starts again from the "Sum s" row's scale).
-    m_chart.applyValueScale(table(), displayed, m_options);
-    if (m_options.isTimeLine != wasTimeLine || m_chart.isTimeLine() != m_options.isTimeLine)
+    // The value scale of the displayed rows first, then a new chart when the form changed,
+    // given the same scale and axis title (a new chart starts from the "Sum s" row's).
+    const QString measure = m_reporter->choices().measureTitle();
+    m_chart.applyValueScale(table(), displayed, m_options, measure);
+    if (m_options.isTimeLine != wasTimeLine || m_chart.isTimeLine() != m_options.isTimeLine) {
         build();
+        m_chart.applyValueScale(table(), displayed, m_options, measure);
+    }
     m_chart.rebuildPlots(table(), displayed, m_options);
     refresh();
 }
@@ -228,7 +231,7 @@ void ActivityChartPanel::tableChanged()
     if (!m_chart.isBuilt())
         return;
     m_chart.applyValueScale(table(), ActivityChartGeometry::displayedIndices(m_rows),
-                            m_options);
+                            m_options, m_reporter->choices().measureTitle());
     layoutLabels();
     refresh();
 }
@@ -280,8 +283,7 @@ ChartPicture ActivityChartPanel::picture() const
     for (int s = 0; s < plots.size(); ++s) {
         ChartPicture::Series series;
         series.name = plots[s];
-        const Result<QColor> colour = ColorArchive::unarchive(t.colorTable.value(plots[s]));
-        series.color = colour && colour->isValid() ? *colour : QColor(Qt::black);
+        series.color = ColorArchive::colorOr(t.colorTable.value(plots[s]), QColor(Qt::black));
         series.width = m_chart.bars().width;
         series.offset = m_chart.bars().offsets.value(s);
         for (int c = 0; c < t.columns.size(); ++c) {

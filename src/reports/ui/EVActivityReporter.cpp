@@ -108,11 +108,13 @@ void EVActivityReporter::buildWindow()
                               tr("Location"), tr("Project"), tr("Flag")});
     m_measureSelector = new QComboBox(central);
     m_measureSelector->setObjectName(QStringLiteral("displayedParameterSelector"));
-    m_measureSelector->addItems({tr("Seconds"), tr("Sequences")});
-    m_measureSelector->insertSeparator(ActivityReportChoices::NoMeasureEntry1);
-    m_measureSelector->addItems({tr("5 second classes"), tr("Minutes with activity")});
-    m_measureSelector->insertSeparator(ActivityReportChoices::NoMeasureEntry2);
-    m_measureSelector->addItem(m_choices.timeBaseTitle());
+    for (int entry = 0; entry <= ActivityReportChoices::TimeBaseEntry; ++entry) {
+        if (entry == ActivityReportChoices::NoMeasureEntry1
+            || entry == ActivityReportChoices::NoMeasureEntry2)
+            m_measureSelector->insertSeparator(entry);
+        else
+            m_measureSelector->addItem(m_choices.measureEntryTitle(entry));
+    }
     m_averagingSelector = new QComboBox(central);
     m_averagingSelector->setObjectName(QStringLiteral("averagingSelector"));
     m_averagingSelector->addItems(

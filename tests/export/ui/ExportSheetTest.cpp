@@ -22,6 +22,9 @@
 #include <QStringListModel>
 #include <QTest>
 #include <QCompleter>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QWindow>
 
 namespace tessivar::test {
 namespace {
@@ -104,6 +107,66 @@ TEST_F(ExportSheet, TypedTextBecomesTokensOrStaysPlainText)
     EXPECT_TRUE(lists.list(ExportFieldLists::Recording)
                     .contains(ExportField{QStringLiteral("Species"),
                                           QStringLiteral("Recording.mySpecies")}));
+}
+
+// Drops reach the widget the way a real drag does: through the window, which hands them to
+// the widget under the pointer that takes drops.
+void dropThroughWindow(QWidget *target, const QPoint &at, const QVariantList &tokens)
+{
+    QWidget *top = target->window();
+    QWindow *window = top->windowHandle();
+    ASSERT_TRUE(window);
+    const QPoint inWindow = target->mapTo(top, at);
+    QMimeData mime;
+    mime.setData(ExportFieldLists::DragType, ExportFieldLists::archiveTokens(tokens));
+    mime.setText(tokens.value(0).toMap().value(QStringLiteral("key")).toString());
+    QDragEnterEvent enter(inWindow, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    QDragMoveEvent move(inWindow, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &move);
+    QDropEvent drop(inWindow, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &drop);
+}
+
+TEST_F(ExportSheet, DroppedFieldsBecomeTokensWhereTheyAreDropped)
+{
+    m_sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_sheet.get()));
+    // The first field into the empty list, dropped over the typing box: a token, not text.
+    const QPoint inBox = output()->editor()->geometry().center();
+    ASSERT_EQ(output()->childAt(inBox), output()->editor());
+    dropThroughWindow(output(), inBox, {token(QStringLiteral("City"))});
+    EXPECT_TRUE(output()->editor()->text().isEmpty());
+    EXPECT_EQ(output()->objects(), QVariantList{token(QStringLiteral("City"))});
+
+    output()->setObjects({token(QStringLiteral("File code")), token(QStringLiteral("City")),
+                          token(QStringLiteral("Latitude"))});
+    const QRect first = output()->chipRect(0);
+    const QRect second = output()->chipRect(1);
+    const QRect third = output()->chipRect(2);
+    struct Case {
+        const char *name;
+        QPoint at;
+        int index;
+    };
+    const std::vector<Case> cases{
+        {"left half of the first chip", first.center() - QPoint(first.width() / 4, 0), 0},
+        {"right half of the first chip", first.center() + QPoint(first.width() / 4, 0), 1},
+        {"gap between two chips", QPoint(second.right() + 2, second.center().y()), 2},
+        {"right of the last chip", QPoint(third.right() + 8, third.center().y()), 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(output()->dropIndexAt(c.at), c.index);
+    }
+    // Dropped between the first two chips, the new token is the second export column.
+    dropThroughWindow(output(), QPoint(first.right() + 2, first.center().y()),
+                      {token(QStringLiteral("Sunset"))});
+    const QVariantList objects = output()->objects();
+    ASSERT_EQ(objects.size(), 4);
+    EXPECT_EQ(objects[1], token(QStringLiteral("Sunset")));
+    EXPECT_EQ(ExportFieldLists::keyPaths(objects).value(1), QStringLiteral("myDetails.sunset"));
+    EXPECT_TRUE(output()->editor()->text().isEmpty());
 }
 
 TEST_F(ExportSheet, PresetEntriesFillEmptyAndKeepTheOutputField)

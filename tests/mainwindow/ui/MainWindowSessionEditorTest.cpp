@@ -7,6 +7,7 @@
 
 #include "mainwindow/DocumentActions.h"
 #include "mainwindow/SplitLimits.h"
+#include "mainwindow/ui/ChildWindowController.h"
 #include "mainwindow/ui/EVSessionEditor.h"
 #include "model/Recording.h"
 #include "model/Session.h"
@@ -22,6 +23,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QSplitter>
 
@@ -162,6 +164,70 @@ TEST_F(MainWindowSessionEditorTest, ReturnShowsThePopoverBesideTheSelectionAndCl
     m_document->canCloseDocument(m_ui, [&answered](bool) { answered = true; });
     EXPECT_FALSE(popover()->isVisible());
     EXPECT_TRUE(waitUntil([&answered] { return answered; }));
+}
+
+TEST_F(MainWindowSessionEditorTest, SunTimesWithoutALocationSaySoAndTheGraphIsOff)
+{
+    // No part of the program provides the temperature graph here: its button is off.
+    ASSERT_TRUE(selectSessions({sessionId("GRD-01"), sessionId("KOT-01")}));
+    m_window->toggleSessionDetails();
+    ASSERT_TRUE(popover()->isVisible());
+    EVSessionEditor *editor = details()->sessionEditor();
+    EXPECT_FALSE(editor->temperatureGraphButton()->isEnabled());
+    ASSERT_TRUE(editor->sunTimesButton()->isEnabled());
+
+    const QDateTime before = session("GRD-01")->myDetails()->sunset();
+    session("KOT-01")->myDetails()->setSunset(QDateTime());
+    editor->sunTimesButton()->click();
+    ASSERT_EQ(m_ui.alertTitles(), QStringList{QStringLiteral("No location")});
+    EXPECT_TRUE(m_ui.alertTexts().value(0).contains(
+        QStringLiteral("The session \"GRD-01\" has no location.")))
+        << m_ui.alertTexts().value(0).toStdString();
+    // The one with a location got its times; the pop-over stayed while the alert was up.
+    EXPECT_EQ(session("GRD-01")->myDetails()->sunset(), before);
+    EXPECT_TRUE(session("KOT-01")->myDetails()->sunset().isValid());
+    EXPECT_TRUE(popover()->isVisible());
+    pictureOverWindow(popover(), QStringLiteral("session-inspector-no-location.png"));
+
+    // With a location, nothing to say.
+    ASSERT_TRUE(selectSessions({sessionId("KOT-02")}));
+    m_window->toggleSessionDetails();
+    details()->sessionEditor()->sunTimesButton()->click();
+    EXPECT_EQ(m_ui.alertTitles().size(), 1);
+}
+
+// The temperature graph as a later part of the program provides it.
+class TemperatureGraphWindow : public ChildWindowController {
+public:
+    using ChildWindowController::ChildWindowController;
+    void showPlot() override { ++plots; }
+    int plots = 0;
+};
+
+class SessionEditorWithTemperatureGraphTest : public MainWindowSessionEditorTest {
+protected:
+    void SetUp() override
+    {
+        m_neighbours.windowFactories.insert(
+            QStringLiteral("EVTemperatureGraph"), [this](EVDocument &document) {
+                m_graph = new TemperatureGraphWindow(&document);
+                return m_graph.data();
+            });
+        MainWindowSessionEditorTest::SetUp();
+    }
+    QPointer<TemperatureGraphWindow> m_graph;
+};
+
+TEST_F(SessionEditorWithTemperatureGraphTest, TheGraphButtonOpensIt)
+{
+    ASSERT_TRUE(selectSessions({sessionId("KOT-01")}));
+    m_window->toggleSessionDetails();
+    ASSERT_TRUE(popover()->isVisible());
+    QPushButton *graph = details()->sessionEditor()->temperatureGraphButton();
+    ASSERT_TRUE(graph->isEnabled());
+    graph->click();
+    ASSERT_TRUE(waitUntil([this] { return m_graph && m_graph->isVisible(); }));
+    EXPECT_TRUE(waitUntil([this] { return m_graph->plots == 1; }));
 }
 
 TEST_F(MainWindowSessionEditorTest, ClicksOutsideCloseUnlessKeptOpen)

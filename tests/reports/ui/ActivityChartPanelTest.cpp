@@ -123,9 +123,9 @@ TEST_F(ActivityChartPanelTest, FirstChartShowsSumAndTheRowListKeepsTaxaApart)
     m_panel->graphPropertyPopover()->hide();
     const QString taxon = m_panel->rows().at(0).taxonCol;
     EXPECT_EQ(m_panel->chart().plots(), QStringList{taxon});
-    // Colour data that cannot be read draws black, as a missing colour does.
-    const Result<QColor> stored = ColorArchive::unarchive(table().colorTable.value(taxon));
-    const QColor expected = stored && stored->isValid() ? *stored : QColor(Qt::black);
+    // The seeded taxa keep their colours as "#rrggbb" text: the bars show that colour.
+    const QColor expected = ColorArchive::colorOr(table().colorTable.value(taxon), Qt::black);
+    EXPECT_NE(expected, QColor(Qt::black));
     const QColor drawn = barColour(0, tallestColumn(taxon));
     EXPECT_NEAR(drawn.red(), expected.red(), 8);
     EXPECT_NEAR(drawn.green(), expected.green(), 8);
@@ -142,6 +142,53 @@ TEST_F(ActivityChartPanelTest, FirstChartShowsSumAndTheRowListKeepsTaxaApart)
     m_panel->closeGraphPanel();
     EXPECT_FALSE(m_panel->isVisible());
     EXPECT_FALSE(m_panel->chart().isBuilt());
+}
+
+TEST_F(ActivityChartPanelTest, TaxaShowInTheirColoursOverTheMeasuresAxis)
+{
+    QListWidget *rows = m_panel->displayRowTable();
+    ASSERT_GE(rows->count(), 7);  // at least three taxa and the four count rows
+    for (int r = 0; r < 3; ++r)
+        rows->item(r)->setCheckState(Qt::Checked);
+    m_panel->showGraphProperties();
+    m_panel->graphPropertyPopover()->hide();
+    ASSERT_EQ(m_panel->chart().plots().size(), 3);
+
+    const ChartPicture picture = view()->picture();
+    EXPECT_EQ(picture.yTitle, QStringLiteral("Seconds"));
+    QSet<QRgb> colours;
+    for (int s = 0; s < 3; ++s) {
+        const QString taxon = m_panel->chart().plots().at(s);
+        SCOPED_TRACE(taxon.toStdString());
+        const QColor stored = ColorArchive::colorOr(table().colorTable.value(taxon), Qt::black);
+        EXPECT_NE(stored, QColor(Qt::black));
+        EXPECT_EQ(picture.series.at(s).color, stored);
+        colours.insert(stored.rgb());
+        const int column = tallestColumn(taxon);
+        if (table().value(taxon, table().columns[column].identifier).toDouble() <= 0)
+            continue;
+        const QColor drawn = barColour(s, column);
+        EXPECT_NEAR(drawn.red(), stored.red(), 8);
+        EXPECT_NEAR(drawn.green(), stored.green(), 8);
+        EXPECT_NEAR(drawn.blue(), stored.blue(), 8);
+    }
+    EXPECT_EQ(colours.size(), 3);
+    screenshot(*m_panel, QStringLiteral("activity-chart-colours.png"));
+
+    // Another measure: the table is computed again and the axis takes its name.
+    QSignalSpy shown(m_reporter.get(), &EVActivityReporter::tableShown);
+    QComboBox *measure = m_reporter->displayedParameterSelector();
+    measure->setCurrentIndex(1);
+    Q_EMIT measure->activated(1);
+    ASSERT_TRUE(waitUntil([&] { return shown.count() == 1; }));
+    EXPECT_EQ(view()->picture().yTitle, QStringLiteral("Sequences"));
+    screenshot(*m_panel, QStringLiteral("activity-chart-sequences.png"));
+
+    // "Sum s" alone names the axis itself.
+    rows->item(rows->count() - 1)->setCheckState(Qt::Checked);
+    m_panel->showGraphProperties();
+    m_panel->graphPropertyPopover()->hide();
+    EXPECT_EQ(view()->picture().yTitle, ActivityReportTable::sumLabel());
 }
 
 TEST_F(ActivityChartPanelTest, PointerZoomAndPanChangeOnlyTheHorizontalRange)
