@@ -16,10 +16,7 @@ QByteArray archiveOrRed(const QColor &color)
 
 QColor read(const QByteArray &stored, const QColor &fallback)
 {
-    if (stored.isEmpty())
-        return fallback;
-    auto color = ColorArchive::readColor(stored);
-    return color.ok() && color->isValid() ? *color : fallback;
+    return ColorArchive::colorOr(stored, fallback);
 }
 
 QString textForm(const QByteArray &stored)
