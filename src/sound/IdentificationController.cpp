@@ -48,9 +48,12 @@ IdentificationController::~IdentificationController() = default;
 
 QString IdentificationController::handedOverMessage(int tables)
 {
-    return tr("The identification program has identified %n call-measurement table(s). "
-              "Choose Analysis ▸ Import Results to take its results into the recordings.",
-              "", tables);
+    const QString handed =
+        tables == 1 ? tr("The identification program has identified 1 call-measurement table.")
+                    : tr("The identification program has identified %1 call-measurement "
+                         "tables.").arg(tables);
+    return handed + QLatin1Char(' ')
+           + tr("Choose Analysis ▸ Import Results to take its results into the recordings.");
 }
 
 QString IdentificationController::noCallsMessage()

@@ -8,15 +8,6 @@
 
 namespace tessivar {
 
-namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("IdentificationProgram", text);
-}
-
-} // namespace
-
 IdentificationProgram::IdentificationProgram(QObject *parent) : QObject(parent) {}
 
 IdentificationProgram::~IdentificationProgram()

@@ -18,9 +18,9 @@ namespace tessivar {
 
 namespace {
 
-QString tr(const char *text, const char *disambiguation = nullptr, int n = -1)
+QString tr(const char *text)
 {
-    return QCoreApplication::translate("ResultImport", text, disambiguation, n);
+    return QCoreApplication::translate("ResultImport", text);
 }
 
 // Abbreviation -> taxon; with several taxa of one abbreviation the last fetched wins.
@@ -62,16 +62,16 @@ QString ResultImportReport::text() const
     lines << tr("Results imported for %1 of %2 recordings; %3 without a result file.")
                  .arg(imported).arg(recordings).arg(withoutResult);
     if (imported > 0 && withoutSpecies == imported)
-        lines << tr("No species found in %n recording(s).", "", imported);
+        lines << (imported == 1 ? tr("No species found in 1 recording.")
+                                : tr("No species found in %1 recordings.").arg(imported));
     if (!neverCame.isEmpty()) {
         // A few names say enough; the count says how many.
         constexpr qsizetype shown = 10;
         QString names = neverCame.mid(0, shown).join(QStringLiteral(", "));
         if (neverCame.size() > shown)
-            names += tr(" and %n more", "", int(neverCame.size() - shown));
-        lines << tr("The identification program wrote no result file for %n recording(s); "
-                    "they keep their earlier results: %1", "", int(neverCame.size()))
-                     .arg(names);
+            names += tr(" and %1 more").arg(neverCame.size() - shown);
+        lines << tr("The identification program wrote no result file for these recordings; "
+                    "they keep their earlier results: %1").arg(names);
     }
     if (!unknownAbbrevs.isEmpty()) {
         QStringList names;

@@ -407,11 +407,17 @@ TEST_F(EndToEndTest, ASecondHandOffWaitsForTheBusyProgram)
         return m_recordings.at(0)->speciesCount() == 2 && m_recordings.at(1)->speciesCount() == 2;
     }));
     EXPECT_TRUE(m_recordings.at(1)->speciesCache().startsWith("Nnoc "));
-    ResultImportReport total;
-    for (const QList<QVariant> &signal : imported)
-        total.merge(signal.first().value<ResultImportReport>());
-    EXPECT_EQ(total.recordings, 2);  // each recording once
-    EXPECT_EQ(total.imported, 2);
+    const auto total = [&] {
+        ResultImportReport sum;
+        for (const QList<QVariant> &signal : imported)
+            sum.merge(signal.first().value<ResultImportReport>());
+        return sum;
+    };
+    ASSERT_TRUE(waitUntil([&] { return total().recordings >= 2; }));
+    m_clock.advance(600000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(total().recordings, 2);  // each recording once
+    EXPECT_EQ(total().imported, 2);
 }
 
 // A program that returns before it has written: the watch takes over, and a result file
