@@ -5,6 +5,7 @@
 #include "../CallAnalysisFixture.h"
 #include "mainwindow/RecordingTableModel.h"
 #include "sound/IdentificationController.h"
+#include "sound/IdentificationProgram.h"
 #include "sound/ResultImport.h"
 #include "sound/ui/CallAnalysisMenu.h"
 #include "sound/ui/IdentificationMenu.h"
@@ -144,10 +145,15 @@ TEST_F(IdentificationRoadTest, SecondRunWaitsForTheBusyProgram)
     EXPECT_TRUE(waitUntil([&] { return showsSpecies({"a.raw", "b.raw"}); }, 60000))
         << speciesShown("a.raw").toStdString() << " / " << speciesShown("b.raw").toStdString();
     EXPECT_FALSE(identification->isBusy());
-    ResultImportReport total;
-    for (const QList<QVariant> &signal : imported)
-        total.merge(signal.first().value<ResultImportReport>());
-    EXPECT_EQ(total.recordings, 2);
+    // Each recording imported once, the second after its own program run.
+    const auto imports = [&] {
+        ResultImportReport total;
+        for (const QList<QVariant> &signal : imported)
+            total.merge(signal.first().value<ResultImportReport>());
+        return total.recordings;
+    };
+    EXPECT_TRUE(waitUntil([&] { return imports() >= 2; }));
+    EXPECT_EQ(imports(), 2);
     EXPECT_TRUE(ui.alerts().isEmpty());
 }
 
