@@ -348,8 +348,11 @@ void EVPreferenceController::updatePathLabels()
     const QString list = m_services.preferences->pathValue(kSpeciesList);
     m_speciesFile->setText(list.isEmpty() ? tr("Built-in species list")
                                           : QDir::toNativeSeparators(list));
-    m_identificationProgram->setText(
-        m_services.preferences->value(kIdentificationProgram).toString());
+    const QString program = m_services.preferences->value(kIdentificationProgram).toString();
+    m_identificationProgram->setText(program);
+    // The start of a long path says more than its end, which the tool tip shows whole.
+    m_identificationProgram->setCursorPosition(0);
+    m_identificationProgram->setToolTip(program);
 }
 
 void EVPreferenceController::chooseIdentificationProgram()

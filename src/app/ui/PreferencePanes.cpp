@@ -217,7 +217,7 @@ QWidget *EVPreferenceController::buildAdvancedPane()
     m_identificationProgram = new QLineEdit(identificationBox);
     m_identificationProgram->setObjectName(QStringLiteral("identificationProgram"));
     m_identificationProgram->setPlaceholderText(tr("No program chosen"));
-    m_identificationProgram->setMinimumWidth(240);
+    m_identificationProgram->setMinimumWidth(320);
     connect(m_identificationProgram, &QLineEdit::editingFinished, this, [this] {
         if (m_identificationProgram->isModified()) {
             m_identificationProgram->setModified(false);
