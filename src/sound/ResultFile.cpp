@@ -115,17 +115,6 @@ double ResultFile::leadingValue(const QString &field)
                     : std::numeric_limits<double>::infinity();
 }
 
-float ResultFile::leadingNumber(const QString &field)
-{
-    const double value = leadingValue(field);
-    // Converting a double outside the float range is undefined; it is infinite here.
-    if (value > double(std::numeric_limits<float>::max()))
-        return std::numeric_limits<float>::infinity();
-    if (value < double(std::numeric_limits<float>::lowest()))
-        return -std::numeric_limits<float>::infinity();
-    return float(value);
-}
-
 bool ResultFile::isProbability(double value)
 {
     return std::isfinite(value) && value >= 0.0 && value <= 100.0;

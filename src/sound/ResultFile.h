@@ -45,10 +45,9 @@ QString pathForSoundFile(const QString &soundPath);
 
 // A number at the start of a field, like a decimal float with leading blanks skipped;
 // anything after the number is ignored; 0 when the field does not start with a number.
-// A number too large for a double is infinite.
+// A number too large for a double is infinite. Callers check the range before narrowing
+// to float (a value beyond the float range does not convert).
 double leadingValue(const QString &field);
-// leadingValue() in single precision; a value beyond the float range is infinite.
-float leadingNumber(const QString &field);
 // Whether a probability read by leadingValue() is usable: finite and from 0 to 100.
 bool isProbability(double value);
 

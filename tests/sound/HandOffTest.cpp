@@ -323,6 +323,15 @@ protected:
         }));
     }
 
+    // rec0 with calls of a pipistrelle's end frequency, rec1 of a noctule's.
+    void findCallsOfTwo()
+    {
+        writeRecording(0, 45.0, 3);
+        writeRecording(1, 20.0, 3);
+        findCalls(0);
+        findCalls(1);
+    }
+
     Options options(bool autoImport = true) const
     {
         return {QStringLiteral(TESSIVAR_IDENTIFY_CALLS), autoImport, false, 5};
@@ -383,10 +392,7 @@ TEST_F(EndToEndTest, ResultsAreImportedWhenTheProgramHasEnded)
 // its program runs imports nothing early; each hand-off imports its own recordings once.
 TEST_F(EndToEndTest, ASecondHandOffWaitsForTheBusyProgram)
 {
-    writeRecording(0, 45.0, 3);
-    writeRecording(1, 20.0, 3);
-    findCalls(0);
-    findCalls(1);
+    findCallsOfTwo();
     qputenv("IDENTIFY_CALLS_DELAY_MS", "400");
     ResultImportQueue imports(m_document->store(), m_document->workQueues());
     IdentificationController controller(m_document.get(), &imports, m_clock.factory());
@@ -424,10 +430,7 @@ TEST_F(EndToEndTest, ASecondHandOffWaitsForTheBusyProgram)
 // that never comes is named in the report.
 TEST_F(EndToEndTest, AnEarlyReturningProgramFallsBackToTheWatch)
 {
-    writeRecording(0, 45.0, 3);
-    writeRecording(1, 20.0, 3);
-    findCalls(0);
-    findCalls(1);
+    findCallsOfTwo();
     // The table of rec1 is gone, so no result file can come for it.
     ASSERT_TRUE(QFile::remove(QDir(folder()).filePath("rec1.csv")));
     qputenv("IDENTIFY_CALLS_MODE", "early");
