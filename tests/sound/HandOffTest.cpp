@@ -338,6 +338,21 @@ protected:
     }
 
     FakeClock m_clock;
+
+    // The controller on the fixture's document with the stand-in program and the test's
+    // clock, and spies on the program's runs and the imports.
+    struct Identification {
+        explicit Identification(EndToEndTest &test)
+            : imports(test.m_document->store(), test.m_document->workQueues()),
+              controller(test.m_document.get(), &imports, test.m_clock.factory())
+        {
+            controller.setOptions(test.options());
+        }
+        ResultImportQueue imports;
+        IdentificationController controller;
+        QSignalSpy ran{controller.program(), &IdentificationProgram::finished};
+        QSignalSpy imported{&imports, &ResultImportQueue::importFinished};
+    };
 };
 
 TEST_F(EndToEndTest, ResultsAreImportedWhenTheProgramHasEnded)
@@ -351,12 +366,11 @@ TEST_F(EndToEndTest, ResultsAreImportedWhenTheProgramHasEnded)
     ASSERT_GT(m_recordings.at(1)->callCount().value_or(0), 0);
     ASSERT_EQ(m_recordings.at(2)->callCount().value_or(0), 0);
 
-    ResultImportQueue imports(m_document->store(), m_document->workQueues());
-    IdentificationController controller(m_document.get(), &imports, m_clock.factory());
-    controller.setOptions(options());
+    Identification identification(*this);
+    IdentificationController &controller = identification.controller;
+    QSignalSpy &ran = identification.ran;
+    QSignalSpy &imported = identification.imported;
     QSignalSpy messages(&controller, &IdentificationController::userMessage);
-    QSignalSpy ran(controller.program(), &IdentificationProgram::finished);
-    QSignalSpy imported(&imports, &ResultImportQueue::importFinished);
 
     controller.automaticHandOff(m_ids);
     EXPECT_EQ(controller.watcher()->activeWatchCount(), 1);  // started with the program
@@ -394,11 +408,10 @@ TEST_F(EndToEndTest, ASecondHandOffWaitsForTheBusyProgram)
 {
     findCallsOfTwo();
     qputenv("IDENTIFY_CALLS_DELAY_MS", "400");
-    ResultImportQueue imports(m_document->store(), m_document->workQueues());
-    IdentificationController controller(m_document.get(), &imports, m_clock.factory());
-    controller.setOptions(options());
-    QSignalSpy ran(controller.program(), &IdentificationProgram::finished);
-    QSignalSpy imported(&imports, &ResultImportQueue::importFinished);
+    Identification identification(*this);
+    IdentificationController &controller = identification.controller;
+    QSignalSpy &ran = identification.ran;
+    QSignalSpy &imported = identification.imported;
 
     controller.automaticHandOff({m_ids.at(0)});
     controller.automaticHandOff({m_ids.at(1)});
@@ -434,11 +447,10 @@ TEST_F(EndToEndTest, AnEarlyReturningProgramFallsBackToTheWatch)
     // The table of rec1 is gone, so no result file can come for it.
     ASSERT_TRUE(QFile::remove(QDir(folder()).filePath("rec1.csv")));
     qputenv("IDENTIFY_CALLS_MODE", "early");
-    ResultImportQueue imports(m_document->store(), m_document->workQueues());
-    IdentificationController controller(m_document.get(), &imports, m_clock.factory());
-    controller.setOptions(options());
-    QSignalSpy ran(controller.program(), &IdentificationProgram::finished);
-    QSignalSpy imported(&imports, &ResultImportQueue::importFinished);
+    Identification identification(*this);
+    IdentificationController &controller = identification.controller;
+    QSignalSpy &ran = identification.ran;
+    QSignalSpy &imported = identification.imported;
 
     controller.automaticHandOff(m_ids);
     ASSERT_TRUE(waitUntil([&] { return ran.size() == 1; }));
