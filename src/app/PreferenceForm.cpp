@@ -110,6 +110,24 @@ QString restoreTarget(const QString &folder, const QString &name,
     return QDir(folder).filePath(stem + QStringLiteral(".tvr3sql"));
 }
 
+QString programProblem(const QString &path)
+{
+    const auto tr = [](const char *text) {
+        return QCoreApplication::translate("PreferenceForm", text);
+    };
+    const QFileInfo info(path);
+    if (!info.isAbsolute())
+        return tr("“%1” is not a full path; choose the program with its folder.").arg(path);
+    if (!info.exists())
+        return tr("The program %1 does not exist.").arg(path);
+    if (info.isDir())
+        return tr("%1 is a folder, not a program.").arg(path);
+    if (!info.isExecutable())
+        return tr("The file %1 may not be run as a program (it is not executable).")
+            .arg(path);
+    return {};
+}
+
 QString sizeText(qint64 bytes)
 {
     return QCoreApplication::translate("PreferenceForm", "%1 MB").arg(bytes / 1048576);

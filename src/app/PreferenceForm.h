@@ -49,6 +49,10 @@ QString restoreName(const QString &backupFileName);
 QString restoreTarget(const QString &folder, const QString &name,
                       const QString &backupFileName);
 
+// Why `path` cannot be run as the identification program, in one sentence naming it: it
+// is not absolute, does not exist, is a folder or may not be executed. Empty when it can.
+QString programProblem(const QString &path);
+
 // "1 MB": whole mebibytes of a size in bytes.
 QString sizeText(qint64 bytes);
 

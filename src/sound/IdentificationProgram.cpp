@@ -8,15 +8,6 @@
 
 namespace tessivar {
 
-namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("IdentificationProgram", text);
-}
-
-} // namespace
-
 IdentificationProgram::IdentificationProgram(QObject *parent) : QObject(parent) {}
 
 IdentificationProgram::~IdentificationProgram()
@@ -28,14 +19,11 @@ IdentificationProgram::~IdentificationProgram()
     }
 }
 
-QString IdentificationProgram::notConfiguredMessage(const QString &preferencesFile)
+QString IdentificationProgram::notConfiguredMessage()
 {
-    const QString where = preferencesFile.isEmpty()
-                              ? tr("the preferences")
-                              : tr("the preferences file %1").arg(preferencesFile);
-    return tr("No identification program is set. Set \"%1\" in %2 to the path of the "
-              "program that identifies species from call-measurement tables, then identify "
-              "the recordings again.").arg(PreferenceKey, where);
+    return tr("No identification program is chosen. Choose the program that identifies "
+              "species from call-measurement tables in Preferences ▸ Advanced ▸ "
+              "Identification program, then identify the recordings again.");
 }
 
 bool IdentificationProgram::isRunning() const

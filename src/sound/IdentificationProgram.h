@@ -30,9 +30,8 @@ public:
     void setTimeoutMs(int msecs) { m_timeoutMs = msecs; }
     int timeoutMs() const { return m_timeoutMs; }
 
-    // The message for a hand-off without a configured program; `preferencesFile` (may be
-    // empty) is where the preference is kept.
-    static QString notConfiguredMessage(const QString &preferencesFile = {});
+    // The message for a hand-off without a chosen program: where to choose it.
+    static QString notConfiguredMessage();
 
     // Starts `program` with `tables`; false (and `failed` at once, queued) when it cannot
     // start. One run at a time: a second call while one runs is refused the same way.

@@ -8,6 +8,9 @@
 #include <QLocale>
 #include <QStringList>
 
+#include <cmath>
+#include <limits>
+
 namespace tessivar {
 
 namespace {
@@ -66,7 +69,7 @@ QString ResultFile::pathForSoundFile(const QString &soundPath)
     return base + QStringLiteral(".res");
 }
 
-float ResultFile::leadingNumber(const QString &field)
+double ResultFile::leadingValue(const QString &field)
 {
     qsizetype i = 0;
     const qsizetype n = field.size();
@@ -84,7 +87,7 @@ float ResultFile::leadingNumber(const QString &field)
             ++i, ++digits;
     }
     if (digits == 0)
-        return 0.0f;
+        return 0.0;
     // An exponent counts only when digits follow it ("1e" is the number 1 and a letter).
     if (i < n && (field.at(i) == QLatin1Char('e') || field.at(i) == QLatin1Char('E'))) {
         qsizetype j = i + 1;
@@ -97,8 +100,24 @@ float ResultFile::leadingNumber(const QString &field)
         }
     }
     bool ok = false;
-    const double value = QLocale::c().toDouble(field.mid(start, i - start), &ok);
-    return ok ? float(value) : 0.0f;
+    const QString number = field.mid(start, i - start);
+    const double value = QLocale::c().toDouble(number, &ok);
+    if (ok)
+        return value;
+    // The text is a well-formed number, so the conversion failed on its size: an exponent
+    // beyond the double range, or one so small that it rounds to zero.
+    const qsizetype e = number.indexOf(QLatin1Char('e'), 0, Qt::CaseInsensitive);
+    const bool tiny = e >= 0 && number.mid(e + 1).startsWith(QLatin1Char('-'));
+    const bool negative = number.startsWith(QLatin1Char('-'));
+    if (tiny)
+        return negative ? -0.0 : 0.0;
+    return negative ? -std::numeric_limits<double>::infinity()
+                    : std::numeric_limits<double>::infinity();
+}
+
+bool ResultFile::isProbability(double value)
+{
+    return std::isfinite(value) && value >= 0.0 && value <= 100.0;
 }
 
 ResultFileContents ResultFile::parse(const QString &text)
@@ -109,16 +128,23 @@ ResultFileContents ResultFile::parse(const QString &text)
     const int m = contents.fieldCount;
     int g = 1;
     for (; 4 * g < m; ++g) {
+        const double preProb = leadingValue(fields.at(4 * g - 2));
+        const double prob = leadingValue(fields.at(4 * g));
+        if (!isProbability(preProb) || !isProbability(prob)) {
+            const QString &bad = fields.at(isProbability(preProb) ? 4 * g : 4 * g - 2);
+            contents.unreadableGroups.append({g, bad.trimmed()});
+            continue;
+        }
         ResultGroup group;
         group.preName = fields.at(4 * g - 3);
-        group.preProb = leadingNumber(fields.at(4 * g - 2));
+        group.preProb = float(preProb);
         QString abbrev = fields.at(4 * g - 1);
         if (abbrev.endsWith(QStringLiteral("Soz"))) {
             abbrev.chop(3);
             group.social = true;
         }
         group.abbrev = abbrev;
-        group.prob = leadingNumber(fields.at(4 * g));
+        group.prob = float(prob);
         contents.groups.append(group);
     }
     for (int f = 4 * (g - 1) + 1; f < m; ++f)

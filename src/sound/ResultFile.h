@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <utility>
+
 namespace tessivar {
 
 // One identified taxon of a result file: four consecutive tab-separated fields.
@@ -29,6 +31,9 @@ struct ResultFileContents {
     // The bytes were valid UTF-8 with non-ASCII characters, so they were read as UTF-8
     // rather than Mac OS Roman.
     bool readAsUtf8 = false;
+    // Complete groups left out because a probability is not a finite number from 0 to 100:
+    // one entry per group, its number (from 1) and the offending field.
+    QList<std::pair<int, QString>> unreadableGroups;
 };
 
 // The identification program's result files (".res" beside each recording). Stateless;
@@ -40,7 +45,11 @@ QString pathForSoundFile(const QString &soundPath);
 
 // A number at the start of a field, like a decimal float with leading blanks skipped;
 // anything after the number is ignored; 0 when the field does not start with a number.
-float leadingNumber(const QString &field);
+// A number too large for a double is infinite. Callers check the range before narrowing
+// to float (a value beyond the float range does not convert).
+double leadingValue(const QString &field);
+// Whether a probability read by leadingValue() is usable: finite and from 0 to 100.
+bool isProbability(double value);
 
 // Splits decoded text into fields and groups.
 ResultFileContents parse(const QString &text);

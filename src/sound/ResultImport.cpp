@@ -43,9 +43,17 @@ void ResultImportReport::merge(const ResultImportReport &other)
     recordings += other.recordings;
     imported += other.imported;
     withoutResult += other.withoutResult;
+    withoutSpecies += other.withoutSpecies;
+    neverCame += other.neverCame;
     for (auto it = other.unknownAbbrevs.cbegin(); it != other.unknownAbbrevs.cend(); ++it)
         unknownAbbrevs[it.key()] += it.value();
     problems += other.problems;
+}
+
+bool ResultImportReport::hasRemarks() const
+{
+    return !unknownAbbrevs.isEmpty() || !problems.isEmpty() || !neverCame.isEmpty()
+           || (imported > 0 && withoutSpecies == imported);
 }
 
 QString ResultImportReport::text() const
@@ -53,6 +61,18 @@ QString ResultImportReport::text() const
     QStringList lines;
     lines << tr("Results imported for %1 of %2 recordings; %3 without a result file.")
                  .arg(imported).arg(recordings).arg(withoutResult);
+    if (imported > 0 && withoutSpecies == imported)
+        lines << (imported == 1 ? tr("No species found in 1 recording.")
+                                : tr("No species found in %1 recordings.").arg(imported));
+    if (!neverCame.isEmpty()) {
+        // A few names say enough; the count says how many.
+        constexpr qsizetype shown = 10;
+        QString names = neverCame.mid(0, shown).join(QStringLiteral(", "));
+        if (neverCame.size() > shown)
+            names += tr(" and %1 more").arg(neverCame.size() - shown);
+        lines << tr("The identification program wrote no result file for these recordings; "
+                    "they keep their earlier results: %1").arg(names);
+    }
     if (!unknownAbbrevs.isEmpty()) {
         QStringList names;
         for (auto it = unknownAbbrevs.cbegin(); it != unknownAbbrevs.cend(); ++it)
@@ -67,7 +87,8 @@ QString ResultImportReport::text() const
 ResultImportReport importResultBatch(const std::shared_ptr<Store> &store,
                                      const QList<ObjectId> &recordings,
                                      qsizetype progressStep,
-                                     const std::function<void(qsizetype)> &progress)
+                                     const std::function<void(qsizetype)> &progress,
+                                     bool awaited)
 {
     qsizetype sinceProgress = 0;
     auto stepDone = [&] {
@@ -94,12 +115,14 @@ ResultImportReport importResultBatch(const std::shared_ptr<Store> &store,
                                        : object.errorMessage());
             return;
         }
-        const QString path =
-            ResultFile::pathForSoundFile(RecordingTableFiles::soundFilePath(*recording));
+        const QString soundPath = RecordingTableFiles::soundFilePath(*recording);
+        const QString path = ResultFile::pathForSoundFile(soundPath);
         // Without a complete result the recording keeps what it had: the program may
         // simply not have written the file yet.
         if (!QFileInfo::exists(path)) {
             ++report.withoutResult;
+            if (awaited)
+                report.neverCame << QFileInfo(soundPath).fileName();
             return;
         }
         auto contents = ResultFile::read(path);
@@ -113,6 +136,12 @@ ResultImportReport importResultBatch(const std::shared_ptr<Store> &store,
         if (contents->readAsUtf8)
             report.problems << tr("The result file %1 is in UTF-8 rather than Mac OS Roman; "
                                   "it was read as UTF-8.").arg(path);
+        for (const auto &[group, field] : contents->unreadableGroups)
+            report.problems << tr("The result file %1: group %2 was skipped, its probability "
+                                  "\"%3\" is not a number from 0 to 100.")
+                                   .arg(path).arg(group).arg(field);
+        if (contents->groups.isEmpty() && contents->unreadableGroups.isEmpty())
+            ++report.withoutSpecies;
         for (Species *old : recording->mySpecies())
             if (Status st = context.deleteObject(old); !st)
                 report.problems << st.errorMessage();
@@ -158,7 +187,8 @@ ResultImportQueue::ResultImportQueue(std::shared_ptr<Store> store, DocumentWorkQ
             &ResultImportQueue::queueCountChanged, Qt::QueuedConnection);
 }
 
-void ResultImportQueue::importResultsWorker(const QList<ObjectId> &recordings, int batchSize)
+void ResultImportQueue::importResultsWorker(const QList<ObjectId> &recordings, int batchSize,
+                                            bool awaited)
 {
     const qsizetype n = recordings.size();
     if (n == 0)
@@ -170,13 +200,15 @@ void ResultImportQueue::importResultsWorker(const QList<ObjectId> &recordings, i
     for (qsizetype start = 0; start < n; start += perOperation) {
         const QList<ObjectId> batch = recordings.mid(start, qMin(perOperation, n - start));
         m_queues->importQueue()->addOperation(
-            [store = m_store, shared = m_shared, queues = m_queues, batch,
-             b](const CancellationToken &) {
-                ResultImportReport report =
-                    importResultBatch(store, batch, b, [queues](qsizetype done) {
+            [store = m_store, shared = m_shared, queues = m_queues, batch, b,
+             awaited](const CancellationToken &) {
+                ResultImportReport report = importResultBatch(
+                    store, batch, b,
+                    [queues](qsizetype done) {
                         queues->advanceProgress(DocumentWorkQueues::Row::Import,
                                                 quint64(done));
-                    });
+                    },
+                    awaited);
                 {
                     std::lock_guard lock(shared->mutex);
                     shared->report.merge(report);

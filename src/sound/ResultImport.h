@@ -21,13 +21,18 @@ struct ResultImportReport {
     int recordings = 0;      // recordings visited
     int imported = 0;        // recordings whose species were replaced from a result file
     int withoutResult = 0;   // recordings without a result file: left as they were
+    int withoutSpecies = 0;  // of the imported, recordings whose file named no species
+    // Sound files whose result file was awaited (after a hand-off) but never came.
+    QStringList neverCame;
     // Abbreviations that no taxon has, with how often they were skipped.
     QMap<QString, int> unknownAbbrevs;
     // One line per file that could not be read whole or was read with a reservation.
     QStringList problems;
 
     void merge(const ResultImportReport &other);
-    bool hasRemarks() const { return !unknownAbbrevs.isEmpty() || !problems.isEmpty(); }
+    // Whether the user needs to read the report: skipped abbreviations, problems, result
+    // files that never came, or result files that named no species at all.
+    bool hasRemarks() const;
     // A few lines for the user: counts, the unknown abbreviations, the problems.
     QString text() const;
 };
@@ -37,11 +42,13 @@ struct ResultImportReport {
 // whose file cannot be read, is left untouched; otherwise its species are replaced by one
 // per known taxon of the file, in the file's order. Taxa are looked up once per batch.
 // `progress` (may be empty) is called with the number of recordings done after every
-// `progressStep` recordings and after the last one.
+// `progressStep` recordings and after the last one. With `awaited`, a missing result file
+// is reported in neverCame (the program was asked for it) instead of only counted.
 ResultImportReport importResultBatch(const std::shared_ptr<Store> &store,
                                      const QList<ObjectId> &recordings,
                                      qsizetype progressStep = 0,
-                                     const std::function<void(qsizetype)> &progress = {});
+                                     const std::function<void(qsizetype)> &progress = {},
+                                     bool awaited = false);
 
 // Queues result imports on the document's import queue in batches and, when the queue has
 // drained, announces the report of everything imported since the last announcement. The
@@ -59,7 +66,10 @@ public:
     static constexpr qsizetype CommitSize = 500;
 
     // Queues the recordings in batches of `batchSize` (ResultFile::batchSize) and returns.
-    void importResultsWorker(const QList<ObjectId> &recordings, int batchSize);
+    // `awaited`: the identification program was asked for these results (see
+    // importResultBatch).
+    void importResultsWorker(const QList<ObjectId> &recordings, int batchSize,
+                             bool awaited = false);
 
 Q_SIGNALS:
     void importFinished(const tessivar::ResultImportReport &report);

@@ -27,6 +27,7 @@ private:
 } // namespace
 
 struct ResultWatcher::Watch {
+    quint64 handOff = 0;
     QString folder;
     QList<ObjectId> recordings;
     qint64 counter = 0;
@@ -49,14 +50,16 @@ ResultWatcher::ResultWatcher(WatchTimerFactory timers, QObject *parent)
 
 ResultWatcher::~ResultWatcher() = default;
 
-void ResultWatcher::watch(const QMap<QString, QList<ObjectId>> &folders, double waitSeconds,
-                          bool networkStorage)
+quint64 ResultWatcher::watch(const QMap<QString, QList<ObjectId>> &folders,
+                             double waitSeconds, bool networkStorage)
 {
+    const quint64 handOff = ++m_lastHandOff;
     const qint64 waitMs = qint64(std::llround(waitSeconds * 1000.0));
     for (auto it = folders.cbegin(); it != folders.cend(); ++it) {
         if (4 * it.value().size() < 1)
             continue;
         auto watch = std::make_unique<Watch>();
+        watch->handOff = handOff;
         watch->folder = it.key();
         watch->recordings = it.value();
         watch->counter = 4 * it.value().size();
@@ -65,6 +68,21 @@ void ResultWatcher::watch(const QMap<QString, QList<ObjectId>> &folders, double 
         watch->timer = m_timers([this, w] { finish(w); });
         watch->timer->arm(waitMs);
         m_watches.push_back(std::move(watch));
+    }
+    updatePaths();
+    return handOff;
+}
+
+void ResultWatcher::cancel(quint64 handOff)
+{
+    for (auto it = m_watches.begin(); it != m_watches.end();) {
+        // A watch whose import is already on its way is left to deliver it.
+        if ((*it)->handOff == handOff && (*it)->watching) {
+            (*it)->timer->cancel();
+            it = m_watches.erase(it);
+        } else {
+            ++it;
+        }
     }
     updatePaths();
 }
@@ -101,6 +119,7 @@ void ResultWatcher::finish(Watch *watch)
     updatePaths();
     watch->importDelay = m_timers([this, watch] {
         const QList<ObjectId> recordings = watch->recordings;
+        const quint64 handOff = watch->handOff;
         // The watch is done: drop it before announcing, so a receiver may start another.
         for (auto it = m_watches.begin(); it != m_watches.end(); ++it) {
             if (it->get() == watch) {
@@ -111,7 +130,7 @@ void ResultWatcher::finish(Watch *watch)
                 break;
             }
         }
-        Q_EMIT importRequested(recordings);
+        Q_EMIT importRequested(recordings, handOff);
     });
     watch->importDelay->arm(ImportDelayMs);
 }

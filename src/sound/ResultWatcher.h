@@ -38,9 +38,12 @@ public:
 
     // Starts watching every folder of `folders` that has recordings; `waitSeconds` is the
     // waiting time of the whole hand-off. On network storage, changes are not counted and
-    // only the waiting time ends the watch.
-    void watch(const QMap<QString, QList<ObjectId>> &folders, double waitSeconds,
-               bool networkStorage);
+    // only the waiting time ends the watch. Returns the hand-off's number, which its
+    // import requests carry.
+    quint64 watch(const QMap<QString, QList<ObjectId>> &folders, double waitSeconds,
+                  bool networkStorage);
+    // Ends the watches of hand-off `handOff` without asking for their import.
+    void cancel(quint64 handOff);
 
     // Folders being watched now (a folder of two hand-offs counts twice).
     int activeWatchCount() const;
@@ -52,7 +55,7 @@ public:
     void folderChanged(const QString &folder);
 
 Q_SIGNALS:
-    void importRequested(const QList<tessivar::ObjectId> &recordings);
+    void importRequested(const QList<tessivar::ObjectId> &recordings, quint64 handOff);
 
 private:
     struct Watch;
@@ -62,6 +65,7 @@ private:
     WatchTimerFactory m_timers;
     QFileSystemWatcher *m_fileWatcher = nullptr;
     std::vector<std::unique_ptr<Watch>> m_watches;
+    quint64 m_lastHandOff = 0;
 };
 
 } // namespace tessivar

@@ -65,6 +65,14 @@ void ManagedObject::forgetChanges()
     }
 }
 
+void ManagedObject::forgetChange(const QString &key)
+{
+    if (!m_extras)
+        return;
+    m_extras->changedKeys.removeOne(key);
+    m_extras->committed.remove(key);
+}
+
 void ManagedObject::fireFault() const
 {
     if (m_fault && m_context && !m_dead)

@@ -104,6 +104,8 @@ private:
     QMap<QString, QList<ManagedObject *>> *loadedToMany() const;
     // Forgets the unsaved changes' bookkeeping (the values stay as they are).
     void forgetChanges();
+    // Drops the record of an unsaved change of `key` (its value is left to the caller).
+    void forgetChange(const QString &key);
 
     void fireFault() const;
     QVariant rawValue(const QString &key) const;  // no type conversion, faults in

@@ -277,6 +277,18 @@ void ObjectContext::mergeChanges(const ChangeSet &changes)
             ManagedObject *o = registeredObject(id);
             if (!o || o->m_fault)
                 continue;
+            // The other save is newer than this context's unsaved values of the same keys:
+            // its values win, so that the next save here does not write stale ones over
+            // them. Unsaved changes of other keys stay.
+            bool dropped = false;
+            for (const QString &key : changes.updatedKeys.value(id)) {
+                if (o->changedKeys().contains(key)) {
+                    o->forgetChange(key);
+                    dropped = true;
+                }
+            }
+            if (dropped && o->changedKeys().isEmpty())
+                m_changed.remove(o);
             if (o->changedKeys().isEmpty())
                 o->m_fault = true;
             else

@@ -174,5 +174,24 @@ TEST_F(BackupListTest, RestoreCopiesAndNeverReplacesAFile)
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
+// Only an absolute path to an executable file can be the identification program; every
+// refusal names the path.
+TEST(PreferenceForm, ProgramProblem)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString program = dir.filePath(QStringLiteral("identify"));
+    const QString plain = dir.filePath(QStringLiteral("plain"));
+    for (const QString &path : {program, plain}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner));
+    EXPECT_TRUE(PreferenceForm::programProblem(program).isEmpty());
+    for (const QString &bad : {plain, dir.path(), dir.filePath(QStringLiteral("missing")),
+                               QStringLiteral("identify")})
+        EXPECT_TRUE(PreferenceForm::programProblem(bad).contains(bad)) << bad.toStdString();
+}
+
 } // namespace
 } // namespace tessivar::test

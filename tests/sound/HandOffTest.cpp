@@ -4,12 +4,14 @@
 #include "sound/IdentificationController.h"
 #include "sound/IdentificationHandOff.h"
 #include "sound/IdentificationProgram.h"
-#include "sound/EVFindCalls.h"
+#include "sound/CallFinderSettings.h"
+#include "sound/RecordingCallAnalysis.h"
 #include "sound/ResultImport.h"
 #include "sound/ResultWatcher.h"
 #include "support/SignalGenerator.h"
 
 #include <QSignalSpy>
+#include <QTest>
 
 #include <limits>
 
@@ -200,6 +202,16 @@ TEST_F(ResultWatcherTest, SeveralFoldersSeveralWatches)
     // A folder without recordings is not watched.
     m_watcher.watch({{a(), {}}}, 2.5, false);
     EXPECT_EQ(m_watcher.activeWatchCount(), 0);
+    // A cancelled hand-off asks for nothing, and leaves the other hand-offs watching.
+    const quint64 cancelled = m_watcher.watch({{a(), {idOf(4)}}, {b(), {idOf(5)}}}, 2.5, false);
+    const quint64 kept = m_watcher.watch({{a(), {idOf(6)}}}, 2.5, false);
+    EXPECT_NE(cancelled, kept);
+    m_watcher.cancel(cancelled);
+    EXPECT_EQ(m_watcher.activeWatchCount(), 1);
+    m_clock.advance(2500 + ResultWatcher::ImportDelayMs);
+    ASSERT_EQ(m_imports.size(), 3);
+    EXPECT_EQ(m_imports.at(2).first().value<QList<ObjectId>>(), QList<ObjectId>{idOf(6)});
+    EXPECT_EQ(m_imports.at(2).at(1).toULongLong(), kept);
 }
 
 TEST_F(ResultWatcherTest, RealFolderChangesAreSeen)
@@ -257,7 +269,8 @@ TEST_F(IdentificationProgramTest, LongListsGoThroughAListFile)
     const QString longName = QString(200, QLatin1Char('t'));
     for (int i = 0; i < 400; ++i) {
         tables << dir.filePath(QStringLiteral("%1%2.csv").arg(longName).arg(i));
-        ASSERT_TRUE(writeFile(tables.last(), "Call\tEFreq\n1\t45\n"));
+        ASSERT_TRUE(writeFile(tables.last(), "Datei\tArt\tRuf\tDur\tSfreq\tEfreq\n"
+                                             "a.raw\t\t1\t3.0\t75.0\t45.0\n"));
     }
     IdentificationProgram program;
     QSignalSpy finished(&program, &IdentificationProgram::finished);
@@ -268,10 +281,18 @@ TEST_F(IdentificationProgramTest, LongListsGoThroughAListFile)
             dir.filePath(QStringLiteral("%1%2.res").arg(longName).arg(i))));
 }
 
-// The whole road on a fixture document: find calls, write the tables, hand them to the
-// stand-in program, see the result files arrive and the species land in the recordings.
+// The hand-off on a fixture document: call finding writes the tables, the stand-in program
+// identifies them, and the results come back into the document when the program has ended.
 class EndToEndTest : public IdentificationFixture {
 protected:
+    using Options = IdentificationController::Options;
+
+    void TearDown() override
+    {
+        qunsetenv("IDENTIFY_CALLS_MODE");
+        qunsetenv("IDENTIFY_CALLS_DELAY_MS");
+    }
+
     // Calls of 3 ms every 80 ms sweeping down to `endKHz`; `calls` 0 leaves only noise.
     void writeRecording(int i, double endKHz, int calls)
     {
@@ -287,26 +308,54 @@ protected:
         return QDir(folder()).filePath(QStringLiteral("rec%1.raw").arg(i));
     }
 
-    // Call finding as far as the hand-off needs it: the call count and a table of calls.
+    // Call finding as a run does it: the call count stored, the call list and the table
+    // written beside the recording; the document's context takes the change in.
     void findCalls(int i)
     {
-        auto calls = EVFindCalls().getMeasuresFromFile(soundPath(i));
-        ASSERT_TRUE(calls) << calls.errorMessage().toStdString();
-        m_recordings.at(i)->setCallCount(qint64(calls->size()));
-        if (calls->empty())
-            return;
-        QByteArray table = "Call\tStart\tSFreq\tEFreq\tSize\n";
-        for (const CallMeasures &c : *calls)
-            table += QByteArray::number(c.call) + '\t' + QByteArray::number(c.start) + '\t'
-                     + QByteArray::number(c.sFreq) + '\t' + QByteArray::number(c.eFreq) + '\t'
-                     + QByteArray::number(c.size) + '\n';
-        ASSERT_TRUE(writeFile(IdentificationHandOff::tablePath(folder(),
-                                                               m_recordings.at(i)->filename()),
-                              table));
+        CallAnalysisSettings settings;
+        settings.finder = CallFinderSettings::startupDefaults();
+        const RecordingAnalysis analysis =
+            RecordingCallAnalysis::analyze(m_document->store(), m_ids.at(i), settings);
+        ASSERT_EQ(analysis.outcome, RecordingAnalysis::Outcome::Analysed)
+            << analysis.problems.join(' ').toStdString();
+        ASSERT_TRUE(waitUntil([&] {
+            return m_recordings.at(i)->callCount().value_or(-1) == analysis.callCount;
+        }));
     }
+
+    // rec0 with calls of a pipistrelle's end frequency, rec1 of a noctule's.
+    void findCallsOfTwo()
+    {
+        writeRecording(0, 45.0, 3);
+        writeRecording(1, 20.0, 3);
+        findCalls(0);
+        findCalls(1);
+    }
+
+    Options options(bool autoImport = true) const
+    {
+        return {QStringLiteral(TESSIVAR_IDENTIFY_CALLS), autoImport, false, 5};
+    }
+
+    FakeClock m_clock;
+
+    // The controller on the fixture's document with the stand-in program and the test's
+    // clock, and spies on the program's runs and the imports.
+    struct Identification {
+        explicit Identification(EndToEndTest &test)
+            : imports(test.m_document->store(), test.m_document->workQueues()),
+              controller(test.m_document.get(), &imports, test.m_clock.factory())
+        {
+            controller.setOptions(test.options());
+        }
+        ResultImportQueue imports;
+        IdentificationController controller;
+        QSignalSpy ran{controller.program(), &IdentificationProgram::finished};
+        QSignalSpy imported{&imports, &ResultImportQueue::importFinished};
+    };
 };
 
-TEST_F(EndToEndTest, FoundCallsComeBackAsSpecies)
+TEST_F(EndToEndTest, ResultsAreImportedWhenTheProgramHasEnded)
 {
     writeRecording(0, 45.0, 5);
     writeRecording(1, 20.0, 4);
@@ -316,28 +365,24 @@ TEST_F(EndToEndTest, FoundCallsComeBackAsSpecies)
     ASSERT_GT(m_recordings.at(0)->callCount().value_or(0), 0);
     ASSERT_GT(m_recordings.at(1)->callCount().value_or(0), 0);
     ASSERT_EQ(m_recordings.at(2)->callCount().value_or(0), 0);
-    ASSERT_TRUE(m_document->save().ok());
 
-    FakeClock clock;
-    ResultImportQueue imports(m_document->store(), m_document->workQueues());
-    IdentificationController controller(m_document->managedObjectContext(), &imports,
-                                        clock.factory());
-    controller.setOptions({QStringLiteral(TESSIVAR_IDENTIFY_CALLS), true, false, 5});
+    Identification identification(*this);
+    IdentificationController &controller = identification.controller;
+    QSignalSpy &ran = identification.ran;
+    QSignalSpy &imported = identification.imported;
     QSignalSpy messages(&controller, &IdentificationController::userMessage);
-    QSignalSpy ran(controller.program(), &IdentificationProgram::finished);
-    QSignalSpy imported(&imports, &ResultImportQueue::importFinished);
 
     controller.automaticHandOff(m_ids);
-    EXPECT_EQ(controller.watcher()->activeWatchCount(), 1);
-    EXPECT_EQ(clock.nextDueIn(), 5000);  // two tables
+    EXPECT_EQ(controller.watcher()->activeWatchCount(), 1);  // started with the program
+    EXPECT_EQ(m_clock.nextDueIn(), 5000);                    // two tables
     ASSERT_TRUE(waitUntil([&] { return ran.size() == 1; }));
-    EXPECT_TRUE(QFileInfo::exists(QDir(folder()).filePath("rec0.res")));
-    EXPECT_TRUE(QFileInfo::exists(QDir(folder()).filePath("rec1.res")));
     EXPECT_FALSE(QFileInfo::exists(QDir(folder()).filePath("rec2.res")));
-    // The result files' changes pushed the timer out; let it run out.
-    clock.advance(ResultWatcher::ChangeDelayMs + ResultWatcher::ImportDelayMs);
+    // No timer had to run out: the program's end started the import.
+    EXPECT_EQ(controller.watcher()->activeWatchCount(), 0);
     ASSERT_TRUE(waitUntil([&] { return imported.size() == 1; }));
-    EXPECT_EQ(imported.first().first().value<ResultImportReport>().imported, 2);
+    const auto report = imported.first().first().value<ResultImportReport>();
+    EXPECT_EQ(report.imported, 2);
+    EXPECT_FALSE(report.hasRemarks()) << report.text().toStdString();
     EXPECT_TRUE(messages.isEmpty());
 
     const StoredRecording r0 = stored(0);
@@ -346,65 +391,153 @@ TEST_F(EndToEndTest, FoundCallsComeBackAsSpecies)
     EXPECT_TRUE(r0.speciesCache.startsWith("Ppip ")) << r0.speciesCache.toStdString();
     EXPECT_TRUE(r0.speciesCache.endsWith(", Mdau 1%")) << r0.speciesCache.toStdString();
     EXPECT_EQ(r0.genusCache, "Pipistrellus, Myotis");
-    EXPECT_TRUE(r1.speciesCache.startsWith("Nyct ")) << r1.speciesCache.toStdString();
+    EXPECT_TRUE(r1.speciesCache.startsWith("Nnoc ")) << r1.speciesCache.toStdString();
     EXPECT_EQ(stored(2).speciesCount, -1);  // no calls, no hand-off, untouched
     // The document's context, which the recordings table shows, has merged the import.
     EXPECT_TRUE(waitUntil([&] { return m_recordings.at(0)->speciesCount() == 2; }));
     EXPECT_EQ(m_recordings.at(1)->speciesCache(), r1.speciesCache);
+    // Nothing imports the same files again later.
+    m_clock.advance(600000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(imported.size(), 1);
+}
+
+// A hand-off that finds the program busy waits with its watch; a timer running out while
+// its program runs imports nothing early; each hand-off imports its own recordings once.
+TEST_F(EndToEndTest, ASecondHandOffWaitsForTheBusyProgram)
+{
+    findCallsOfTwo();
+    qputenv("IDENTIFY_CALLS_DELAY_MS", "400");
+    Identification identification(*this);
+    IdentificationController &controller = identification.controller;
+    QSignalSpy &ran = identification.ran;
+    QSignalSpy &imported = identification.imported;
+
+    controller.automaticHandOff({m_ids.at(0)});
+    controller.automaticHandOff({m_ids.at(1)});
+    EXPECT_EQ(controller.waitingHandOffs(), 1);
+    EXPECT_EQ(controller.watcher()->activeWatchCount(), 1);  // the waiting one has none yet
+    m_clock.advance(600000);  // the running hand-off's timer runs out: nothing imported
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(imported.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return ran.size() == 2; }, 30000));
+    EXPECT_FALSE(controller.isBusy());
+    ASSERT_TRUE(waitUntil([&] {
+        return m_recordings.at(0)->speciesCount() == 2 && m_recordings.at(1)->speciesCount() == 2;
+    }));
+    EXPECT_TRUE(m_recordings.at(1)->speciesCache().startsWith("Nnoc "));
+    const auto total = [&] {
+        ResultImportReport sum;
+        for (const QList<QVariant> &signal : imported)
+            sum.merge(signal.first().value<ResultImportReport>());
+        return sum;
+    };
+    ASSERT_TRUE(waitUntil([&] { return total().recordings >= 2; }));
+    m_clock.advance(600000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(total().recordings, 2);  // each recording once
+    EXPECT_EQ(total().imported, 2);
+}
+
+// A program that returns before it has written: the watch takes over, and a result file
+// that never comes is named in the report.
+TEST_F(EndToEndTest, AnEarlyReturningProgramFallsBackToTheWatch)
+{
+    findCallsOfTwo();
+    // The table of rec1 is gone, so no result file can come for it.
+    ASSERT_TRUE(QFile::remove(QDir(folder()).filePath("rec1.csv")));
+    qputenv("IDENTIFY_CALLS_MODE", "early");
+    Identification identification(*this);
+    IdentificationController &controller = identification.controller;
+    QSignalSpy &ran = identification.ran;
+    QSignalSpy &imported = identification.imported;
+
+    controller.automaticHandOff(m_ids);
+    ASSERT_TRUE(waitUntil([&] { return ran.size() == 1; }));
+    EXPECT_EQ(controller.watcher()->activeWatchCount(), 1);  // waiting for both
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(resultPath(0)); }));
+    QTest::qWait(300);  // let the background writer finish
+    m_clock.advance(ResultWatcher::ChangeDelayMs + ResultWatcher::ImportDelayMs);
+    ASSERT_TRUE(waitUntil([&] { return imported.size() == 1; }));
+    const auto report = imported.first().first().value<ResultImportReport>();
+    EXPECT_EQ(report.imported, 1);
+    EXPECT_EQ(report.neverCame, QStringList{"rec1.raw"});
+    EXPECT_TRUE(report.hasRemarks());
+    EXPECT_TRUE(report.text().contains("rec1.raw"));
+    EXPECT_EQ(stored(0).speciesCount, 2);
 }
 
 TEST_F(EndToEndTest, ImportResultsCommandImportsTheSelection)
 {
     ASSERT_TRUE(writeFile(QDir(folder()).filePath("rec1.res"), "x\tPpip\t0.9\tPpip\t0.95"));
     ResultImportQueue imports(m_document->store(), m_document->workQueues());
-    IdentificationController controller(m_document->managedObjectContext(), &imports);
+    IdentificationController controller(m_document.get(), &imports);
     QSignalSpy imported(&imports, &ResultImportQueue::importFinished);
     Session *session = m_recordings.at(1)->mySession();
     m_now = m_now.addDays(1);
     controller.importResults({session}, {m_recordings.at(1), m_recordings.at(0)});
     EXPECT_EQ(session->changedate(), m_now);
+    // The document was saved before the import started.
+    EXPECT_FALSE(m_document->isDocumentEdited());
     ASSERT_TRUE(waitUntil([&] { return imported.size() == 1; }));
     EXPECT_EQ(imported.first().first().value<ResultImportReport>().recordings, 2);
     EXPECT_EQ(stored(1).speciesCache, "Ppip 95%");
 }
 
-// After the blocking run the tables go over sorted and nothing is watched; without
-// "AutoImportResults" nothing happens at all.
-TEST_F(EndToEndTest, AfterTheBlockingRunTheProgramGetsTheSortedTables)
+// Identify Species and the blocking run hand the tables over and import nothing; when the
+// program has ended the user learns how many tables went and how to take the results in.
+TEST_F(EndToEndTest, HandOffsWithoutImportEndWithAMessage)
 {
     for (int i : {1, 0}) {
         writeRecording(i, 45.0, 3);
         findCalls(i);
     }
+    ResultImportQueue imports(m_document->store(), m_document->workQueues());
+    IdentificationController controller(m_document.get(), &imports);
+    QSignalSpy ran(controller.program(), &IdentificationProgram::finished);
+    QSignalSpy handedOver(&controller, &IdentificationController::handedOver);
+    QSignalSpy messages(&controller, &IdentificationController::userMessage);
+    QSignalSpy imported(&imports, &ResultImportQueue::importFinished);
+    controller.setOptions(options(false));
+    controller.callFindingFinished({}, {"/x/a.csv"}, true);  // without "AutoImportResults"
+    EXPECT_FALSE(controller.program()->isRunning());
+
+    // A selection whose recordings have no calls is told so.
+    controller.identifySpecies({m_recordings.at(2)});
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.first().first().toString(), IdentificationController::noCallsMessage());
+
+    controller.identifySpecies({m_recordings.at(1), m_recordings.at(2), m_recordings.at(0)});
+    EXPECT_EQ(controller.watcher()->activeWatchCount(), 0);
+    controller.setOptions(options(true));
     const QStringList tables = {
         IdentificationHandOff::tablePath(folder(), QStringLiteral("rec1.raw")),
         IdentificationHandOff::tablePath(folder(), QStringLiteral("rec0.raw"))};
-    ResultImportQueue imports(m_document->store(), m_document->workQueues());
-    IdentificationController controller(m_document->managedObjectContext(), &imports);
-    QSignalSpy ran(controller.program(), &IdentificationProgram::finished);
-    controller.setOptions({QStringLiteral(TESSIVAR_IDENTIFY_CALLS), false, false, 5});
-    controller.callFindingFinished({}, tables, true);
-    EXPECT_FALSE(controller.program()->isRunning());
-    controller.setOptions({QStringLiteral(TESSIVAR_IDENTIFY_CALLS), true, false, 5});
-    // Two hand-offs while the program runs: the second waits for the first.
-    controller.callFindingFinished({}, {tables.at(0)}, true);
-    controller.callFindingFinished({}, {tables.at(1)}, true);
-    EXPECT_EQ(controller.watcher()->activeWatchCount(), 0);
+    controller.callFindingFinished({}, tables, true);  // waits for the first
+    EXPECT_EQ(controller.waitingHandOffs(), 1);
     ASSERT_TRUE(waitUntil([&] { return ran.size() == 2; }));
-    EXPECT_TRUE(QFileInfo::exists(QDir(folder()).filePath("rec0.res")));
-    EXPECT_TRUE(QFileInfo::exists(QDir(folder()).filePath("rec1.res")));
+    ASSERT_EQ(handedOver.size(), 2);
+    EXPECT_EQ(handedOver.first().first().toString(),
+              IdentificationController::handedOverMessage(2));
+    EXPECT_TRUE(handedOver.first().first().toString().contains("Import Results"));
+    EXPECT_TRUE(QFileInfo::exists(resultPath(0)));
+    EXPECT_TRUE(QFileInfo::exists(resultPath(1)));
+    EXPECT_EQ(controller.watcher()->activeWatchCount(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(imported.isEmpty());
+    EXPECT_EQ(messages.size(), 1);
 }
 
-TEST_F(EndToEndTest, WithoutAProgramTheUserIsToldHowToChooseOne)
+TEST_F(EndToEndTest, WithoutAProgramTheUserIsToldWhereToChooseOne)
 {
     ResultImportQueue imports(m_document->store(), m_document->workQueues());
-    IdentificationController controller(m_document->managedObjectContext(), &imports);
+    IdentificationController controller(m_document.get(), &imports);
     controller.setOptions({QString(), true, false, 5});
     QSignalSpy messages(&controller, &IdentificationController::userMessage);
     controller.automaticHandOff(m_ids);
     controller.identifySpecies(m_recordings);
     ASSERT_EQ(messages.size(), 2);
-    EXPECT_TRUE(messages.first().first().toString().contains("\"IdentificationProgram\""));
+    EXPECT_TRUE(messages.first().first().toString().contains("Preferences"));
     EXPECT_EQ(controller.watcher()->activeWatchCount(), 0);
 }
 

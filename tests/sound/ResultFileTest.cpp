@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace tessivar;
 
 namespace {
@@ -68,16 +71,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ResultFile, LeadingNumberLikeADecimalFloat)
 {
+    const double inf = std::numeric_limits<double>::infinity();
     const struct {
         const char *field;
-        float value;
-    } cases[] = {{"0.95", 0.95f},  {"  0.5", 0.5f}, {"\n0.25", 0.25f}, {"1.5\r\n", 1.5f},
-                 {"87%", 87.0f},   {"-2", -2.0f},   {".5", 0.5f},      {"1e2", 100.0f},
-                 {"1e", 1.0f},     {"abc", 0.0f},   {"", 0.0f},        {"-", 0.0f},
-                 {"0,75", 0.0f}};
+        double value;
+    } cases[] = {{"0.95", 0.95},  {"  0.5", 0.5}, {"\n0.25", 0.25}, {"1.5\r\n", 1.5},
+                 {"87%", 87.0},   {"-2", -2.0},   {".5", 0.5},      {"1e2", 100.0},
+                 {"1e", 1.0},     {"abc", 0.0},   {"", 0.0},        {"-", 0.0},
+                 {"0,75", 0.0},   {"1e39", 1e39}, {"1e400", inf},   {"-1e400", -inf},
+                 {"1e-400", 0.0}};
     for (const auto &c : cases)
-        EXPECT_FLOAT_EQ(ResultFile::leadingNumber(QString::fromUtf8(c.field)), c.value)
+        EXPECT_DOUBLE_EQ(ResultFile::leadingValue(QString::fromUtf8(c.field)), c.value)
             << c.field;
+    // Usable probabilities: finite, from 0 to 100.
+    for (double ok : {0.0, 0.5, 100.0})
+        EXPECT_TRUE(ResultFile::isProbability(ok)) << ok;
+    for (double bad : {-0.01, 100.01, 1e39, inf, std::nan("")})
+        EXPECT_FALSE(ResultFile::isProbability(bad)) << bad;
 }
 
 TEST(ResultFile, PathReplacesTheExtension)

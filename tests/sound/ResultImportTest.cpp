@@ -87,6 +87,51 @@ TEST_F(ResultImportTest, NineAndSevenFields)
     EXPECT_TRUE(report.problems.first().contains(resultPath(1)));
 }
 
+// A probability that is no finite number from 0 to 100 makes its group unreadable: the
+// group is skipped and named, the other groups of the file are imported.
+TEST_F(ResultImportTest, ProbabilitiesOutOfRangeSkipTheirGroup)
+{
+    const struct {
+        const char *preProb;
+        const char *prob;
+    } bad[] = {{"0.9", "1e39"}, {"1e400", "0.5"}, {"0.9", "-0.5"}, {"0.9", "100.5"},
+               {"0.9", "-1e39"}};
+    for (const auto &c : bad) {
+        ASSERT_TRUE(writeFile(resultPath(0), tabs({"x", "Odd", c.preProb, "Mdau", c.prob,
+                                                   "Ppip", "0.9", "Ppip", "95"})));
+        const ResultImportReport report = importResultBatch(m_document->store(), {m_ids.at(0)});
+        EXPECT_EQ(stored(0).species, QStringList{"Ppip 95 Ppip 0.9 0"}) << c.prob;
+        ASSERT_EQ(report.problems.size(), 1) << c.prob;
+        EXPECT_TRUE(report.problems.first().contains(resultPath(0)));
+        EXPECT_TRUE(report.problems.first().contains(QStringLiteral("group 1")));
+        EXPECT_TRUE(report.hasRemarks());
+    }
+}
+
+// Result files naming no species at all are worth a word; a mix with found species is not.
+// Awaited results that never came are named.
+TEST_F(ResultImportTest, NoSpeciesAndNeverCameAreReported)
+{
+    ASSERT_TRUE(writeFile(resultPath(0), "rec0"));
+    ASSERT_TRUE(writeFile(resultPath(1), "rec1\n"));
+    ResultImportReport report = importResultBatch(m_document->store(), m_ids, 0, {}, true);
+    EXPECT_EQ(report.imported, 2);
+    EXPECT_EQ(report.withoutSpecies, 2);
+    EXPECT_EQ(report.neverCame, QStringList{"rec2.raw"});
+    EXPECT_TRUE(report.text().contains(QStringLiteral("No species found in 2 recordings")))
+        << report.text().toStdString();
+    EXPECT_TRUE(report.text().contains(QStringLiteral("rec2.raw")));
+    EXPECT_EQ(stored(0).speciesCount, 0);
+
+    ASSERT_TRUE(writeFile(resultPath(1), tabs({"x", "Ppip", "0.9", "Ppip", "0.95"})));
+    report = importResultBatch(m_document->store(), {m_ids.at(0), m_ids.at(1)});
+    EXPECT_FALSE(report.hasRemarks()) << report.text().toStdString();
+    // Not awaited: a missing file is only counted.
+    report = importResultBatch(m_document->store(), {m_ids.at(2)});
+    EXPECT_EQ(report.withoutResult, 1);
+    EXPECT_TRUE(report.neverCame.isEmpty());
+}
+
 TEST_F(ResultImportTest, ReimportReplacesRatherThanAdds)
 {
     ASSERT_TRUE(writeFile(resultPath(0), tabs({"x", "Ppip", "0.9", "Ppip", "0.95", "Mdau",

@@ -68,3 +68,47 @@ TEST_F(StoreFixture, BackgroundSaveIsMergedIntoTheMainContextOnce)
     EXPECT_EQ(countOf(QStringLiteral("Child")), 1000);
     ASSERT_TRUE(context->save().ok());
 }
+
+// Another context's save is newer than this context's unsaved values of the same keys:
+// after the merge its values show, and the next save here does not write the stale ones
+// over them. Unsaved values of other keys stay and are saved.
+TEST_F(StoreFixture, MergedSaveWinsOverStaleUnsavedValuesOfTheSameKeys)
+{
+    ManagedObject *parent = insertParent(QStringLiteral("first"), 1);
+    ASSERT_TRUE(context->save().ok());
+    context->automaticallyMergesChangesFromStore(true);
+    parent->setValue(QStringLiteral("name"), QStringLiteral("stale"));
+    parent->setValue(QStringLiteral("count"), 7);
+    {
+        ObjectContext other(store);
+        auto p = other.existingObject(parent->objectId());
+        ASSERT_TRUE(p.ok());
+        (*p)->setValue(QStringLiteral("name"), QStringLiteral("imported"));
+        ASSERT_TRUE(other.save().ok());
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(parent->value(QStringLiteral("name")).toString(), QStringLiteral("imported"));
+    EXPECT_EQ(parent->value(QStringLiteral("count")).toLongLong(), 7);
+    EXPECT_TRUE(parent->hasChanges());  // the count
+    ASSERT_TRUE(context->save().ok());
+
+    ObjectContext reader(store);
+    auto stored = reader.existingObject(parent->objectId());
+    ASSERT_TRUE(stored.ok());
+    EXPECT_EQ((*stored)->value(QStringLiteral("name")).toString(), QStringLiteral("imported"));
+    EXPECT_EQ((*stored)->value(QStringLiteral("count")).toLongLong(), 7);
+
+    // Only the other save's keys: an unsaved edit of a key it did not touch stays.
+    parent->setValue(QStringLiteral("name"), QStringLiteral("mine"));
+    {
+        ObjectContext other(store);
+        auto p = other.existingObject(parent->objectId());
+        ASSERT_TRUE(p.ok());
+        (*p)->setValue(QStringLiteral("count"), 9);
+        ASSERT_TRUE(other.save().ok());
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(parent->value(QStringLiteral("name")).toString(), QStringLiteral("mine"));
+    EXPECT_EQ(parent->value(QStringLiteral("count")).toLongLong(), 9);
+    EXPECT_TRUE(context->hasChanges());
+}

@@ -93,8 +93,6 @@ identificationOptions(const tessivar::Preferences &preferences)
     o.importBatchSize = tessivar::ResultFile::batchSize(
         preferences.boolValue(QStringLiteral("ImportConcurrently")),
         preferences.integerValue(QStringLiteral("ConcurrencySettingResults")));
-    if (preferences.settings())
-        o.preferencesFile = preferences.settings()->fileName();
     return o;
 }
 
@@ -326,20 +324,13 @@ int main(int argc, char **argv)
             // Identification: the chosen program, the result import on the import queue.
             auto *imports =
                 new ResultImportQueue(document->store(), document->workQueues(), document);
-            auto *identification = new IdentificationController(
-                document->managedObjectContext(), imports, {}, document);
-            new IdentificationMenu(window->analysisMenu(), document, identification, imports,
-                                   &ui, [&preferences] {
-                                       return identificationOptions(preferences);
-                                   });
+            auto *identification =
+                new IdentificationController(document, imports, {}, document);
+            auto *identificationMenu = new IdentificationMenu(
+                window->analysisMenu(), document, identification, imports, &ui,
+                [&preferences] { return identificationOptions(preferences); });
             // After call finding the tables go to the program and the results come back.
-            QObject::connect(callAnalysis, &CallAnalysisController::runFinished,
-                             identification,
-                             [identification, &preferences](const CallFindingReport &report) {
-                                 identification->setOptions(identificationOptions(preferences));
-                                 identification->callFindingFinished(
-                                     report.recordings, report.tablePaths, report.blocking);
-                             });
+            identificationMenu->followCallFinding(callAnalysis);
             QObject::connect(window, &EVDocumentWindow::closeRequested, window,
                              [&documents, document, window] {
                                  documents.closeDocument(document, {}, window);

@@ -45,6 +45,8 @@ const QString kLocationSort = QStringLiteral("LocationSortOrder");
 const QString kRecordingPath = QStringLiteral("RecordingPath");
 const QString kSpeciesList = QStringLiteral("PathToInitialSpeciesList");
 const QString kDeleteAll = QStringLiteral("Delete All");
+// The key the identification hand-off reads; a plain path, absent while none is chosen.
+const QString kIdentificationProgram = QStringLiteral("IdentificationProgram");
 
 } // namespace
 
@@ -349,6 +351,46 @@ void EVPreferenceController::updatePathLabels()
     const QString list = m_services.preferences->pathValue(kSpeciesList);
     m_speciesFile->setText(list.isEmpty() ? tr("Built-in species list")
                                           : QDir::toNativeSeparators(list));
+    const QString program = m_services.preferences->value(kIdentificationProgram).toString();
+    m_identificationProgram->setText(program);
+    // The start of a long path says more than its end, which the tool tip shows whole.
+    m_identificationProgram->setCursorPosition(0);
+    m_identificationProgram->setToolTip(program);
+}
+
+void EVPreferenceController::chooseIdentificationProgram()
+{
+    PanelRequest request;
+    request.title = tr("Choose the program that identifies species from call-measurement "
+                       "tables");
+    const QString current = m_services.preferences->value(kIdentificationProgram).toString();
+    if (!current.isEmpty()) {
+        request.directory = QFileInfo(current).absolutePath();
+        request.fileName = QFileInfo(current).fileName();
+    }
+    request.window = this;
+    const QStringList chosen = m_services.ui->openPanel(request);
+    if (!chosen.isEmpty())
+        setIdentificationProgram(QFileInfo(chosen.first()).absoluteFilePath());
+}
+
+bool EVPreferenceController::setIdentificationProgram(const QString &path)
+{
+    const QString trimmed = path.trimmed();
+    if (trimmed.isEmpty()) {
+        m_services.preferences->remove(kIdentificationProgram);
+        updatePathLabels();
+        return true;
+    }
+    const QString problem = PreferenceForm::programProblem(trimmed);
+    if (!problem.isEmpty()) {
+        updatePathLabels();
+        presentError(tr("Identification program not set"), problem);
+        return false;
+    }
+    m_services.preferences->setValue(kIdentificationProgram, trimmed);
+    updatePathLabels();
+    return true;
 }
 
 void EVPreferenceController::updateBackups()

@@ -89,6 +89,12 @@ public:
     void chooseFilePath();
     void chooseSpeciesFile();
     void clearSpeciesFilePath();
+    // The identification program: the path field, its chooser, and storing a path after
+    // checking that it can be run (empty: none chosen). False, with the user told and the
+    // field showing the stored path again, when it cannot.
+    QLineEdit *identificationProgramField() const { return m_identificationProgram; }
+    void chooseIdentificationProgram();
+    bool setIdentificationProgram(const QString &path);
 
     // Backups: the list, reveal and restore.
     void updateBackups();
@@ -145,6 +151,7 @@ private:
     QComboBox *m_locationSort = nullptr;
     QLabel *m_recordingPath = nullptr;
     QLabel *m_speciesFile = nullptr;
+    QLineEdit *m_identificationProgram = nullptr;
     QListView *m_backupTable = nullptr;
     QStandardItemModel *m_backupModel = nullptr;
     QPushButton *m_restoreButton = nullptr;

@@ -212,6 +212,28 @@ QWidget *EVPreferenceController::buildAdvancedPane()
     runs->addRow(m_binder.check(QStringLiteral("AlwaysCoreAudio"),
                                 tr("Decode raw files through the audio reader"), runBox));
 
+    QFormLayout *identification = nullptr;
+    QGroupBox *identificationBox = group(tr("Species identification"), nullptr,
+                                         &identification);
+    m_identificationProgram = new QLineEdit(identificationBox);
+    m_identificationProgram->setObjectName(QStringLiteral("identificationProgram"));
+    m_identificationProgram->setPlaceholderText(tr("No program chosen"));
+    m_identificationProgram->setMinimumWidth(320);
+    connect(m_identificationProgram, &QLineEdit::editingFinished, this, [this] {
+        if (m_identificationProgram->isModified()) {
+            m_identificationProgram->setModified(false);
+            setIdentificationProgram(m_identificationProgram->text());
+        }
+    });
+    auto *chooseProgram = new QPushButton(tr("Choose…"), identificationBox);
+    chooseProgram->setObjectName(QStringLiteral("chooseIdentificationProgram"));
+    connect(chooseProgram, &QPushButton::clicked, this,
+            &EVPreferenceController::chooseIdentificationProgram);
+    auto *programRow = new QHBoxLayout;
+    programRow->addWidget(m_identificationProgram, 1);
+    programRow->addWidget(chooseProgram);
+    identification->addRow(tr("Identification program:"), programRow);
+
     QFormLayout *repair = nullptr;
     QGroupBox *repairBox = group(tr("Folder repair"), nullptr, &repair);
     repair->addRow(tr("Search in:"),
@@ -233,6 +255,7 @@ QWidget *EVPreferenceController::buildAdvancedPane()
     row->addWidget(finderBox);
     auto *right = new QVBoxLayout;
     right->addWidget(runBox);
+    right->addWidget(identificationBox);
     right->addWidget(repairBox);
     right->addStretch(1);
     row->addLayout(right);

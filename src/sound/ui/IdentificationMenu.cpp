@@ -3,6 +3,7 @@
 #include "mainwindow/DocumentSelection.h"
 #include "mainwindow/EVDocument.h"
 #include "services/UserInterfaceService.h"
+#include "sound/CallAnalysisController.h"
 #include "sound/FeedingBuzzDetector.h"
 #include "sound/ResultImport.h"
 #include "sound/ui/FeedingBuzzSheet.h"
@@ -70,11 +71,23 @@ IdentificationMenu::IdentificationMenu(QMenu *menu, EVDocument *document,
             });
     connect(m_controller, &IdentificationController::userMessage, this,
             [this](const QString &text) { tell(tr("Species identification"), text); });
+    connect(m_controller, &IdentificationController::handedOver, this,
+            [this](const QString &text) { tell(tr("Species identification"), text, false); });
     connect(imports, &ResultImportQueue::importFinished, this,
             &IdentificationMenu::importFinished);
     connect(m_document->selection(), &DocumentSelection::selectedRecordingsChanged, this,
             &IdentificationMenu::updateActions);
     updateActions();
+}
+
+void IdentificationMenu::followCallFinding(CallAnalysisController *callAnalysis)
+{
+    connect(callAnalysis, &CallAnalysisController::runFinished, this,
+            [this](const CallFindingReport &report) {
+                m_controller->setOptions(m_options());
+                m_controller->callFindingFinished(report.recordings, report.tablePaths,
+                                                  report.blocking);
+            });
 }
 
 void IdentificationMenu::updateActions()
@@ -120,10 +133,10 @@ void IdentificationMenu::startFeedingBuzzScan()
     updateActions();
 }
 
-void IdentificationMenu::tell(const QString &title, const QString &text)
+void IdentificationMenu::tell(const QString &title, const QString &text, bool warning)
 {
     Alert alert;
-    alert.style = AlertStyle::Warning;
+    alert.style = warning ? AlertStyle::Warning : AlertStyle::Informational;
     alert.title = title;
     alert.text = text;
     alert.window = m_window;

@@ -13,6 +13,7 @@ class QWidget;
 
 namespace tessivar {
 
+class CallAnalysisController;
 class EVDocument;
 class FeedingBuzzDetector;
 class FeedingBuzzSheet;
@@ -36,6 +37,10 @@ public:
                        ResultImportQueue *imports, UserInterfaceService *ui,
                        OptionsSource options);
 
+    // After each call-finding run of `callAnalysis` the tables go to the identification
+    // program (with "AutoImportResults"), with the options of that moment.
+    void followCallFinding(CallAnalysisController *callAnalysis);
+
     QAction *identifyAction() const { return m_identify; }
     QAction *importAction() const { return m_import; }
     QAction *feedingBuzzAction() const { return m_feedingBuzz; }
@@ -45,7 +50,7 @@ public:
 
 private:
     void updateActions();
-    void tell(const QString &title, const QString &text);
+    void tell(const QString &title, const QString &text, bool warning = true);
     void importFinished(const ResultImportReport &report);
     void detectFeedingBuzz();
     void startFeedingBuzzScan();

@@ -193,6 +193,47 @@ TEST_F(PreferenceWindowTest, ThresholdPopUpWritesFloatingPointLevels)
     EXPECT_EQ(window().friendlyThreshold()->currentIndex(), 4);
 }
 
+// The identification program is chosen in the Advanced pane: the chooser and the path
+// field store only a file that can be run, tell why another cannot, and clearing the field
+// removes the choice.
+TEST_F(PreferenceWindowTest, IdentificationProgramIsCheckedBeforeItIsStored)
+{
+    const QString key = QStringLiteral("IdentificationProgram");
+    const QString program = m_dir.filePath(QStringLiteral("identify"));
+    const QString text = m_dir.filePath(QStringLiteral("notes.txt"));
+    for (const QString &path : {program, text}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n");
+    }
+    ASSERT_TRUE(QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner));
+    window().showWindow();
+    window().switchView(EVPreferenceController::Advanced);
+    QLineEdit *field = window().identificationProgramField();
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(window().pane(EVPreferenceController::Advanced)->isAncestorOf(field));
+    EXPECT_TRUE(field->text().isEmpty());
+
+    m_ui.queueOpenPaths({text});
+    window().findChild<QPushButton *>(QStringLiteral("chooseIdentificationProgram"))->click();
+    ASSERT_EQ(m_ui.alerts().size(), 1);
+    EXPECT_TRUE(m_ui.alerts().first().text.contains(text));
+    EXPECT_FALSE(m_preferences->contains(key));
+
+    m_ui.queueOpenPaths({program});
+    window().chooseIdentificationProgram();
+    EXPECT_EQ(m_preferences->value(key).toString(), program);
+    EXPECT_EQ(field->text(), program);
+
+    // Typed paths: a folder is refused and the field shows the stored program again.
+    EXPECT_FALSE(window().setIdentificationProgram(m_dir.path()));
+    EXPECT_EQ(m_ui.alerts().size(), 2);
+    EXPECT_EQ(field->text(), program);
+    EXPECT_TRUE(window().setIdentificationProgram(QStringLiteral("  ")));
+    EXPECT_FALSE(m_preferences->contains(key));
+    EXPECT_TRUE(field->text().isEmpty());
+}
+
 TEST_F(PreferenceWindowTest, RestoreNeverReplacesAFileAndKeepsTheBackup)
 {
     const QString backup = writeBackup(QStringLiteral("20240501-My-Survey.tvr3sql"), "copy");

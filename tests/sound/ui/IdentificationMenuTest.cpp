@@ -27,7 +27,7 @@ TEST_F(IdentificationMenuTest, CommandsAndMessages)
     Recording *recording = addRecording(session, QStringLiteral("a.raw"), 2);
     ASSERT_TRUE(document->save().ok());
     ResultImportQueue imports(document->store(), document->workQueues());
-    IdentificationController identification(document->managedObjectContext(), &imports);
+    IdentificationController identification(document.get(), &imports);
     QMenu menu;
     IdentificationMenu commands(&menu, document.get(), &identification, &imports, &ui,
                                 [] { return IdentificationController::Options{}; });
@@ -66,7 +66,7 @@ TEST_F(IdentificationMenuTest, FeedingBuzzScanFromTheSheet)
     ASSERT_TRUE(QFile::remove(QDir(session->filelocation()).filePath(QStringLiteral("b.raw"))));
     select({session}, {kept, gone});
     ResultImportQueue imports(document->store(), document->workQueues());
-    IdentificationController identification(document->managedObjectContext(), &imports);
+    IdentificationController identification(document.get(), &imports);
     QMenu menu;
     IdentificationMenu commands(&menu, document.get(), &identification, &imports, &ui,
                                 [] { return IdentificationController::Options{}; });
