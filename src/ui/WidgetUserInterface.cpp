@@ -3,7 +3,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -25,6 +27,49 @@ QMessageBox::Icon iconFor(AlertStyle style)
     }
     return QMessageBox::NoIcon;
 }
+
+// An open panel in which a folder may be chosen as well as a file. "Open" on a selected
+// folder chooses it (a double click still enters it), and "Choose This Folder" chooses the
+// folder shown. Only Qt's own dialog lets a folder be accepted in a file mode.
+class FileOrFolderDialog : public QFileDialog {
+public:
+    FileOrFolderDialog(QWidget *parent, const QString &title, const QString &folder)
+        : QFileDialog(parent, title, folder)
+    {
+        setOption(QFileDialog::DontUseNativeDialog);
+        setFileMode(QFileDialog::ExistingFile);
+        if (auto *buttons = findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))) {
+            QPushButton *here = buttons->addButton(
+                QCoreApplication::translate("tessivar::WidgetUserInterface",
+                                            "Choose This Folder"),
+                QDialogButtonBox::ActionRole);
+            here->setObjectName(QStringLiteral("chooseShownFolder"));
+            connect(here, &QPushButton::clicked, this, [this] {
+                m_folder = directory().absolutePath();
+                QDialog::accept();
+            });
+        }
+    }
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (!files.isEmpty() && QFileInfo(files.first()).isDir()) {
+            m_folder = files.first();
+            QDialog::accept();
+            return;
+        }
+        QFileDialog::accept();
+    }
+
+    QStringList chosen() const
+    {
+        return m_folder.isEmpty() ? selectedFiles() : QStringList{m_folder};
+    }
+
+private:
+    QString m_folder;
+};
 
 } // namespace
 
@@ -71,6 +116,18 @@ int WidgetUserInterface::alert(const Alert &alert)
 
 QStringList WidgetUserInterface::openPanel(const PanelRequest &request)
 {
+    if (request.chooseFilesAndDirectories) {
+        FileOrFolderDialog dialog(windowOf(request.window), request.title, request.directory);
+        if (!request.nameFilters.isEmpty())
+            dialog.setNameFilters(request.nameFilters);
+        if (!request.fileName.isEmpty())
+            dialog.selectFile(request.fileName);
+        if (request.window)
+            dialog.setWindowModality(Qt::WindowModal);
+        if (dialog.exec() != QDialog::Accepted)
+            return {};
+        return dialog.chosen();
+    }
     QFileDialog dialog(windowOf(request.window), request.title, request.directory);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     if (request.chooseDirectories) {
