@@ -3,11 +3,15 @@
 #include "ui/WidgetUserInterface.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -17,6 +21,20 @@
 using namespace tessivar;
 
 namespace {
+
+// Types the name of `path` (in the folder shown) and clicks the panel's "Open" button, as
+// the user would.
+void typeAndOpen(QFileDialog &dialog, const QString &path)
+{
+    auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    auto *buttons = dialog.findChild<QDialogButtonBox *>();
+    QPushButton *open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(open, nullptr);
+    name->setText(QFileInfo(path).fileName());
+    EXPECT_TRUE(QTest::qWaitFor([open] { return open->isEnabled(); }));
+    open->click();
+}
 
 // Runs `act` on the next file dialog that opens.
 void whenPanelShown(std::function<void(QFileDialog &)> act)
@@ -29,6 +47,9 @@ void whenPanelShown(std::function<void(QFileDialog &)> act)
             return;
         timer->deleteLater();
         act(*dialog);
+        // A panel that did not close on its own is closed, so that a failure cannot hang.
+        QDialog *panel = dialog;
+        QTimer::singleShot(5000, panel, [panel] { panel->reject(); });
     });
     timer->start();
 }
@@ -67,14 +88,12 @@ TEST(OpenPanelTest, FileOrFolderPanelChoosesEither)
          card},
         {"SelectedFolder", dir.path(),
          [card](QFileDialog &d) {
-             d.selectFile(card);
-             d.accept();
+             typeAndOpen(d, card);
          },
          card},
         {"SelectedFile", card,
          [log](QFileDialog &d) {
-             d.selectFile(log);
-             d.accept();
+             typeAndOpen(d, log);
          },
          log},
         {"Cancelled", card, [](QFileDialog &d) { d.reject(); }, QString()},
