@@ -66,9 +66,9 @@ struct ParsedLog {
 // A damaged session never stops a parse: it gets type 99 and the rest is read; a session
 // header is never taken as part of another session. A line cut off by zero bytes, or one
 // that names a recording file with a path separator or a parent step ("../x.raw"), is
-// passed over, counted, and makes the session it stands in type 99. Recording times are read in `zone`
-// for the temperature interpolation. The caller shows any progress display around the
-// call. Any thread.
+// passed over, counted, and makes the session it stands in type 99. Recording times are
+// read in `zone` for the temperature interpolation. The caller shows any progress display
+// around the call. Any thread.
 namespace LogParser {
 
 ParsedLog extractSessionsFromLogfileFormat400(const LogLines &lines,

@@ -320,7 +320,8 @@ TEST_F(CardImportTest, BadCardsAndTargetsEndClearlyWithoutHalfSessions)
         const CardImportOutcome outcome = startImport(analysis, options(analysis));
         ASSERT_EQ(outcome.copy.errors.size(), 1);
         EXPECT_TRUE(outcome.copy.errors.first().message.contains(QStringLiteral("AB_002.raw")));
-        EXPECT_EQ(outcome.copy.leftOutSessions(), QStringList{QStringLiteral("01.05.19 20:00:00")});
+        EXPECT_EQ(outcome.copy.leftOutSessions(),
+                  QStringList{QStringLiteral("01.05.19 20:00:00")});
         EXPECT_TRUE(outcome.copy.leftOutText().contains(QStringLiteral("01.05.19 20:00:00")));
         ASSERT_EQ(outcome.sessions.sessions.size(), 1);
         EXPECT_EQ(session(outcome.sessions.sessions.first())->filecode(), QStringLiteral("CD"));
@@ -530,7 +531,8 @@ TEST_F(CardImportTest, DamagedCardsImportWhatTheyCan)
                 leftOut << l.session + QStringLiteral(": ") + l.reason;
             EXPECT_EQ(leftOut.size(), c.leftOut.size());
             for (qsizetype i = 0; i < std::min(leftOut.size(), c.leftOut.size()); ++i)
-                EXPECT_TRUE(leftOut.at(i).startsWith(c.leftOut.at(i))) << leftOut.at(i).toStdString();
+                EXPECT_TRUE(leftOut.at(i).startsWith(c.leftOut.at(i)))
+                    << leftOut.at(i).toStdString();
             ASSERT_EQ(outcome.copy.errors.size(), c.errors.size());
             for (qsizetype i = 0; i < c.errors.size(); ++i)
                 EXPECT_TRUE(outcome.copy.errors.at(i).message.contains(c.errors.at(i)))
@@ -556,7 +558,8 @@ TEST_F(CardImportTest, TheLogThatWasReadIsTheOneCopied)
 {
     CardWriter card(m_card, LogGeneration::Gen400);
     card.session(false, QStringLiteral("01.05.19"), QStringLiteral("20:00:00"),
-                 QStringLiteral("AB"), {QStringLiteral("AB_001.raw"), QStringLiteral("AB_002.raw")});
+                 QStringLiteral("AB"),
+                 {QStringLiteral("AB_001.raw"), QStringLiteral("AB_002.raw")});
     card.session(true, QStringLiteral("02.05.19"), QStringLiteral("20:00:00"),
                  QStringLiteral("TI"), {QStringLiteral("TI_001.raw")});
     const QString log = card.writeLog(QStringLiteral("Logfile.txt"));

@@ -167,8 +167,9 @@ class DamagedLogTest : public LogFolder {};
 // control bytes leave a log readable, a file full of them is not one.
 TEST_F(DamagedLogTest, ZeroBytesSplitLinesAndStrayBytesDoNotRefuseTheLog)
 {
-    const LogLines l = LogFileReader::splitLines(
-        QString::fromUtf8(QByteArray("ab\ncd") + zeros(3) + "ef\n" + zeros(2) + "\ngh\nij" + zeros(1)));
+    const QByteArray bytes =
+        QByteArray("ab\ncd") + zeros(3) + "ef\n" + zeros(2) + "\ngh\nij" + zeros(1);
+    const LogLines l = LogFileReader::splitLines(QString::fromUtf8(bytes));
     EXPECT_EQ(l.lines, (QStringList{QStringLiteral("ab"), QStringLiteral("cd"),
                                     QStringLiteral("ef"), QStringLiteral("gh"),
                                     QStringLiteral("ij")}));
@@ -198,7 +199,8 @@ TEST_F(DamagedLogTest, DamagedSessionsAreLookedForInTheirFolderThenBesideTheLog)
     const auto damaged = [](const QString &time, const QString &code,
                             const QString &file) -> QByteArray {
         return utf8(timerOn(D1, time, code)) + utf8(rec(D1, QStringLiteral("23:00:00"), file))
-               + utf8(QStringLiteral("Write error")) + utf8(autoOff(D2, QStringLiteral("06:00:00")));
+               + utf8(QStringLiteral("Write error"))
+               + utf8(autoOff(D2, QStringLiteral("06:00:00")));
     };
     ASSERT_TRUE(writeFile(path(QStringLiteral("20190501-2000/TI_001.raw")), "x"));
     ASSERT_TRUE(writeFile(path(QStringLiteral("RO_001.raw")), "x"));
@@ -221,8 +223,8 @@ TEST_F(DamagedLogTest, DamagedSessionsAreLookedForInTheirFolderThenBesideTheLog)
     ASSERT_EQ(a->missingFiles.size(), 1);
     const QString missing = a->missingFiles.first();
     EXPECT_TRUE(missing.contains(QStringLiteral("GO_001.raw"))) << missing.toStdString();
-    EXPECT_TRUE(missing.contains(QStringLiteral("“%1”").arg(path(QStringLiteral("20190501-2100")))))
-        << missing.toStdString();
+    const QString folder = path(QStringLiteral("20190501-2100"));
+    EXPECT_TRUE(missing.contains(QStringLiteral("“%1”").arg(folder))) << missing.toStdString();
     EXPECT_TRUE(missing.contains(QStringLiteral("“%1”").arg(m_dir.path())))
         << missing.toStdString();
 

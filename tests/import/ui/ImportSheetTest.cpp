@@ -234,21 +234,25 @@ TEST_F(ImportSheetTest, DamagedLogIsListedAndImportedAsFarAsItGoes)
     QDir(m_card).removeRecursively();
     CardWriter card(m_card, LogGeneration::Gen400);
     card.session(false, QStringLiteral("01.05.19"), QStringLiteral("20:00:00"),
-                 QStringLiteral("AB"), {QStringLiteral("AB_001.raw"), QStringLiteral("AB_002.raw")});
+                 QStringLiteral("AB"),
+                 {QStringLiteral("AB_001.raw"), QStringLiteral("AB_002.raw")});
     // The end line and what followed were lost; the recorder started again after zeros.
     card.lines().last() = QStringLiteral("A\t01.05.19\t21:02:00\tAB_0") + QString(700, QChar(0));
     card.session(true, QStringLiteral("01.05.19"), QStringLiteral("22:00:00"),
-                 QStringLiteral("TI"), {QStringLiteral("TI_001.raw"), QStringLiteral("TI_002.raw")});
+                 QStringLiteral("TI"),
+                 {QStringLiteral("TI_001.raw"), QStringLiteral("TI_002.raw")});
     card.lines().insert(card.lines().size() - 1, QStringLiteral("Write error"));
     card.session(false, QStringLiteral("02.05.19"), QStringLiteral("20:15:00"),
                  QStringLiteral("CD"), {QStringLiteral("CD_001.raw")});
     card.session(false, QStringLiteral("03.05.19"), QStringLiteral("20:15:00"),
                  QStringLiteral("EF"), {QStringLiteral("EF_001.raw")});
-    card.lines()[card.lines().size() - 3] = QStringLiteral("Auto on\t03.0") + QString(90, QChar(0));
+    card.lines()[card.lines().size() - 3] =
+        QStringLiteral("Auto on\t03.0") + QString(90, QChar(0));
     const QString log = card.writeLog();
 
     QWidget window;
-    ImportSheet *sheet = ImportSheet::importSessionsFromLogfile(*m_doc, &window, m_services, false);
+    ImportSheet *sheet =
+        ImportSheet::importSessionsFromLogfile(*m_doc, &window, m_services, false);
     ASSERT_NE(sheet, nullptr);
     ASSERT_EQ(m_ui.alerts().size(), 1) << m_ui.alertTitles().join(u'|').toStdString();
     EXPECT_EQ(m_ui.alertTitles().first(),
@@ -287,7 +291,8 @@ TEST_F(ImportSheetTest, DamagedLogIsListedAndImportedAsFarAsItGoes)
     made.sort();
     EXPECT_EQ(made, (QStringList{QStringLiteral("AB 2"), QStringLiteral("CD 1"),
                                  QStringLiteral("TI 2")}));
-    EXPECT_TRUE(QFileInfo::exists(m_dir.filePath(QStringLiteral("Recordings/190501-1/TI_002.raw"))));
+    EXPECT_TRUE(
+        QFileInfo::exists(m_dir.filePath(QStringLiteral("Recordings/190501-1/TI_002.raw"))));
 }
 
 } // namespace
