@@ -21,7 +21,7 @@ constexpr int NoFlag = 7;
 
 QString describeSession(const SessionImportRecord &record)
 {
-    const QString start = QString(record.startdate + u' ' + record.starttime).trimmed();
+    const QString start = record.startText();
     if (!start.isEmpty())
         return start;
     return QStringLiteral("the session with file code \"%1\"").arg(record.filecode);

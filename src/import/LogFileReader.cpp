@@ -296,9 +296,8 @@ QStringList checkRecordingFiles(QList<SessionImportRecord> &sessions,
         QStringList folders;
         for (const QString &folder : search.searched)
             folders << QStringLiteral("“%1”").arg(QDir::toNativeSeparators(folder));
-        missing << tr("Session of %1 %2: “%3” is not in %4")
-                       .arg(session.startdate, session.starttime,
-                            session.recordings.first().filename,
+        missing << tr("Session of %1: “%2” is not in %3")
+                       .arg(session.startText(), session.recordings.first().filename,
                             folders.isEmpty() ? tr("any folder: its start cannot be read")
                                               : folders.join(tr(" or ")));
         session.recordings.clear();

@@ -418,8 +418,8 @@ void NewLogParser::corrupt(SessionImportRecord &session, const QString &why)
     session.recmode = RecordingMode::Problem;
     setEndFromLastEntry(session, false, true);
     m_corrupted = true;
-    m_details.append(tr("Session of %1 %2 (line %3): %4")
-                         .arg(session.startdate, session.starttime)
+    m_details.append(tr("Session of %1 (line %2): %3")
+                         .arg(session.startText())
                          .arg(m_sessionLine)
                          .arg(why));
 }
@@ -564,8 +564,8 @@ ParsedLog extractSessionsFromOldLogfileFormat(const LogLines &lines)
             session.endtime = field(h, 3).left(8);
         }
         if (!damage.isEmpty())
-            details << tr("Session of %1 %2 (line %3): %4")
-                           .arg(session.startdate, session.starttime)
+            details << tr("Session of %1 (line %2): %3")
+                           .arg(session.startText())
                            .arg(lines.numberAt(headerIndex))
                            .arg(damage);
     }
