@@ -79,11 +79,16 @@ QString CardCopyResult::leftOutText() const
     if (leftOut.isEmpty())
         return {};
     QStringList items;
-    for (const LeftOutSession &s : leftOut)
+    bool partlyCopied = false;
+    for (const LeftOutSession &s : leftOut) {
         items << QStringLiteral("%1 (%2)").arg(s.session, s.reason);
-    return QStringLiteral("These sessions were not imported: %1. The files already copied "
-                          "stay in the target folder.")
-        .arg(items.join(QStringLiteral("; ")));
+        partlyCopied = partlyCopied || s.reason == NotWhole;
+    }
+    QString text = QStringLiteral("These sessions were not imported: %1.")
+                       .arg(items.join(QStringLiteral("; ")));
+    if (partlyCopied)
+        text += QStringLiteral(" The files already copied stay in the target folder.");
+    return text;
 }
 
 int CardCopy::fileCount(const QList<SessionImportRecord> &records)

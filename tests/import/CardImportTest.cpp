@@ -323,6 +323,7 @@ TEST_F(CardImportTest, BadCardsAndTargetsEndClearlyWithoutHalfSessions)
         EXPECT_EQ(outcome.copy.leftOutSessions(),
                   QStringList{QStringLiteral("01.05.19 20:00:00")});
         EXPECT_TRUE(outcome.copy.leftOutText().contains(QStringLiteral("01.05.19 20:00:00")));
+        EXPECT_TRUE(outcome.copy.leftOutText().contains(QStringLiteral("already copied stay")));
         ASSERT_EQ(outcome.sessions.sessions.size(), 1);
         EXPECT_EQ(session(outcome.sessions.sessions.first())->filecode(), QStringLiteral("CD"));
         // What was copied of the session left out stays whole.
@@ -530,6 +531,10 @@ TEST_F(CardImportTest, DamagedCardsImportWhatTheyCan)
             for (const LeftOutSession &l : outcome.copy.leftOut)
                 leftOut << l.session + QStringLiteral(": ") + l.reason;
             EXPECT_EQ(leftOut.size(), c.leftOut.size());
+            // Nothing of a session left out before its copy began stays behind.
+            if (!c.leftOut.isEmpty()) {
+                EXPECT_FALSE(outcome.copy.leftOutText().contains(QStringLiteral("already copied")));
+            }
             for (qsizetype i = 0; i < std::min(leftOut.size(), c.leftOut.size()); ++i)
                 EXPECT_TRUE(leftOut.at(i).startsWith(c.leftOut.at(i)))
                     << leftOut.at(i).toStdString();

@@ -313,7 +313,7 @@ bool ImportSheet::analyseLogfile(const QString &logPath, bool fromCard)
                             .arg(double(m_analysis.logfileVersion), 0, 'f', 2));
     m_versionLabel->setText(tr("Recorder software %1").arg(double(m_analysis.evVersion), 0, 'f', 2));
     if (const auto &damage = m_analysis.parsed.error) {
-        QStringList text{damage->recoverySuggestion};
+        QStringList text{damage->recoverySuggestion, QString()};
         const int damaged = m_analysis.parsed.damagedLines;
         const QString file = QDir::toNativeSeparators(logPath);
         if (damaged == 1)
