@@ -1,5 +1,6 @@
 #include "import/CardCopy.h"
 
+#include "import/LogFields.h"
 #include "import/LogFileReader.h"
 
 #include <QDir>
@@ -20,7 +21,10 @@ constexpr int NoFlag = 7;
 
 QString describeSession(const SessionImportRecord &record)
 {
-    return record.startdate + u' ' + record.starttime;
+    const QString start = record.startText();
+    if (!start.isEmpty())
+        return start;
+    return QStringLiteral("the session with file code \"%1\"").arg(record.filecode);
 }
 
 QString errnoText(int error)
@@ -38,23 +42,53 @@ struct Descriptor {
     }
 };
 
-QString cardRemovedText(const QString &sourceLog)
+// The stop of a copy whose log went away: with its folder the card (or card folder) went;
+// otherwise only the log file did.
+void stopForMissingLog(CardCopyResult &result, const QString &sourceLog)
 {
-    return QStringLiteral("\"%1\" is no longer there: the recorder card was removed and the "
-                          "import stopped. The recordings copied before stay whole.")
-        .arg(sourceLog);
+    const QString folder = QFileInfo(sourceLog).absolutePath();
+    if (!QFileInfo(folder).isDir()) {
+        result.stopTitle = CardCopy::CardRemovedTitle;
+        result.stopText = QStringLiteral("\"%1\" is no longer there: the recorder card was "
+                                         "removed and the import stopped. The recordings "
+                                         "copied before stay whole.")
+                              .arg(folder);
+        return;
+    }
+    result.stopTitle = CardCopy::LogMissingTitle;
+    result.stopText = QStringLiteral("The log file \"%1\" is no longer there, so the sessions "
+                                     "after it could not be copied. The recordings copied "
+                                     "before stay whole.")
+                          .arg(sourceLog);
 }
 
+const QString NotWhole = QStringLiteral("not all of its files could be copied");
+
 } // namespace
+
+QStringList CardCopyResult::leftOutSessions() const
+{
+    QStringList sessions;
+    for (const LeftOutSession &s : leftOut)
+        sessions << s.session;
+    return sessions;
+}
 
 QString CardCopyResult::leftOutText() const
 {
     if (leftOut.isEmpty())
         return {};
-    return QStringLiteral("These sessions were not imported because not all of their files "
-                          "could be copied: %1. The files already copied stay in the target "
-                          "folder.")
-        .arg(leftOut.join(QStringLiteral(", ")));
+    QStringList items;
+    bool partlyCopied = false;
+    for (const LeftOutSession &s : leftOut) {
+        items << QStringLiteral("%1 (%2)").arg(s.session, s.reason);
+        partlyCopied = partlyCopied || s.reason == NotWhole;
+    }
+    QString text = QStringLiteral("These sessions were not imported: %1.")
+                       .arg(items.join(QStringLiteral("; ")));
+    if (partlyCopied)
+        text += QStringLiteral(" The files already copied stay in the target folder.");
+    return text;
 }
 
 int CardCopy::fileCount(const QList<SessionImportRecord> &records)
@@ -69,8 +103,10 @@ int CardCopy::fileCount(const QList<SessionImportRecord> &records)
 QString CardCopy::subFolderWithDateForSession(const SessionImportRecord &session,
                                               const QString &targetPath)
 {
+    // Only a readable date: its parts are digits, so the name stays inside the target.
     const QStringList parts = session.startdate.split(u'.');
-    if (parts.size() != 3 || targetPath.isEmpty())
+    if (!LogFields::parseDate(session.startdate).isValid() || parts.size() != 3
+        || targetPath.isEmpty())
         return {};
     const QString base = QDir(targetPath).filePath(parts.at(2) + parts.at(1) + parts.at(0));
     QString candidate = base;
@@ -80,11 +116,6 @@ QString CardCopy::subFolderWithDateForSession(const SessionImportRecord &session
     if (!QDir().mkpath(candidate))
         return {};
     return candidate;
-}
-
-bool CardCopy::usesSessionFolder(const SessionImportRecord &session, float logVersion)
-{
-    return double(logVersion) > 3.05 && session.recmode >= 3 && session.recmode <= 11;
 }
 
 CardCopy::FileCopy CardCopy::copyFile(const QString &source, const QString &target)
@@ -207,32 +238,58 @@ CardCopyResult CardCopy::run(const QList<SessionImportRecord> &records,
 {
     CardCopyResult result;
     const QDir source(options.sourcePath);
-    const QString sourceLog = source.filePath(LogFileReader::LogFileName);
+    const QString sourceLog = options.logFile.isEmpty()
+                                  ? source.filePath(LogFileReader::LogFileName)
+                                  : options.logFile;
     const int total = fileCount(records);
     int done = 0;
     // Folders into which this run has copied the log already.
     QStringList logCopiedInto;
-    bool cardGone = false;
+    bool logGone = false;
+    const auto advance = [&](qsizetype files) {
+        done += int(files);
+        if (progress && files > 0)
+            progress(done, total);
+    };
+    const auto stopCancelled = [&result] {
+        result.stopTitle = CancelledTitle;
+        result.stopText = CancelledText;
+    };
 
     for (const SessionImportRecord &original : records) {
         if (!original.importMe)
             continue;
         if (cancel && cancel->load()) {
-            result.stopTitle = CancelledTitle;
-            result.stopText = CancelledText;
+            stopCancelled();
             break;
         }
         SessionImportRecord record = original;
-        const bool sessionFolder = usesSessionFolder(record, options.logVersion);
-        const QString cardFolder = sessionFolder && !record.recordings.isEmpty()
-                                       ? LogFileReader::sessionFolderName(record)
-                                       : QString();
-        const QDir from(cardFolder.isEmpty() ? options.sourcePath
-                                             : source.filePath(cardFolder));
+        // A name from the log that would lead out of the session's folder is refused
+        // before anything is read, written, linked or renamed under it.
+        const qsizetype logged = record.recordings.size();
+        record.recordings.removeIf([&](const RecordingImportRecord &recording) {
+            if (LogFields::isPlainFileName(recording.filename))
+                return false;
+            ++result.refusedNames;
+            result.errors << CardCopyError{
+                recording.filename, QString(),
+                QStringLiteral("The recording \"%1\" of the session %2 was refused: its name "
+                               "holds a path separator or a parent step.")
+                    .arg(recording.filename, describeSession(record))};
+            return true;
+        });
+        advance(logged - record.recordings.size());
+
+        const RecordingFolderSearch search =
+            LogFileReader::findRecordingFolder(record, options.sourcePath, options.logVersion);
+        const QString fromFolder = search.folder().isEmpty() ? options.sourcePath
+                                                             : search.folder();
+        const bool cardFolder = QDir::cleanPath(fromFolder) != QDir::cleanPath(source.path());
+        const QDir from(fromFolder);
 
         if (options.noFileCopy) {
             record.filelocation = options.sourcePath;
-            if (!cardFolder.isEmpty()) {
+            if (cardFolder && !record.recordings.isEmpty()) {
                 record.filelocation = from.path();
                 // The session's folder gets a link to the card's log; a failure is harmless.
                 QFile::link(sourceLog, from.filePath(LogFileReader::LogFileName));
@@ -240,12 +297,23 @@ CardCopyResult CardCopy::run(const QList<SessionImportRecord> &records,
             for (RecordingImportRecord &recording : record.recordings)
                 recording.filename = from.filePath(recording.filename);
         } else {
-            // The card must still be there: a removed card fails every file, and the
-            // user is told once instead.
+            // The log must still be there: a removed card fails every file, and the user
+            // is told once instead.
             if (!QFileInfo(sourceLog).isFile()) {
-                result.stopTitle = CardRemovedTitle;
-                result.stopText = cardRemovedText(sourceLog);
+                stopForMissingLog(result, sourceLog);
                 break;
+            }
+            if (options.createSubfolders
+                && !LogFields::parseDate(record.startdate).isValid()) {
+                // Without a start date the session has no dated folder: it alone stays
+                // out.
+                result.leftOut << LeftOutSession{
+                    describeSession(record),
+                    QStringLiteral("its start date \"%1\" cannot be read, so it has no dated "
+                                   "folder")
+                        .arg(record.startdate)};
+                advance(record.recordings.size());
+                continue;
             }
             const QString target =
                 options.createSubfolders
@@ -268,10 +336,8 @@ CardCopyResult CardCopy::run(const QList<SessionImportRecord> &records,
                 } else {
                     // Without its log the session is not copied: its files stay on the card.
                     result.errors << CardCopyError{sourceLog, targetLog, log.message};
-                    result.leftOut << describeSession(record);
-                    done += int(record.recordings.size());
-                    if (progress && !record.recordings.isEmpty())
-                        progress(done, total);
+                    result.leftOut << LeftOutSession{describeSession(record), NotWhole};
+                    advance(record.recordings.size());
                     continue;
                 }
             }
@@ -288,25 +354,21 @@ CardCopyResult CardCopy::run(const QList<SessionImportRecord> &records,
                                                    copied.message};
                     whole = false;
                     if (!QFileInfo(sourceLog).isFile()) {
-                        cardGone = true;
+                        logGone = true;
                         break;
                     }
                 }
                 recording.filename = targetFile;
-                ++done;
-                if (progress)
-                    progress(done, total);
+                advance(1);
             }
             if (!whole) {
-                result.leftOut << describeSession(record);
-                if (cardGone) {
-                    result.stopTitle = CardRemovedTitle;
-                    result.stopText = cardRemovedText(sourceLog);
+                result.leftOut << LeftOutSession{describeSession(record), NotWhole};
+                if (logGone) {
+                    stopForMissingLog(result, sourceLog);
                     break;
                 }
                 if (cancel && cancel->load()) {
-                    result.stopTitle = CancelledTitle;
-                    result.stopText = CancelledText;
+                    stopCancelled();
                     break;
                 }
                 continue;

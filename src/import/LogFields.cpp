@@ -94,6 +94,12 @@ int intValue(QStringView text)
     return int(qBound(qint64(INT_MIN), value, qint64(INT_MAX)));
 }
 
+bool isPlainFileName(QStringView name)
+{
+    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/')
+           && !name.contains(u'\\');
+}
+
 QDate parseDate(QStringView text)
 {
     const QList<QStringView> parts = text.split(u'.');

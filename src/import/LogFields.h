@@ -37,6 +37,11 @@ QDate parseDate(QStringView text);
 // "HH:mm:ss" (one or two digits each); invalid time for anything else.
 QTime parseTime(QStringView text);
 
+// Whether a recording's name from the log names a file in the folder it is looked for in:
+// not empty, not "." or "..", and without a path separator ("/" or the recorder's "\\").
+// Names that fail are refused, so that nothing is read or written outside that folder.
+bool isPlainFileName(QStringView name);
+
 // Seconds since the epoch of a logged date and time in `zone`; none when either cannot be
 // read. Keeps the zone offsets it has looked up, by hour, since a log asks for the same
 // few hours thousands of times. One instance per thread.

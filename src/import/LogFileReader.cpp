@@ -86,6 +86,25 @@ std::optional<QString> asUtf8(const QByteArray &bytes)
     return QString::fromUtf8(view);
 }
 
+// Whether bytes are no text at all. Zero bytes do not count: a power cut leaves zero-filled
+// stretches in a log, which the line splitting deals with. Control characters other than
+// tabs and line ends do, and more than one in a hundred of the other bytes is a file of
+// another kind; a few are a damaged log, read all the same.
+bool looksBinary(QByteArrayView bytes)
+{
+    qsizetype text = 0;
+    qsizetype control = 0;
+    for (const char byte : bytes) {
+        const auto c = uchar(byte);
+        if (c == 0)
+            continue;
+        ++text;
+        if ((c < 0x20 && c != '\t' && !(c >= 0x0A && c <= 0x0D)) || c == 0x7F)
+            ++control;
+    }
+    return control > 0 && control * 100 > text;
+}
+
 // The two-digit year of a log date as the date parser widens it: within the hundred years
 // from 80 years ago.
 int widenedYear(int twoDigits)
@@ -106,23 +125,44 @@ QString alertTitle(const Error &error)
     switch (error.code) {
     case Empty: return tr("Logfile empty");
     case Defect: return tr("Defect Logfile");
+    case NoLogInFolder: return tr("No log file in the folder");
+    case NotALog: return tr("Not a log file");
     default: return {};
     }
 }
 
-QString logFilePathForChosenItem(const QString &chosen)
+Result<QString> logFileForChosenItem(const QString &chosen)
 {
     const QFileInfo info(chosen);
+    if (info.isDir()) {
+        // A copied card may have been through a file system that changed the name's case.
+        const QDir folder(chosen);
+        const QStringList names = folder.entryList(QDir::Files | QDir::Hidden);
+        for (const QString &name : names)
+            if (name.compare(LogFileName, Qt::CaseInsensitive) == 0)
+                return folder.filePath(name);
+        return Error(tr("The folder “%1” holds no log file “%2”. Choose the recorder card's "
+                        "log file or the folder that holds it.")
+                         .arg(chosen, LogFileName),
+                     NoLogInFolder);
+    }
     if (info.fileName().toUpper().startsWith(QLatin1String("LOGFILE")))
         return chosen;
-    return QDir(chosen).filePath(LogFileName);
+    if (info.exists())
+        return Error(tr("“%1” is not a recorder log: its name does not begin with “LOGFILE”. "
+                        "Choose the recorder card's log file or the folder that holds it.")
+                         .arg(chosen),
+                     NotALog);
+    return Error(tr("The log file “%1” could not be read: it does not exist.")
+                     .arg(QDir(chosen).filePath(LogFileName)),
+                 Unreadable);
 }
 
 Result<QString> decode(const QByteArray &bytes, const QString &path)
 {
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
         return TextCodec::decode(bytes, TextEncoding::Utf16, path);
-    if (bytes.contains('\0'))
+    if (looksBinary(bytes))
         return Error(tr("The file “%1” is not a text file: it holds binary data.").arg(path),
                      Unreadable);
     if (auto text = asUtf8(bytes))
@@ -140,12 +180,29 @@ LogLines splitLines(const QString &text)
     const qsizetype size = text.size();
     qsizetype start = 0;
     int lineNumber = 1;
+    bool zerosBefore = false;  // zero bytes stand between the last line kept and the next
     for (qsizetype i = 0; i <= size; ++i) {
-        if (i < size && !isLineEnd(data[i]))
+        const bool zero = i < size && data[i] == 0;
+        if (i < size && !zero && !isLineEnd(data[i]))
             continue;
         if (i - start >= 2) {
+            const qsizetype index = result.lines.size();
             result.lines.append(text.mid(start, i - start));
             result.numbers.append(lineNumber);
+            if (zerosBefore)
+                result.afterZeros.append(index);
+            if (zero)
+                result.cut.append(index);
+            zerosBefore = false;
+        }
+        if (zero) {
+            // A stretch of zero bytes ends the line it stands in; the text after it is the
+            // next line, on the same line of the file.
+            while (i + 1 < size && data[i + 1] == 0)
+                ++i;
+            zerosBefore = true;
+            start = i + 1;
+            continue;
         }
         // CR LF is one line end.
         if (i + 1 < size && data[i] == u'\r' && data[i + 1] == u'\n')
@@ -194,35 +251,56 @@ QString sessionFolderName(const SessionImportRecord &session)
         .arg(minute, 2, 10, QLatin1Char('0'));
 }
 
-int checkRecordingFiles(QList<SessionImportRecord> &sessions, const QString &sourcePath,
-                        float logVersion)
+RecordingFolderSearch findRecordingFolder(const SessionImportRecord &session,
+                                          const QString &sourcePath, float logVersion)
 {
-    const double v = logVersion;
     const QDir source(sourcePath);
-    int missing = 0;
+    const int m = session.recmode;
+    const bool newLog = double(logVersion) > 3.05;
+    const bool ownFolder = newLog && m >= RecordingMode::Timer && m <= 11;
+    const bool eitherFolder = newLog && m == RecordingMode::Problem;
+    RecordingFolderSearch search;
+    const QString subfolder = ownFolder || eitherFolder ? sessionFolderName(session) : QString();
+    if (!subfolder.isEmpty())
+        search.searched << source.filePath(subfolder);
+    if (!ownFolder)
+        search.searched << source.path();
+    if (session.recordings.isEmpty())
+        return search;
+    for (const QString &folder : std::as_const(search.searched)) {
+        const QDir dir(folder);
+        const bool isSubfolder = folder != source.path();
+        const auto has = [&](qsizetype i) {
+            const QString &name = session.recordings.at(i).filename;
+            return LogFields::isPlainFileName(name) && QFileInfo::exists(dir.filePath(name));
+        };
+        // In its own folder the second recording stands in for a missing first one.
+        if (has(0) || (isSubfolder && session.recordings.size() >= 2 && has(1))) {
+            search.found = folder;
+            break;
+        }
+    }
+    return search;
+}
+
+QStringList checkRecordingFiles(QList<SessionImportRecord> &sessions,
+                                const QString &sourcePath, float logVersion)
+{
+    QStringList missing;
     for (SessionImportRecord &session : sessions) {
         if (session.recordings.isEmpty())
             continue;
-        const int m = session.recmode;
-        const bool inSubfolder = m >= 3 && m <= 11;
-        bool found = false;
-        if (v < 3.05 || !inSubfolder) {
-            found = QFileInfo::exists(source.filePath(session.recordings.first().filename));
-        } else if (v > 3.05) {
-            const QString folder = sessionFolderName(session);
-            const QDir dir(source.filePath(folder));
-            found = !folder.isEmpty()
-                    && (QFileInfo::exists(dir.filePath(session.recordings.at(0).filename))
-                        || (session.recordings.size() >= 2
-                            && QFileInfo::exists(
-                                dir.filePath(session.recordings.at(1).filename))));
-        } else {
-            found = true;  // a version of exactly 3.05 cannot come from a 32-bit float
-        }
-        if (!found) {
-            session.recordings.clear();
-            ++missing;
-        }
+        const RecordingFolderSearch search = findRecordingFolder(session, sourcePath, logVersion);
+        if (!search.found.isEmpty())
+            continue;
+        QStringList folders;
+        for (const QString &folder : search.searched)
+            folders << QStringLiteral("“%1”").arg(QDir::toNativeSeparators(folder));
+        missing << tr("Session of %1: “%2” is not in %3")
+                       .arg(session.startText(), session.recordings.first().filename,
+                            folders.isEmpty() ? tr("any folder: its start cannot be read")
+                                              : folders.join(tr(" or ")));
+        session.recordings.clear();
     }
     return missing;
 }
@@ -245,9 +323,11 @@ Result<LogAnalysis> analyse(const QString &path, const Options &options)
     analysis.logfileVersion = LogVersion::logfileVersion(firstLine);
     analysis.generation = LogVersion::generationForVersion(analysis.logVersion);
     analysis.parsed = LogParser::parse(analysis.generation, analysis.file.lines, options.zone);
-    if (options.checkFiles)
-        analysis.sessionsWithoutFiles = checkRecordingFiles(
+    if (options.checkFiles) {
+        analysis.missingFiles = checkRecordingFiles(
             analysis.parsed.sessions, analysis.file.sourcePath, analysis.logVersion);
+        analysis.sessionsWithoutFiles = int(analysis.missingFiles.size());
+    }
     return analysis;
 }
 

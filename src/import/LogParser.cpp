@@ -79,13 +79,40 @@ private:
     }
     // The next line of the current session: null at the end of the file and before a
     // session header, which is left for the outer loop, so that no session swallows
-    // another.
+    // another. Zero bytes on the way damage the session; lines they cut off are passed
+    // over (and counted in m_cutPassed).
     const QString *nextInSession()
     {
-        if (atHeader())
-            return nullptr;
-        return next();
+        for (;;) {
+            if (m_pos < m_lines.lines.size() && m_lines.followsZeros(m_pos))
+                noteDamage(tr("zero bytes stand before line %1").arg(m_lines.numberAt(m_pos)));
+            if (atHeader())
+                return nullptr;
+            const QString *line = next();
+            if (!line || !m_lines.isCut(m_pos - 1))
+                return line;
+            ++m_cutPassed;
+            ++m_result.damagedLines;
+            noteDamage(tr("line %1 is cut off by zero bytes").arg(lastLineNumber()));
+        }
     }
+    // The first damage of the session being read is the one named.
+    void noteDamage(const QString &why)
+    {
+        if (m_damage.isEmpty())
+            m_damage = why;
+    }
+    // Damage outside any session: counted and named, no session changed.
+    void logDamage(const QString &why)
+    {
+        ++m_result.damagedLines;
+        m_corrupted = true;
+        m_details.append(why);
+    }
+    // Appends a recording whose line names a plain file; any other name is passed over as
+    // a damaged line.
+    bool acceptRecording(SessionImportRecord &session, RecordingImportRecord recording,
+                         int lineNumber);
     bool atHeader() const
     {
         return m_pos < m_lines.lines.size() && isHeader(m_lines.lines.at(m_pos));
@@ -117,25 +144,63 @@ private:
     bool m_cardWriteError = false;
     int m_sessionLine = 0;
     QStringList m_details;
+    QString m_damage;   // why the session being read is damaged; empty: it is not
+    int m_cutPassed = 0;
 };
+
+LogParseError corruptionError()
+{
+    LogParseError error;
+    error.description =
+        tr("The logfile was partially corrupted. Sessions with problems will be indicated.");
+    error.recoverySuggestion =
+        tr("Due to a logfile corruption not all files may have been copied to disk and/or "
+           "added to their session. Please check manually for missing files. If this happens "
+           "repeatedly your SDHC card may be damaged.");
+    return error;
+}
+
+QString refusedNameText(const QString &name, int lineNumber)
+{
+    return tr("line %1 names the file “%2”, which holds a path separator or a "
+              "parent step")
+        .arg(lineNumber)
+        .arg(name);
+}
 
 ParsedLog NewLogParser::run()
 {
     while (const QString *line = next()) {
+        // A line cut off by zero bytes between sessions is passed over; a cut header
+        // still opens its session, which is then damaged.
+        if (m_lines.isCut(m_pos - 1) && !isHeader(*line)) {
+            logDamage(tr("Line %1 is cut off by zero bytes").arg(lastLineNumber()));
+            continue;
+        }
         if (m_rules.gsmModelLine && line->endsWith(GsmModel))
             m_gsmMode = RecordingMode::WindTurbine;
         if (line->startsWith(MicrophoneTest)) {
             // The test's recording line belongs to the session read last; a header in
             // its place is a session of its own.
             line = next();
-            if (line && !isHeader(*line) && split(*line).size() == 5
-                && !m_result.sessions.isEmpty()) {
-                const auto f = split(*line);
-                m_result.sessions.last().recordings.append(
-                    {field(f, 4), field(f, 2), field(f, 3), m_rules.testElsewhere, {}});
-            }
             if (!line)
                 break;
+            if (m_lines.isCut(m_pos - 1) && !isHeader(*line)) {
+                logDamage(tr("Line %1 is cut off by zero bytes").arg(lastLineNumber()));
+                continue;
+            }
+            if (!isHeader(*line) && split(*line).size() == 5 && !m_result.sessions.isEmpty()) {
+                const auto f = split(*line);
+                const QString name = field(f, 4);
+                if (LogFields::isPlainFileName(name))
+                    m_result.sessions.last().recordings.append(
+                        {name, field(f, 2), field(f, 3), m_rules.testElsewhere, {}});
+                else
+                    logDamage(tr("Line %1: the microphone test's file “%2” holds a "
+                                 "path separator or a parent step")
+                                  .arg(lastLineNumber())
+                                  .arg(name));
+            }
         }
         if (m_rules.tslResultLines && line->startsWith(TslResult)) {
             line = next();
@@ -194,17 +259,27 @@ void NewLogParser::readSession(const QString &header)
 
     bool problem = false;     // type 99 without corrupting the log
     bool lowBattery = false;  // an "External battery low" status line
-    // Why the session is damaged; it is still read to its end, keeping its recordings.
-    QString damage;
+    // Why the session is damaged (m_damage); it is still read to its end, keeping its
+    // recordings.
+    m_damage.clear();
+    if (m_lines.isCut(m_pos - 1)) {
+        ++m_result.damagedLines;
+        noteDamage(tr("its header is cut off by zero bytes"));
+    }
     if (f.size() < 5)
-        damage = tr("the session header has %1 fields instead of 5").arg(f.size());
+        noteDamage(tr("the session header has %1 fields instead of 5").arg(f.size()));
 
     // A microphone test: its recording line follows, then perhaps its result line.
     const auto readTest = [&](QLatin1String length) -> const QString * {
+        const int cutBefore = m_cutPassed;
         const QString *m = nextInSession();
+        // The test's own line was lost to zero bytes: what follows is no part of it.
+        if (m_cutPassed != cutBefore)
+            return m;
         if (m && split(*m).size() > 3) {
             const auto mf = split(*m);
-            session.recordings.append({field(mf, 4), field(mf, 2), field(mf, 3), length, {}});
+            acceptRecording(session, {field(mf, 4), field(mf, 2), field(mf, 3), length, {}},
+                            lastLineNumber());
         } else {
             problem = true;
             setEndFromLastEntry(session, false, true);
@@ -237,17 +312,17 @@ void NewLogParser::readSession(const QString &header)
         if (isStatusLine(g.size())) {
             if (b->startsWith(ExternalBatteryLow))
                 lowBattery = true;
-            else if (damage.isEmpty())
-                damage = tr("line %1 reports a problem (%2)")
-                             .arg(lineNumber)
-                             .arg(g.first().toString());
+            else
+                noteDamage(tr("line %1 reports a problem (%2)")
+                               .arg(lineNumber)
+                               .arg(g.first().toString()));
         } else if (g.size() == 4) {
             QString value = g.at(3).toString();
             value.remove(u' ');
             temperatures.append({field(g, 2), field(g, 3), LogFields::floatValue(value)});
         } else if (g.size() == 5) {
-            session.recordings.append(
-                {field(g, 4), field(g, 2), field(g, 3), field(g, 5), {}});
+            acceptRecording(session, {field(g, 4), field(g, 2), field(g, 3), field(g, 5), {}},
+                            lineNumber);
         } else {
             nextInSession();  // the line after a broken one is lost with it
             corrupt(session, tr("line %1 is a body line of %2 fields")
@@ -258,8 +333,8 @@ void NewLogParser::readSession(const QString &header)
         b = nextInSession();
         afterBodyLine = true;
     }
-    if (!b || !damage.isEmpty()) {
-        corrupt(session, damage.isEmpty() ? tr("the session has no end line") : damage);
+    if (!b || !m_damage.isEmpty()) {
+        corrupt(session, m_damage.isEmpty() ? tr("the session has no end line") : m_damage);
         return;
     }
 
@@ -299,13 +374,28 @@ void NewLogParser::readSession(const QString &header)
         setEndFromLastEntry(session, false, true);
     }
 
-    if (problem) {
+    if (!m_damage.isEmpty()) {
+        // Damage met while reading the end: the logged end is no longer to be trusted.
+        corrupt(session, m_damage);
+    } else if (problem) {
         session.recmode = RecordingMode::Problem;
     } else if (cardFull) {
         session.recmode = base + RecordingMode::CardFullOffset;
     } else if (batteryEnd || lowBattery) {
         session.recmode = base + RecordingMode::BatteryOffset;
     }
+}
+
+bool NewLogParser::acceptRecording(SessionImportRecord &session,
+                                   RecordingImportRecord recording, int lineNumber)
+{
+    if (LogFields::isPlainFileName(recording.filename)) {
+        session.recordings.append(std::move(recording));
+        return true;
+    }
+    ++m_result.damagedLines;
+    noteDamage(refusedNameText(recording.filename, lineNumber));
+    return false;
 }
 
 void NewLogParser::setEndFromLastEntry(SessionImportRecord &session, bool withTemperatures,
@@ -328,8 +418,8 @@ void NewLogParser::corrupt(SessionImportRecord &session, const QString &why)
     session.recmode = RecordingMode::Problem;
     setEndFromLastEntry(session, false, true);
     m_corrupted = true;
-    m_details.append(tr("Session of %1 %2 (line %3): %4")
-                         .arg(session.startdate, session.starttime)
+    m_details.append(tr("Session of %1 (line %2): %3")
+                         .arg(session.startText())
                          .arg(m_sessionLine)
                          .arg(why));
 }
@@ -338,16 +428,8 @@ void NewLogParser::finish()
 {
     m_result.averageSMSattempts = m_result.isWithSMS && m_smsCount > 0 ? m_smsSum / m_smsCount
                                                                        : 0;
-    if (m_corrupted) {
-        LogParseError error;
-        error.description =
-            tr("The logfile was partially corrupted. Sessions with problems will be indicated.");
-        error.recoverySuggestion = tr(
-            "Due to a logfile corruption not all files may have been copied to disk and/or "
-            "added to their session. Please check manually for missing files. If this happens "
-            "repeatedly your SDHC card may be damaged.");
-        m_result.error = error;
-    }
+    if (m_corrupted)
+        m_result.error = corruptionError();
     if (m_cardWriteError) {
         if (m_result.error) {
             m_result.error->description =
@@ -389,6 +471,7 @@ ParsedLog extractSessionsFromLogfileFormat3(const LogLines &lines, const QTimeZo
 ParsedLog extractSessionsFromOldLogfileFormat(const LogLines &lines)
 {
     ParsedLog result;
+    QStringList details;
     const QStringList &all = lines.lines;
     const auto isEnd = [](const QString &line) {
         return line.startsWith(QLatin1String("Timer off"))
@@ -397,9 +480,16 @@ ParsedLog extractSessionsFromOldLogfileFormat(const LogLines &lines)
     };
     qsizetype i = 0;
     while (i < all.size()) {
+        const qsizetype headerIndex = i;
         const QString &header = all.at(i++);
-        if (!isHeader(header))
+        if (!isHeader(header)) {
+            if (lines.isCut(headerIndex)) {
+                ++result.damagedLines;
+                details << tr("Line %1 is cut off by zero bytes")
+                               .arg(lines.numberAt(headerIndex));
+            }
             continue;
+        }
         const auto f = split(header);
         result.sessions.append(SessionImportRecord());
         SessionImportRecord &session = result.sessions.last();
@@ -409,31 +499,53 @@ ParsedLog extractSessionsFromOldLogfileFormat(const LogLines &lines)
         session.settings = settingsDictFromString(OldLogSettings);
         const int base = header.startsWith(AutoOn) ? RecordingMode::Automatic
                                                    : RecordingMode::Timer;
+        // Why the session is damaged; empty: it is not.
+        QString damage;
+        const auto noteDamage = [&damage](const QString &why) {
+            if (damage.isEmpty())
+                damage = why;
+        };
+        if (lines.isCut(headerIndex)) {
+            ++result.damagedLines;
+            noteDamage(tr("its header is cut off by zero bytes"));
+        }
 
         // The body ends at an end line, a line of two characters, the end of the file or
         // the next session's header (which is left for the next turn).
         const QString *b = nullptr;
         while (i < all.size()) {
             const QString &line = all.at(i);
+            if (lines.followsZeros(i))
+                noteDamage(tr("zero bytes stand before line %1").arg(lines.numberAt(i)));
             if (isHeader(line))
                 break;
-            ++i;
+            const int lineNumber = lines.numberAt(i);
+            if (lines.isCut(i++)) {
+                ++result.damagedLines;
+                noteDamage(tr("line %1 is cut off by zero bytes").arg(lineNumber));
+                continue;
+            }
             if (line.size() <= 2 || isEnd(line)) {
                 b = &line;
                 break;
             }
             const auto g = split(line);
             // A line without the four fields of a recording names no file: passed over.
-            if (g.size() >= 5)
-                session.recordings.append(
-                    {field(g, 4), field(g, 2), field(g, 3), field(g, 5), {}});
+            if (g.size() < 5)
+                continue;
+            if (!LogFields::isPlainFileName(g.at(3))) {
+                ++result.damagedLines;
+                noteDamage(refusedNameText(field(g, 4), lineNumber));
+                continue;
+            }
+            session.recordings.append({field(g, 4), field(g, 2), field(g, 3), field(g, 5), {}});
         }
         if (!session.recordings.isEmpty()) {
             const QStringList parts = session.recordings.first().filename.split(u'-');
             if (parts.size() >= 2)
                 session.filecode = parts.at(1);
         }
-        const bool noEnd = !b || b->size() <= 2;
+        const bool noEnd = !b || b->size() <= 2 || !damage.isEmpty();
         if (noEnd)
             session.recmode = RecordingMode::Problem;
         else if (b->startsWith(Battery))
@@ -451,6 +563,16 @@ ParsedLog extractSessionsFromOldLogfileFormat(const LogLines &lines)
             session.enddate = field(h, 2);
             session.endtime = field(h, 3).left(8);
         }
+        if (!damage.isEmpty())
+            details << tr("Session of %1 (line %2): %3")
+                           .arg(session.startText())
+                           .arg(lines.numberAt(headerIndex))
+                           .arg(damage);
+    }
+    // The oldest logs report nothing of their own; only damage found here is told.
+    if (!details.isEmpty()) {
+        result.error = corruptionError();
+        result.error->details = details;
     }
     return result;
 }

@@ -84,6 +84,10 @@ struct SessionImportRecord {
     ObjectId project;              // a project Group; invalid: none chosen
     std::optional<int> flagged;    // flag colour index, 7 = no flag
 
+    // The start as the log gives it, for messages ("01.05.19 20:00:00"); a header cut
+    // short may give less.
+    QString startText() const { return QString(startdate + u' ' + starttime).trimmed(); }
+
     friend bool operator==(const SessionImportRecord &, const SessionImportRecord &) = default;
 };
 

@@ -32,6 +32,9 @@ struct PanelRequest {
     QString fileName;        // suggested name (save panel)
     QStringList nameFilters;
     bool chooseDirectories = false;
+    // Open panels: a file or a folder may be chosen (a folder by choosing it, or the
+    // folder shown).
+    bool chooseFilesAndDirectories = false;
     bool allowsMultipleSelection = false;
     QObject *window = nullptr;
     // Save panels: a widget shown under the panel's own controls (file type, options); it

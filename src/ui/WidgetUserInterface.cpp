@@ -3,7 +3,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -25,6 +27,72 @@ QMessageBox::Icon iconFor(AlertStyle style)
     }
     return QMessageBox::NoIcon;
 }
+
+// An open panel. With `chooseFilesAndDirectories` a folder may be chosen as well as a
+// file: "Open" on a selected folder chooses it (a double click still enters it), and
+// "Choose This Folder" chooses the folder shown. Only Qt's own dialog lets a folder be
+// accepted in a file mode.
+class OpenPanelDialog : public QFileDialog {
+public:
+    OpenPanelDialog(QWidget *parent, const PanelRequest &request)
+        : QFileDialog(parent, request.title, request.directory),
+          m_foldersToo(request.chooseFilesAndDirectories)
+    {
+        setAcceptMode(QFileDialog::AcceptOpen);
+        if (m_foldersToo) {
+            setOption(QFileDialog::DontUseNativeDialog);
+            setFileMode(QFileDialog::ExistingFile);
+            addChooseShownFolderButton();
+            if (!request.fileName.isEmpty())
+                selectFile(request.fileName);
+        } else if (request.chooseDirectories) {
+            setFileMode(QFileDialog::Directory);
+            setOption(QFileDialog::ShowDirsOnly);
+        } else {
+            setFileMode(request.allowsMultipleSelection ? QFileDialog::ExistingFiles
+                                                        : QFileDialog::ExistingFile);
+        }
+        if (!request.nameFilters.isEmpty())
+            setNameFilters(request.nameFilters);
+        if (request.window)
+            setWindowModality(Qt::WindowModal);
+    }
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (m_foldersToo && !files.isEmpty() && QFileInfo(files.first()).isDir()) {
+            m_folder = files.first();
+            QDialog::accept();
+            return;
+        }
+        QFileDialog::accept();
+    }
+
+    QStringList chosen() const
+    {
+        return m_folder.isEmpty() ? selectedFiles() : QStringList{m_folder};
+    }
+
+private:
+    void addChooseShownFolderButton()
+    {
+        auto *buttons = findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        if (!buttons)
+            return;
+        QPushButton *here = buttons->addButton(
+            QCoreApplication::translate("tessivar::WidgetUserInterface", "Choose This Folder"),
+            QDialogButtonBox::ActionRole);
+        here->setObjectName(QStringLiteral("chooseShownFolder"));
+        connect(here, &QPushButton::clicked, this, [this] {
+            m_folder = directory().absolutePath();
+            QDialog::accept();
+        });
+    }
+
+    bool m_foldersToo;
+    QString m_folder;
+};
 
 } // namespace
 
@@ -71,22 +139,10 @@ int WidgetUserInterface::alert(const Alert &alert)
 
 QStringList WidgetUserInterface::openPanel(const PanelRequest &request)
 {
-    QFileDialog dialog(windowOf(request.window), request.title, request.directory);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    if (request.chooseDirectories) {
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly);
-    } else {
-        dialog.setFileMode(request.allowsMultipleSelection ? QFileDialog::ExistingFiles
-                                                           : QFileDialog::ExistingFile);
-    }
-    if (!request.nameFilters.isEmpty())
-        dialog.setNameFilters(request.nameFilters);
-    if (request.window)
-        dialog.setWindowModality(Qt::WindowModal);
+    OpenPanelDialog dialog(windowOf(request.window), request);
     if (dialog.exec() != QDialog::Accepted)
         return {};
-    return dialog.selectedFiles();
+    return dialog.chosen();
 }
 
 QString WidgetUserInterface::savePanel(const PanelRequest &request)

@@ -57,10 +57,14 @@ public:
         }
     }
 
-    // Writes "LOGFILE.TXT"; answers its path.
-    QString writeLog() const
+    // The log's lines so far (the first line aside), for tests that damage them.
+    QStringList &lines() { return m_lines; }
+
+    // Writes the log ("LOGFILE.TXT" unless named otherwise); answers its path. Zero
+    // characters in the lines become zero bytes.
+    QString writeLog(const QString &name = QStringLiteral("LOGFILE.TXT")) const
     {
-        const QString path = QDir(m_root).filePath(QStringLiteral("LOGFILE.TXT"));
+        const QString path = QDir(m_root).filePath(name);
         writeFile(path, LogText::join(m_generation, m_lines).toUtf8());
         return path;
     }

@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 
 #include <algorithm>
+#include <functional>
 
 namespace tessivar::test {
 namespace {
@@ -319,8 +320,10 @@ TEST_F(CardImportTest, BadCardsAndTargetsEndClearlyWithoutHalfSessions)
         const CardImportOutcome outcome = startImport(analysis, options(analysis));
         ASSERT_EQ(outcome.copy.errors.size(), 1);
         EXPECT_TRUE(outcome.copy.errors.first().message.contains(QStringLiteral("AB_002.raw")));
-        EXPECT_EQ(outcome.copy.leftOut, QStringList{QStringLiteral("01.05.19 20:00:00")});
+        EXPECT_EQ(outcome.copy.leftOutSessions(),
+                  QStringList{QStringLiteral("01.05.19 20:00:00")});
         EXPECT_TRUE(outcome.copy.leftOutText().contains(QStringLiteral("01.05.19 20:00:00")));
+        EXPECT_TRUE(outcome.copy.leftOutText().contains(QStringLiteral("already copied stay")));
         ASSERT_EQ(outcome.sessions.sessions.size(), 1);
         EXPECT_EQ(session(outcome.sessions.sessions.first())->filecode(), QStringLiteral("CD"));
         // What was copied of the session left out stays whole.
@@ -370,7 +373,7 @@ TEST_F(CardImportTest, BadCardsAndTargetsEndClearlyWithoutHalfSessions)
             }, &stop);
         // The first session was copied whole before the stop (its missing file aside).
         EXPECT_EQ(result.stopTitle, CardCopy::CancelledTitle);
-        EXPECT_EQ(result.leftOut, (QStringList{QStringLiteral("01.05.19 20:00:00"),
+        EXPECT_EQ(result.leftOutSessions(), (QStringList{QStringLiteral("01.05.19 20:00:00"),
                                                QStringLiteral("02.05.19 20:00:00")}));
         EXPECT_TRUE(result.prepared.isEmpty());
         EXPECT_FALSE(QFileInfo::exists(QDir(m_target).filePath(QStringLiteral("190502/CD_002.raw"))));
@@ -394,12 +397,219 @@ TEST_F(CardImportTest, BadCardsAndTargetsEndClearlyWithoutHalfSessions)
         EXPECT_EQ(result.stopTitle, CardCopy::CardRemovedTitle);
         EXPECT_TRUE(result.stopText.contains(gone));
         EXPECT_TRUE(result.prepared.isEmpty());
-        EXPECT_EQ(result.leftOut, QStringList{QStringLiteral("01.05.19 20:00:00")});
+        EXPECT_EQ(result.leftOutSessions(), QStringList{QStringLiteral("01.05.19 20:00:00")});
         EXPECT_EQ(result.errors.size(), 1);
         // The first file is whole; nothing half-written is left.
         EXPECT_EQ(tree(m_target), (QStringList{QStringLiteral("190501/AB_001.raw"),
                                                QStringLiteral("190501/LOGFILE.TXT")}));
     }
+}
+
+// Cards damaged the ways cards get damaged, each read and imported as the sheet does: the
+// sessions that can be imported are, the others are named with their problem, and nothing
+// is written outside the target folder (nor, linking in place, outside the card).
+TEST_F(CardImportTest, DamagedCardsImportWhatTheyCan)
+{
+    const QString d1 = QStringLiteral("01.05.19");
+    const QString d2 = QStringLiteral("02.05.19");
+    const QString zeros(300, QChar(0));
+    // Everything happens in one folder, watched as a whole.
+    const QString sandbox = m_dir.filePath(QStringLiteral("sandbox"));
+    m_card = QDir(sandbox).filePath(QStringLiteral("media/card"));
+    m_target = QDir(sandbox).filePath(QStringLiteral("target"));
+    enum Mode { Both, CopyOnly, LinkOnly };
+    struct Case {
+        const char *name;
+        std::function<void(CardWriter &)> write;
+        // Changes to what was read, as a log cannot make them (names leading out).
+        std::function<void(LogAnalysis &)> change;
+        Mode mode = Both;
+        QStringList imported;   // "filecode type recordings" of each session made
+        QStringList leftOut;    // "session: what the reason names"
+        QStringList errors;     // what the error messages name, in order
+    };
+    const QList<Case> cases{
+        {"ZeroStretchEndsTheFirstSession",
+         [&](CardWriter &card) {
+             card.session(false, d1, QStringLiteral("20:00:00"), QStringLiteral("AB"),
+                          {QStringLiteral("AB_001.raw"), QStringLiteral("AB_002.raw")});
+             card.lines().last() = QStringLiteral("A\t01.05.19\t21:05:00\tAB_0") + zeros;
+             card.session(false, d2, QStringLiteral("20:00:00"), QStringLiteral("CD"),
+                          {QStringLiteral("CD_001.raw")});
+         },
+         {}, Both, {QStringLiteral("AB 99 2"), QStringLiteral("CD 0 1")}, {}, {}},
+        {"DamagedTimerSessionInItsOwnFolder",
+         [&](CardWriter &card) {
+             card.session(true, d1, QStringLiteral("22:00:00"), QStringLiteral("TI"),
+                          {QStringLiteral("TI_001.raw"), QStringLiteral("TI_002.raw")});
+             card.lines().insert(card.lines().size() - 1, QStringLiteral("Write error"));
+         },
+         {}, Both, {QStringLiteral("TI 99 2")}, {}, {}},
+        {"DamagedTimerSessionLinkedInItsOwnFolder",
+         [&](CardWriter &card) {
+             card.session(true, d1, QStringLiteral("22:00:00"), QStringLiteral("TI"),
+                          {QStringLiteral("TI_001.raw")}, QStringLiteral("TEST1.raw"));
+             card.lines().insert(card.lines().size() - 3, QStringLiteral("Write error"));
+         },
+         {}, LinkOnly, {QStringLiteral("TI 99 1")}, {}, {}},
+        {"HeaderCutBeforeItsDate",
+         [&](CardWriter &card) {
+             card.session(false, d1, QStringLiteral("20:00:00"), QStringLiteral("AB"),
+                          {QStringLiteral("AB_001.raw")});
+             card.session(false, d2, QStringLiteral("20:00:00"), QStringLiteral("CD"),
+                          {QStringLiteral("CD_001.raw")});
+             card.lines()[3] = QStringLiteral("Auto on\t02.0") + zeros;
+         },
+         {}, CopyOnly, {QStringLiteral("AB 0 1")},
+         {QStringLiteral("02.0: its start date \"02.0\" cannot be read")}, {}},
+        {"NamesLeadingOutOfTheCard",
+         [&](CardWriter &card) {
+             card.session(false, d1, QStringLiteral("20:00:00"), QStringLiteral("AB"),
+                          {QStringLiteral("AB_001.raw")});
+         },
+         [](LogAnalysis &analysis) {
+             QList<RecordingImportRecord> &r = analysis.parsed.sessions[0].recordings;
+             RecordingImportRecord escape = r.first();
+             escape.filename = QStringLiteral("../bait.raw");
+             RecordingImportRecord test = escape;
+             test.filename = QStringLiteral("../../bait.raw");
+             test.length = QStringLiteral("TESTSIGNAL_OFF");
+             r.prepend(escape);
+             r.append(test);
+         },
+         Both, {QStringLiteral("AB 0 1")}, {},
+         {QStringLiteral("\"../bait.raw\" of the session 01.05.19 20:00:00 was refused"),
+          QStringLiteral("\"../../bait.raw\"")}},
+    };
+    // Every file of the sandbox outside the target, and outside the card when linking.
+    const auto outside = [&](bool link) {
+        QStringList files = tree(sandbox);
+        files.removeIf([link](const QString &f) {
+            return f.startsWith(QStringLiteral("target/"))
+                   || (link && f.startsWith(QStringLiteral("media/card/")));
+        });
+        return files;
+    };
+
+    for (bool link : {false, true}) {
+        for (const Case &c : cases) {
+            if (c.mode == (link ? CopyOnly : LinkOnly))
+                continue;
+            SCOPED_TRACE(std::string(c.name) + (link ? " linked" : " copied"));
+            QDir(m_card).removeRecursively();
+            QDir(m_target).removeRecursively();
+            CardWriter card(m_card, LogGeneration::Gen400);
+            c.write(card);
+            card.writeLog();
+            // Files where names leading out would reach: never read, renamed or replaced.
+            const QStringList baits{QDir(sandbox).filePath(QStringLiteral("media/bait.raw")),
+                                    QDir(sandbox).filePath(QStringLiteral("bait.raw"))};
+            for (const QString &bait : baits)
+                ASSERT_TRUE(writeFile(bait, "bait"));
+
+            LogAnalysis analysis = readCard();
+            if (c.change)
+                c.change(analysis);
+            CardCopyOptions o = options(analysis);
+            o.noFileCopy = link;
+            const QStringList cardBefore = tree(m_card);
+            const QStringList before = outside(link);
+            const CardImportOutcome outcome = startImport(analysis, o);
+
+            QStringList imported;
+            for (const ObjectId &id : outcome.sessions.sessions) {
+                Session *s = session(id);
+                ASSERT_NE(s, nullptr);
+                imported << QStringLiteral("%1 %2 %3")
+                                .arg(s->filecode())
+                                .arg(s->sessionType().value_or(-1))
+                                .arg(s->recordingsCount().value_or(-1));
+            }
+            EXPECT_EQ(imported, c.imported);
+            EXPECT_FALSE(outcome.copy.stopped()) << outcome.copy.stopText.toStdString();
+            QStringList leftOut;
+            for (const LeftOutSession &l : outcome.copy.leftOut)
+                leftOut << l.session + QStringLiteral(": ") + l.reason;
+            EXPECT_EQ(leftOut.size(), c.leftOut.size());
+            // Nothing of a session left out before its copy began stays behind.
+            if (!c.leftOut.isEmpty()) {
+                EXPECT_FALSE(outcome.copy.leftOutText().contains(QStringLiteral("already copied")));
+            }
+            for (qsizetype i = 0; i < std::min(leftOut.size(), c.leftOut.size()); ++i)
+                EXPECT_TRUE(leftOut.at(i).startsWith(c.leftOut.at(i)))
+                    << leftOut.at(i).toStdString();
+            ASSERT_EQ(outcome.copy.errors.size(), c.errors.size());
+            for (qsizetype i = 0; i < c.errors.size(); ++i)
+                EXPECT_TRUE(outcome.copy.errors.at(i).message.contains(c.errors.at(i)))
+                    << outcome.copy.errors.at(i).message.toStdString();
+            EXPECT_EQ(outcome.copy.refusedNames, int(c.errors.size()));
+
+            for (const QString &bait : baits)
+                EXPECT_EQ(fileBytes(bait), "bait");
+            // Linking changes only the card (links, microphone tests set aside); copying
+            // writes only into the target.
+            EXPECT_EQ(outside(link), before);
+            EXPECT_EQ(QFileInfo::exists(m_target), !link);
+            if (!link) {
+                EXPECT_EQ(tree(m_card), cardBefore);
+            }
+        }
+    }
+}
+
+// A log read under another name than "LOGFILE.TXT" is the one copied, under that name;
+// when it goes away during the copy the message names it.
+TEST_F(CardImportTest, TheLogThatWasReadIsTheOneCopied)
+{
+    CardWriter card(m_card, LogGeneration::Gen400);
+    card.session(false, QStringLiteral("01.05.19"), QStringLiteral("20:00:00"),
+                 QStringLiteral("AB"),
+                 {QStringLiteral("AB_001.raw"), QStringLiteral("AB_002.raw")});
+    card.session(true, QStringLiteral("02.05.19"), QStringLiteral("20:00:00"),
+                 QStringLiteral("TI"), {QStringLiteral("TI_001.raw")});
+    const QString log = card.writeLog(QStringLiteral("Logfile.txt"));
+    const auto found = LogFileReader::logFileForChosenItem(m_card);
+    ASSERT_TRUE(found.ok()) << found.errorMessage().toStdString();
+    EXPECT_EQ(found.value(), log);
+    auto analysis = LogFileReader::analyse(found.value());
+    ASSERT_TRUE(analysis.ok()) << analysis.errorMessage().toStdString();
+    for (SessionImportRecord &s : analysis->parsed.sessions)
+        s.importMe = true;
+    CardCopyOptions o = options(analysis.value());
+    o.logFile = analysis->file.path;
+
+    const CardImportOutcome outcome = startImport(analysis.value(), o);
+    EXPECT_FALSE(outcome.copy.stopped()) << outcome.copy.stopText.toStdString();
+    EXPECT_TRUE(outcome.copy.errors.isEmpty());
+    EXPECT_EQ(outcome.sessions.sessions.size(), 2);
+    EXPECT_EQ(fileBytes(QDir(m_target).filePath(QStringLiteral("190501/LOGFILE.TXT"))),
+              fileBytes(log));
+    EXPECT_EQ(fileBytes(QDir(m_target).filePath(QStringLiteral("190502/LOGFILE.TXT"))),
+              fileBytes(log));
+
+    // Linked in place, the session folder's link points at the log that was read.
+    o.noFileCopy = true;
+    EXPECT_EQ(startImport(analysis.value(), o).sessions.sessions.size(), 2);
+    EXPECT_EQ(QFileInfo(QDir(m_card).filePath(QStringLiteral("20190502-2000/LOGFILE.TXT")))
+                  .symLinkTarget(),
+              log);
+
+    // The log removed after the first file, its folder still there: the first session,
+    // copied whole, is handed over; the message names the log.
+    QDir(m_target).removeRecursively();
+    o.noFileCopy = false;
+    bool removed = false;
+    CardCopy copy;
+    const CardCopyResult result = copy.run(analysis->parsed.sessions, o, [&](int done, int) {
+        if (done == 1)
+            removed = QFile::remove(log);
+    });
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(result.stopTitle, CardCopy::LogMissingTitle);
+    EXPECT_TRUE(result.stopText.contains(log)) << result.stopText.toStdString();
+    ASSERT_EQ(result.prepared.size(), 1);
+    EXPECT_EQ(result.prepared.first().filecode, QStringLiteral("AB"));
+    EXPECT_TRUE(result.leftOut.isEmpty());
 }
 
 } // namespace

@@ -174,14 +174,53 @@ TEST_F(LogFileReaderTest, BadFilesGiveClearErrors)
               QStringLiteral("Defect Logfile"));
 }
 
+// What the open panel gives: a folder holding the log (in any case), a file named as a log,
+// or something else, which is named with its problem.
 TEST_F(LogFileReaderTest, ChosenFolderOrFileFindsTheLog)
 {
-    EXPECT_EQ(LogFileReader::logFilePathForChosenItem(QStringLiteral("/media/card")),
-              QStringLiteral("/media/card/LOGFILE.TXT"));
-    EXPECT_EQ(LogFileReader::logFilePathForChosenItem(QStringLiteral("/media/card/logfile.txt")),
-              QStringLiteral("/media/card/logfile.txt"));
-    EXPECT_EQ(LogFileReader::logFilePathForChosenItem(QStringLiteral("/x/LogFile-copy.txt")),
-              QStringLiteral("/x/LogFile-copy.txt"));
+    const QString card = path(QStringLiteral("card"));
+    const QString copied = path(QStringLiteral("copied"));
+    ASSERT_TRUE(writeFile(QDir(card).filePath(QStringLiteral("LOGFILE.TXT")), "x"));
+    ASSERT_TRUE(writeFile(QDir(copied).filePath(QStringLiteral("Logfile.txt")), "x"));
+    ASSERT_TRUE(writeFile(path(QStringLiteral("LogFile-copy.txt")), "x"));
+    ASSERT_TRUE(writeFile(path(QStringLiteral("notes.txt")), "x"));
+    QDir().mkpath(path(QStringLiteral("empty")));
+
+    struct Case {
+        QString chosen;
+        QString log;        // the file found; empty: an error
+        int code = 0;       // the error's code
+        QString named;      // what the error names
+    };
+    const QList<Case> cases{
+        {card, QDir(card).filePath(QStringLiteral("LOGFILE.TXT")), 0, {}},
+        {copied, QDir(copied).filePath(QStringLiteral("Logfile.txt")), 0, {}},
+        {path(QStringLiteral("LogFile-copy.txt")), path(QStringLiteral("LogFile-copy.txt")), 0,
+         {}},
+        // Named as a log: read as it is, and its absence reported by the reader.
+        {path(QStringLiteral("logfile.txt")), path(QStringLiteral("logfile.txt")), 0, {}},
+        {path(QStringLiteral("notes.txt")), {}, LogFileReader::NotALog,
+         path(QStringLiteral("notes.txt"))},
+        {path(QStringLiteral("empty")), {}, LogFileReader::NoLogInFolder,
+         path(QStringLiteral("empty"))},
+        {path(QStringLiteral("gone")), {}, LogFileReader::Unreadable,
+         path(QStringLiteral("gone/LOGFILE.TXT"))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.chosen.toStdString());
+        const auto log = LogFileReader::logFileForChosenItem(c.chosen);
+        if (!c.log.isEmpty()) {
+            ASSERT_TRUE(log.ok()) << log.errorMessage().toStdString();
+            EXPECT_EQ(log.value(), c.log);
+            continue;
+        }
+        ASSERT_FALSE(log.ok());
+        EXPECT_EQ(log.error().code, c.code);
+        EXPECT_TRUE(log.errorMessage().contains(c.named)) << log.errorMessage().toStdString();
+        EXPECT_FALSE(log.errorMessage().contains(QStringLiteral("notes.txt/")));
+    }
+    EXPECT_EQ(LogFileReader::alertTitle(Error(QString(), LogFileReader::NotALog)),
+              QStringLiteral("Not a log file"));
 }
 
 // Sessions whose first (or, in a session folder, second) recording exists keep their

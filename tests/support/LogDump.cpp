@@ -88,6 +88,7 @@ int main(int argc, char **argv)
     root.insert(QStringLiteral("generation"), LogVersion::generationName(analysis->generation));
     root.insert(QStringLiteral("isWithSMS"), analysis->parsed.isWithSMS);
     root.insert(QStringLiteral("averageSMSattempts"), analysis->parsed.averageSMSattempts);
+    root.insert(QStringLiteral("damagedLines"), analysis->parsed.damagedLines);
     QJsonArray sessions;
     for (const SessionImportRecord &s : analysis->parsed.sessions)
         sessions.append(toJson(s));

@@ -68,29 +68,37 @@ ImportSheet *ImportSheet::importSessionsFromLogfile(EVDocument &document, QWidge
                                                     const ImportSheetServices &services,
                                                     bool forceIgnoreCard)
 {
-    QString logPath;
+    QString chosen;
     bool fromCard = false;
     if (!forceIgnoreCard && services.cards && services.cards->hasSDCard()) {
-        logPath = QDir(services.cards->pathToSDCard()).filePath(LogFileReader::LogFileName);
+        chosen = services.cards->pathToSDCard();
         fromCard = true;
     } else if (services.ui) {
         PanelRequest panel;
         panel.title = tr("Choose the log file or its folder");
         panel.fileName = LogFileReader::LogFileName;
         panel.nameFilters = {tr("Recorder logs (*.txt *.TXT)")};
+        panel.chooseFilesAndDirectories = true;
         panel.window = window;
-        const QStringList chosen = services.ui->openPanel(panel);
-        if (chosen.isEmpty())
+        const QStringList items = services.ui->openPanel(panel);
+        if (items.isEmpty())
             return nullptr;
-        logPath = LogFileReader::logFilePathForChosenItem(chosen.first());
+        chosen = items.first();
     }
-    if (logPath.isEmpty())
+    if (chosen.isEmpty())
         return nullptr;
+    const auto logPath = LogFileReader::logFileForChosenItem(chosen);
+    if (!logPath) {
+        const QString title = LogFileReader::alertTitle(logPath.error());
+        tell(services.ui, window, title.isEmpty() ? tr("Log file unreadable") : title,
+             logPath.errorMessage());
+        return nullptr;
+    }
     auto *sheet = new ImportSheet(document, services, window);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     if (forceIgnoreCard)
         sheet->setNoFileCopy(true);
-    if (!sheet->analyseLogfile(logPath, fromCard)) {
+    if (!sheet->analyseLogfile(logPath.value(), fromCard)) {
         delete sheet;
         return nullptr;
     }
@@ -304,15 +312,28 @@ bool ImportSheet::analyseLogfile(const QString &logPath, bool fromCard)
                             .arg(QDir::toNativeSeparators(logPath))
                             .arg(double(m_analysis.logfileVersion), 0, 'f', 2));
     m_versionLabel->setText(tr("Recorder software %1").arg(double(m_analysis.evVersion), 0, 'f', 2));
-    if (const auto &damage = m_analysis.parsed.error)
-        tell(m_services.ui, parentWidget(), damage->description,
-             QStringList{damage->recoverySuggestion, damage->details.join(u'\n')}.join(u'\n'));
+    if (const auto &damage = m_analysis.parsed.error) {
+        QStringList text{damage->recoverySuggestion, QString()};
+        const int damaged = m_analysis.parsed.damagedLines;
+        const QString file = QDir::toNativeSeparators(logPath);
+        if (damaged == 1)
+            text << tr("1 damaged line of “%1” was passed over.").arg(file);
+        else if (damaged > 1)
+            text << tr("%1 damaged lines of “%2” were passed over.").arg(damaged).arg(file);
+        else
+            text << tr("In “%1”:").arg(file);
+        text << damage->details;
+        tell(m_services.ui, parentWidget(), damage->description, text.join(u'\n'));
+    }
     m_model->setRecords(m_analysis.parsed.sessions);
     m_table->resizeColumnsToContents();
-    if (m_analysis.sessionsWithoutFiles > 0)
-        tell(m_services.ui, parentWidget(), tr("Recording files missing"),
-             LogFileReader::recordingFilesMissingText(m_analysis.sessionsWithoutFiles),
+    if (m_analysis.sessionsWithoutFiles > 0) {
+        const QStringList text =
+            QStringList{LogFileReader::recordingFilesMissingText(m_analysis.sessionsWithoutFiles)}
+            + m_analysis.missingFiles;
+        tell(m_services.ui, parentWidget(), tr("Recording files missing"), text.join(u'\n'),
              AlertStyle::Informational);
+    }
 
     // Black when the recorder runs the current software, red when not; the answer may
     // come a little later.
@@ -427,6 +448,7 @@ void ImportSheet::startImport()
 {
     CardCopyOptions options;
     options.sourcePath = m_analysis.file.sourcePath;
+    options.logFile = m_analysis.file.path;
     options.logVersion = m_analysis.logVersion;
     options.targetPath = m_target->text();
     options.createSubfolders = m_subfolders->isChecked();
@@ -459,7 +481,8 @@ void ImportSheet::importDone(const CardImportOutcome &outcome)
         if (silenced || !m_services.ui)
             break;
         Alert alert;
-        alert.title = tr("A file could not be copied");
+        alert.title = error.target.isEmpty() ? tr("A recording was refused")
+                                             : tr("A file could not be copied");
         alert.text = error.message;
         alert.window = this;
         alert.suppressionText = tr("Do not show this message again during this import");

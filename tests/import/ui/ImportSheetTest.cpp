@@ -190,6 +190,10 @@ TEST_F(ImportSheetTest, LogFileEntryAsksForAFolderAndLinksInPlace)
     ASSERT_NE(sheet, nullptr);
     ASSERT_EQ(m_ui.openRequests().size(), 1);
     EXPECT_EQ(m_ui.openRequests().first().fileName, QStringLiteral("LOGFILE.TXT"));
+    // The panel asks for the log file or its folder, and lets either be chosen.
+    EXPECT_EQ(m_ui.openRequests().first().title,
+              QStringLiteral("Choose the log file or its folder"));
+    EXPECT_TRUE(m_ui.openRequests().first().chooseFilesAndDirectories);
     sheet->sessions()->setAllImport(true);
     QSignalSpy finished(sheet, &ImportSheet::importFinished);
     sheet->closeSheet(1);  // no target needed: the files stay where they are
@@ -206,10 +210,89 @@ TEST_F(ImportSheetTest, LogFileEntryAsksForAFolderAndLinksInPlace)
     EXPECT_EQ(ImportSheet::importSessionsFromLogfile(*m_doc, nullptr, m_services, true), nullptr);
     ASSERT_EQ(m_ui.alerts().size(), 1);
     EXPECT_TRUE(m_ui.alertTexts().first().contains(empty));
+    // A file that is no log: named, with its problem, and not taken as a folder.
+    m_ui.clear();
+    const QString notes = m_dir.filePath(QStringLiteral("notes.txt"));
+    ASSERT_TRUE(writeFile(notes, "shopping list"));
+    m_ui.queueOpenPaths({notes});
+    EXPECT_EQ(ImportSheet::importSessionsFromLogfile(*m_doc, nullptr, m_services, true), nullptr);
+    EXPECT_EQ(m_ui.alertTitles(), QStringList{QStringLiteral("Not a log file")});
+    ASSERT_EQ(m_ui.alertTexts().size(), 1);
+    EXPECT_TRUE(m_ui.alertTexts().first().contains(notes));
+    EXPECT_FALSE(m_ui.alertTexts().first().contains(QStringLiteral("Not a directory")));
     // A cancelled panel ends quietly.
     m_ui.clear();
     EXPECT_EQ(ImportSheet::importSessionsFromLogfile(*m_doc, nullptr, m_services, true), nullptr);
     EXPECT_TRUE(m_ui.alerts().isEmpty());
+}
+
+// A card whose log a power cut left with zero bytes, with a damaged timer session in its
+// own folder and a session whose header lost its date: the sheet names the log and its
+// damage, lists every session, and imports all but the undated one, which it names.
+TEST_F(ImportSheetTest, DamagedLogIsListedAndImportedAsFarAsItGoes)
+{
+    QDir(m_card).removeRecursively();
+    CardWriter card(m_card, LogGeneration::Gen400);
+    card.session(false, QStringLiteral("01.05.19"), QStringLiteral("20:00:00"),
+                 QStringLiteral("AB"),
+                 {QStringLiteral("AB_001.raw"), QStringLiteral("AB_002.raw")});
+    // The end line and what followed were lost; the recorder started again after zeros.
+    card.lines().last() = QStringLiteral("A\t01.05.19\t21:02:00\tAB_0") + QString(700, QChar(0));
+    card.session(true, QStringLiteral("01.05.19"), QStringLiteral("22:00:00"),
+                 QStringLiteral("TI"),
+                 {QStringLiteral("TI_001.raw"), QStringLiteral("TI_002.raw")});
+    card.lines().insert(card.lines().size() - 1, QStringLiteral("Write error"));
+    card.session(false, QStringLiteral("02.05.19"), QStringLiteral("20:15:00"),
+                 QStringLiteral("CD"), {QStringLiteral("CD_001.raw")});
+    card.session(false, QStringLiteral("03.05.19"), QStringLiteral("20:15:00"),
+                 QStringLiteral("EF"), {QStringLiteral("EF_001.raw")});
+    card.lines()[card.lines().size() - 3] =
+        QStringLiteral("Auto on\t03.0") + QString(90, QChar(0));
+    const QString log = card.writeLog();
+
+    QWidget window;
+    ImportSheet *sheet =
+        ImportSheet::importSessionsFromLogfile(*m_doc, &window, m_services, false);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(m_ui.alerts().size(), 1) << m_ui.alertTitles().join(u'|').toStdString();
+    EXPECT_EQ(m_ui.alertTitles().first(),
+              QStringLiteral("The logfile was partially corrupted. Sessions with problems will be "
+                             "indicated."));
+    const QString damage = m_ui.alertTexts().first();
+    EXPECT_TRUE(damage.contains(QStringLiteral("2 damaged lines of “%1”").arg(log)))
+        << damage.toStdString();
+    EXPECT_TRUE(damage.contains(QStringLiteral("line 5 is cut off by zero bytes")))
+        << damage.toStdString();
+    ImportSessionModel *model = sheet->sessions();
+    ASSERT_EQ(model->rowCount(), 4);
+    EXPECT_EQ(model->index(0, ImportSessionModel::Type).data().toString(),
+              QStringLiteral("Problem"));
+    // The damaged timer session's files were found in its own folder.
+    EXPECT_EQ(model->index(1, ImportSessionModel::Recordings).data().toInt(), 2);
+    EXPECT_EQ(model->index(3, ImportSessionModel::Recordings).data().toInt(), 1);
+
+    model->setAllImport(true);
+    sheet->setTargetPath(m_dir.filePath(QStringLiteral("Recordings")));
+    sheet->findChild<QTableView *>(QStringLiteral("possibleSessions"))->selectRow(1);
+    shoot(*sheet, QStringLiteral("import-sheet-damaged-log.png"));
+
+    m_ui.clear();
+    QSignalSpy finished(sheet, &ImportSheet::importFinished);
+    sheet->closeSheet(1);
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_EQ(m_ui.alertTitles(), QStringList{QStringLiteral("Sessions not imported")});
+    ASSERT_EQ(m_ui.alertTexts().size(), 1);
+    EXPECT_TRUE(m_ui.alertTexts().first().contains(
+        QStringLiteral("03.0 (its start date \"03.0\" cannot be read")))
+        << m_ui.alertTexts().first().toStdString();
+    QStringList made;
+    for (Session *s : sessions())
+        made << QStringLiteral("%1 %2").arg(s->filecode()).arg(s->recordingsCount().value_or(-1));
+    made.sort();
+    EXPECT_EQ(made, (QStringList{QStringLiteral("AB 2"), QStringLiteral("CD 1"),
+                                 QStringLiteral("TI 2")}));
+    EXPECT_TRUE(
+        QFileInfo::exists(m_dir.filePath(QStringLiteral("Recordings/190501-1/TI_002.raw"))));
 }
 
 } // namespace
