@@ -244,6 +244,8 @@ int main(int argc, char **argv)
     BrowserServices browserServices;
     browserServices.ui = &ui;
     browserServices.preferences = &preferences;
+    browserServices.application = &delegate;
+    browserServices.files = &fileManager;
     BrowserHooks::install(neighbours, browserServices);
     QHash<EVDocument *, EVDocumentWindow *> documentWindows;
 

@@ -4,6 +4,8 @@
 
 namespace tessivar {
 
+class ApplicationServices;
+class FileManager;
 class Preferences;
 class UserInterfaceService;
 
@@ -14,6 +16,10 @@ class UserInterfaceService;
 struct BrowserServices {
     UserInterfaceService *ui = nullptr;
     Preferences *preferences = nullptr;
+    // The quick-key table (keyMappings) and the "Open with" title; null: no quick keys.
+    ApplicationServices *application = nullptr;
+    // Reveals recordings in the file manager; null: the command is disabled.
+    FileManager *files = nullptr;
     // Empty: QApplication::beep().
     std::function<void()> beep;
 };

@@ -1,8 +1,7 @@
 #include "browser/ui/EVCustomCallView.h"
 
 #include <QKeyEvent>
-#include <QPainter>
-#include <QPainterPath>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QVariantAnimation>
 
@@ -12,23 +11,8 @@ namespace tessivar {
 
 namespace {
 
-const QColor MarkedColor = QColor::fromRgbF(0.3f, 0.7f, 0.3f);
-const QColor UnsafeColor = QColor::fromRgbF(0.8f, 0.3f, 0.3f);
-const QColor AuditColor = QColor::fromRgbF(0.3f, 0.3f, 0.8f);
-
-QColor callColor(int callClass)
-{
-    // Class 1 calls are faint; every other class, known or not, is drawn black.
-    return callClass == 1 ? QColor::fromRgbF(0.45f, 0.0f, 0.0f, 0.33f) : QColor(Qt::black);
-}
-
-// Sizes in the drawing's own units: one point is one pixel of the view.
-QFont sizedFont(const QFont &base, int pixels)
-{
-    QFont f = base;
-    f.setPixelSize(pixels);
-    return f;
-}
+constexpr double ReadOutWidth = 70.0;
+constexpr double ReadOutHeight = 24.0;
 
 } // namespace
 
@@ -40,6 +24,7 @@ EVCustomCallView::EVCustomCallView(QWidget *parent) : QAbstractScrollArea(parent
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setCursor(Qt::CrossCursor);
+    viewport()->setMouseTracking(true);
     // The selected call's frame fades in and out once when it is selected.
     m_pulseAnimation = new QVariantAnimation(this);
     m_pulseAnimation->setDuration(1000);
@@ -52,6 +37,17 @@ EVCustomCallView::EVCustomCallView(QWidget *parent) : QAbstractScrollArea(parent
                 m_pulse = value.toDouble();
                 viewport()->update();
             });
+    // One timer at a time: the pending show while hidden, the pending hide while shown.
+    m_readOutTimer.setSingleShot(true);
+    connect(&m_readOutTimer, &QTimer::timeout, this, [this] {
+        if (m_readOutVisible) {
+            hideReadOut();
+        } else {
+            m_readOutVisible = true;
+            m_readOutTimer.start(ReadOutHideMs);
+            viewport()->update();
+        }
+    });
 }
 
 void EVCustomCallView::setContent(Content content)
@@ -66,15 +62,59 @@ void EVCustomCallView::setHelpLines(bool on)
     viewport()->update();
 }
 
+void EVCustomCallView::setFlagState(Flag flag, FlagState state)
+{
+    m_flags[int(flag) - 1] = state;
+    viewport()->update();
+}
+
+QRectF EVCustomCallView::flagButtonRect(Flag flag) const
+{
+    // At the axis's top right: marked, unsafe, audited from left to right.
+    const double fromRight = flag == Flag::Marked ? 170.0 : flag == Flag::Unsafe ? 115.0 : 60.0;
+    return QRectF(viewport()->width() - fromRight, 43.0 - 16.0, 50.0, 16.0);
+}
+
+QRectF EVCustomCallView::flagTextRect(Flag flag) const
+{
+    const QRectF button = flagButtonRect(flag);
+    return QRectF(button.x(), button.bottom() - 12.0, 55.0, 12.0);
+}
+
+void EVCustomCallView::setKeyInfo(bool shown, const QString &text)
+{
+    m_keyInfoShown = shown;
+    m_keyInfoText = text;
+    viewport()->update();
+}
+
+QRectF EVCustomCallView::keyInfoRect() const
+{
+    return QRectF(viewport()->width() / 2.0 - 140.0, 125.0, 280.0, 175.0);
+}
+
+QString EVCustomCallView::frequencyText(double y) const
+{
+    const double height = viewport()->height();
+    const double kHz = height > 0.0 ? (height - y) * 150.0 / height : 0.0;
+    return QString::asprintf("%.2f kHz", kHz);
+}
+
 int EVCustomCallView::scrollX() const
 {
     return horizontalScrollBar()->value();
 }
 
+QSizeF EVCustomCallView::displaySize() const
+{
+    const double width = m_content == Content::Calls ? m_layout.width() : viewport()->width();
+    return {width, double(viewport()->height())};
+}
+
 void EVCustomCallView::layoutChanged()
 {
     const int viewWidth = viewport()->width();
-    const double total = m_content == Content::Calls ? m_layout.width() : viewWidth;
+    const double total = displaySize().width();
     horizontalScrollBar()->setPageStep(viewWidth);
     horizontalScrollBar()->setSingleStep(20);
     horizontalScrollBar()->setRange(0, std::max(0, int(std::ceil(total)) - viewWidth));
@@ -87,8 +127,7 @@ void EVCustomCallView::showSelection()
         return;
     const QRectF frame = m_layout.selectionFrame().adjusted(0, 0, 20, 0);
     QScrollBar *bar = horizontalScrollBar();
-    const int left = bar->value();
-    const int right = left + viewport()->width();
+    const int right = bar->value() + viewport()->width();
     if (frame.right() > right)
         bar->setValue(int(std::ceil(frame.right())) - viewport()->width());
     if (frame.left() < bar->value())
@@ -116,160 +155,82 @@ bool EVCustomCallView::focusNextPrevChild(bool)
     return false;
 }
 
+bool EVCustomCallView::event(QEvent *event)
+{
+    // Option with m, u or c belongs to the view even where a menu would claim it.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        using R = CallViewKeys::Request;
+        const R request = CallViewKeys::requestFor(key->key(), key->modifiers(), key->text());
+        if (request == R::ToggleMarked || request == R::ToggleAudited
+            || request == R::ToggleUnsafe) {
+            event->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
 void EVCustomCallView::keyPressEvent(QKeyEvent *event)
 {
-    const int key = event->key();
-    if (key == Qt::Key_Right || key == Qt::Key_Tab) {
-        if (m_controller.selectNextCall)
-            m_controller.selectNextCall();
-        return;
-    }
-    if (key == Qt::Key_Left || key == Qt::Key_Backtab) {
-        if (m_controller.selectPreviousCall)
-            m_controller.selectPreviousCall();
-        return;
-    }
-    if (m_controller.keyDown)
-        m_controller.keyDown(event);
+    const auto request = CallViewKeys::requestFor(event->key(), event->modifiers(), event->text());
+    if (m_controller.request)
+        m_controller.request(request, event);
     else
         QAbstractScrollArea::keyPressEvent(event);
 }
 
-void EVCustomCallView::paintEvent(QPaintEvent *)
+bool EVCustomCallView::viewportEvent(QEvent *event)
 {
-    QPainter painter(viewport());
-    const int width = viewport()->width();
-    painter.fillRect(viewport()->rect(), Qt::white);
-    const bool calls = m_content == Content::Calls;
-    const int offset = scrollX();
-    int first = 0, last = 0;
-    if (calls) {
-        // Labels reach 15 pixels beyond their call; interval labels span up to a call's
-        // width before it, so the range is widened for them.
-        const auto range = m_layout.itemsInRange(offset - 15.0, offset + width + 15.0);
-        first = std::max(0, range.first - 1);
-        last = range.second;
+    switch (event->type()) {
+    case QEvent::MouseMove:
+        mouseMovedTo(static_cast<QMouseEvent *>(event)->position());
+        break;
+    case QEvent::Enter:
+        hideReadOut();
+        break;
+    case QEvent::Leave:
+        hideReadOut();
+        break;
+    case QEvent::MouseButtonRelease: {
+        const QPointF at = static_cast<QMouseEvent *>(event)->position();
+        for (Flag flag : {Flag::Marked, Flag::Audited, Flag::Unsafe})
+            if (flagTextRect(flag).contains(at) && m_controller.flagClicked) {
+                m_controller.flagClicked(flag);
+                break;
+            }
+        break;
     }
-    painter.save();
-    painter.translate(-offset, 0);
-    if (calls && m_layout.hasSelection()) {
-        const QRectF frame = m_layout.selectionFrame().adjusted(-1, 1, 1, -1);
-        if (m_pulse > 0.0) {
-            painter.setPen(QPen(QColor::fromRgbF(1.0f, 0.5f, 0.5f, float(0.45 * m_pulse)),
-                                2.0 + 8.0 * m_pulse));
-            painter.drawRoundedRect(frame, 2, 2);
-        }
-        painter.setPen(QPen(QColor::fromRgbF(1.0f, 0.5f, 0.5f), 2.0));
-        painter.drawRoundedRect(frame, 2, 2);
+    default:
+        break;
     }
-    if (calls)
-        paintLabels(painter, first, last);
-    painter.restore();
-
-    painter.save();
-    painter.setOpacity(m_content == Content::NoCalls ? 0.1 : 1.0);
-    paintAxis(painter);
-    painter.restore();
-
-    m_lastPainted = 0;
-    if (calls) {
-        painter.save();
-        painter.translate(-offset, 0);
-        paintCalls(painter, first, last);
-        painter.restore();
-    } else {
-        const QRectF box(10.0, viewport()->height() - 20.0 - 50.0, width - 20.0, 50.0);
-        painter.setOpacity(0.8);
-        painter.fillRect(box, QColor::fromRgbF(0.33f, 0.33f, 0.33f));
-        painter.setPen(Qt::white);
-        painter.setFont(sizedFont(font(), 18));
-        painter.drawText(box, Qt::AlignHCenter | Qt::AlignVCenter, tr("No calls found"));
-    }
+    return QAbstractScrollArea::viewportEvent(event);
 }
 
-void EVCustomCallView::paintAxis(QPainter &painter) const
+void EVCustomCallView::mouseMovedTo(const QPointF &position)
 {
-    const double w = viewport()->width();
-    const double h = viewport()->height();
-    const double pph = m_layout.pixelPerHz();
-    painter.setPen(QPen(QColor::fromRgbF(0.0f, 0.0f, 0.0f, 0.33f), 1.0));
-    for (int k = 1; k <= 9; ++k) {
-        const double y = std::floor(h - pph * 15.0 * k) + 0.5;
-        painter.drawLine(QPointF(0.0, y), QPointF(w, y));
-    }
-    if (m_helpLines) {
-        QPen dashed(QColor::fromRgbF(1.0f, 0.0f, 0.0f, 0.66f), 1.5);
-        dashed.setDashPattern({2.0, 2.0}); // 3 on, 3 off at a width of 1.5
-        painter.setPen(dashed);
-        for (int kHz : {22, 30, 42, 52}) {
-            const double y = std::floor(h - pph * kHz) + 0.5;
-            painter.drawLine(QPointF(0.0, y), QPointF(w, y));
-        }
-    }
-    painter.setFont(sizedFont(font(), 10));
-    painter.setPen(QColor::fromRgbF(0.5f, 0.5f, 0.5f));
-    for (int k = 1; k <= 9; ++k)
-        painter.drawText(QRectF(2.0, h - pph * 15.0 * k - 12.0, 20.0, 12.0),
-                         Qt::AlignLeft | Qt::AlignVCenter, QString::number(15 * k));
-    // The 5 ms bar at the current time scale.
-    const QRectF marker(12.0, h - 4.0 - 12.0, m_layout.timeMarkerWidth(), 12.0);
-    painter.fillRect(marker, Qt::black);
-    painter.setPen(Qt::white);
-    painter.drawText(marker, Qt::AlignCenter, QStringLiteral("5ms"));
-    // The recording's flag buttons at the top right.
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setFont(sizedFont(font(), 11));
-    const struct {
-        double fromRight;
-        QColor color;
-        QString text;
-    } buttons[] = {{170.0, MarkedColor, tr("Mark.")},
-                   {115.0, UnsafeColor, tr("Uns.")},
-                   {60.0, AuditColor, tr("Aud.")}};
-    for (const auto &b : buttons) {
-        const QRectF box(w - b.fromRight, 43.0 - 16.0, 50.0, 16.0);
-        painter.setPen(QPen(Qt::black, 1.0));
-        painter.setBrush(b.color);
-        painter.drawRoundedRect(box, 6, 6);
-        painter.setPen(Qt::white);
-        painter.drawText(box, Qt::AlignCenter, b.text);
-    }
-    painter.setBrush(Qt::NoBrush);
-    painter.setRenderHint(QPainter::Antialiasing, false);
+    m_readOutTimer.start(m_readOutVisible ? ReadOutHideMs : ReadOutShowMs);
+    m_readOutText = frequencyText(position.y());
+    double x = std::floor(position.x()) + 0.5;
+    const double y = std::floor(position.y()) + 0.5;
+    // Kept inside the right edge; the box sits above and right of the pointer.
+    const double right = viewport()->width();
+    double left = x + 0.25 * ReadOutWidth;
+    if (left + ReadOutWidth > right)
+        left = right - ReadOutWidth;
+    m_readOutRect = QRectF(left, y - 0.25 * ReadOutHeight - ReadOutHeight, ReadOutWidth,
+                           ReadOutHeight);
+    if (m_readOutVisible)
+        viewport()->update();
 }
 
-void EVCustomCallView::paintLabels(QPainter &painter, int first, int last) const
+void EVCustomCallView::hideReadOut()
 {
-    painter.setFont(sizedFont(font(), 10));
-    painter.setPen(Qt::black);
-    const auto &items = m_layout.items();
-    for (int i = first; i < last + 1 && i < int(items.size()); ++i) {
-        const auto &item = items[size_t(i)];
-        if (item.hasSpecies)
-            painter.drawText(item.speciesLabel, Qt::AlignHCenter | Qt::AlignTop,
-                             item.speciesText);
-        if (item.hasInterval)
-            painter.drawText(item.intervalLabel, Qt::AlignCenter | Qt::TextDontClip,
-                             item.intervalText);
-    }
-}
-
-void EVCustomCallView::paintCalls(QPainter &painter, int first, int last)
-{
-    // Each point is a 1 x 1 square stroked with a 1-pixel pen, as the track was measured.
-    std::vector<QRectF> squares;
-    for (int i = first; i < last; ++i) {
-        const BrowserCall &call = m_layout.calls()[size_t(i)];
-        squares.clear();
-        squares.reserve(size_t(call.pointCount()));
-        for (int k = 0; k < call.pointCount(); ++k) {
-            const auto [x, y] = m_layout.point(i, k);
-            squares.emplace_back(std::floor(x) + 0.5, std::floor(y) - 0.5, 1.0, 1.0);
-        }
-        painter.setPen(QPen(callColor(call.callClass), 1.0));
-        painter.drawRects(squares.data(), int(squares.size()));
-        ++m_lastPainted;
-    }
+    m_readOutTimer.stop();
+    if (!m_readOutVisible)
+        return;
+    m_readOutVisible = false;
+    viewport()->update();
 }
 
 } // namespace tessivar

@@ -1,6 +1,7 @@
 #include "browser/ui/EVFileBrowser.h"
 
 #include "browser/BrowserCallList.h"
+#include "browser/BrowserRecordings.h"
 #include "browser/SonaPreviewRequest.h"
 #include "browser/ui/EVCustomCallView.h"
 #include "browser/ui/SonaPreviewView.h"
@@ -8,6 +9,7 @@
 #include "model/Recording.h"
 #include "model/Session.h"
 #include "model/SessionDetails.h"
+#include "services/ApplicationServices.h"
 #include "services/Preferences.h"
 #include "sound/RecordingCallAnalysis.h"
 
@@ -21,6 +23,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QSortFilterProxyModel>
 #include <QVBoxLayout>
 
 namespace tessivar {
@@ -31,24 +34,6 @@ const QString HelpLinesKey = QStringLiteral("CallBrowserHelpLines");
 const QString PreviewLengthKey = QStringLiteral("SonaPreviewLength");
 const QString ActiveChannelKey = QStringLiteral("ActiveStereoChannel");
 
-// The one selected recording, loaded; none unless exactly one is selected (so a large
-// selection loads nothing).
-Recording *singleSelectedRecording(EVDocument *document)
-{
-    if (!document || document->selection()->selectedRecordings().size() != 1)
-        return nullptr;
-    const QList<Recording *> records = document->selection()->selectedRecordingRecords();
-    return records.size() == 1 ? records.first() : nullptr;
-}
-
-QString soundPathOf(const Recording *recording)
-{
-    const Session *session = recording ? recording->mySession() : nullptr;
-    if (!session)
-        return {};
-    return RecordingCallAnalysis::soundPath(session->filelocation(), recording->filename());
-}
-
 } // namespace
 
 EVFileBrowser::EVFileBrowser(EVDocument *document, const BrowserServices &services,
@@ -58,36 +43,11 @@ EVFileBrowser::EVFileBrowser(EVDocument *document, const BrowserServices &servic
     setObjectName(LayoutName);
     resize(1000, 560);
 
-    auto *toolbar = addToolBar(tr("Call Browser"));
-    toolbar->setObjectName(QStringLiteral("browserToolbar"));
-    toolbar->setMovable(false);
-    m_togglePreview = new QToolButton(toolbar);
-    m_togglePreview->setObjectName(QStringLiteral("togglePreviewBtn"));
-    m_togglePreview->setText(tr("Sonagram"));
-    m_togglePreview->setCheckable(true);
-    m_togglePreview->setChecked(true);
-    toolbar->addWidget(m_togglePreview);
-    auto *zoomPreview = new QCheckBox(tr("Tall sonagram"), toolbar);
-    zoomPreview->setObjectName(QStringLiteral("sonaZoom"));
-    toolbar->addWidget(zoomPreview);
-    auto *frequencyLabels = new QCheckBox(tr("kHz labels"), toolbar);
-    frequencyLabels->setObjectName(QStringLiteral("showFrequency"));
-    frequencyLabels->setChecked(true);
-    toolbar->addWidget(frequencyLabels);
-    toolbar->addSeparator();
-    QAction *zoomOutAction = toolbar->addAction(tr("Zoom Out"), this, &EVFileBrowser::zoomOut);
-    zoomOutAction->setObjectName(QStringLiteral("zoomOut"));
-    zoomOutAction->setShortcut(QKeySequence::ZoomOut);
-    QAction *zoomInAction = toolbar->addAction(tr("Zoom In"), this, &EVFileBrowser::zoomIn);
-    zoomInAction->setObjectName(QStringLiteral("zoomIn"));
-    zoomInAction->setShortcut(QKeySequence::ZoomIn);
+    buildToolbar();
 
     m_mainSplit = new QSplitter(Qt::Horizontal, this);
     m_mainSplit->setObjectName(QStringLiteral("mainSplit"));
-    // The species list; filled with the taxa and their quick keys by the species entry.
-    m_taxonOutline = new QTreeView(m_mainSplit);
-    m_taxonOutline->setObjectName(QStringLiteral("taxonOutline"));
-    m_taxonOutline->setHeaderHidden(true);
+    buildSpeciesList();
     m_detailSplit = new QSplitter(Qt::Vertical, m_mainSplit);
     m_detailSplit->setObjectName(QStringLiteral("detailSplit"));
     m_preview = new SonaPreviewView(m_detailSplit);
@@ -107,16 +67,13 @@ EVFileBrowser::EVFileBrowser(EVDocument *document, const BrowserServices &servic
     }
     setCentralWidget(m_mainSplit);
 
-    m_callView->setController({[this] { selectNextCall(); },
-                               [this] { selectPreviousCall(); },
-                               [this](QKeyEvent *) { beep(); }});
+    m_callView->setController(
+        {[this](CallViewKeys::Request request, QKeyEvent *event) { handleKey(request, event); },
+         [this](RecordingFlags::Flag flag) { updateRecButtons(int(flag)); }});
     m_previewer = new SonagramPreviewer(this);
     connect(m_previewer, &SonagramPreviewer::previewReady, this,
             &EVFileBrowser::previewReady);
 
-    connect(m_togglePreview, &QToolButton::clicked, this, &EVFileBrowser::hidePreview);
-    connect(zoomPreview, &QCheckBox::toggled, this, &EVFileBrowser::setSonaZoom);
-    connect(frequencyLabels, &QCheckBox::toggled, this, &EVFileBrowser::setShowFrequency);
     if (m_services.preferences) {
         m_callView->setHelpLines(m_services.preferences->boolValue(HelpLinesKey));
         connect(m_services.preferences, &Preferences::valueChanged, this,
@@ -140,6 +97,60 @@ EVFileBrowser::EVFileBrowser(EVDocument *document, const BrowserServices &servic
 }
 
 EVFileBrowser::~EVFileBrowser() = default;
+
+void EVFileBrowser::buildToolbar()
+{
+    auto *toolbar = addToolBar(tr("Call Browser"));
+    toolbar->setObjectName(QStringLiteral("browserToolbar"));
+    toolbar->setMovable(false);
+    auto *taxa = new QToolButton(toolbar);
+    taxa->setObjectName(QStringLiteral("hideTaxa"));
+    taxa->setText(tr("Species"));
+    taxa->setCheckable(true);
+    taxa->setChecked(true);
+    toolbar->addWidget(taxa);
+    connect(taxa, &QToolButton::toggled, this, [this](bool on) { hideTaxa(!on); });
+    m_togglePreview = new QToolButton(toolbar);
+    m_togglePreview->setObjectName(QStringLiteral("togglePreviewBtn"));
+    m_togglePreview->setText(tr("Sonagram"));
+    m_togglePreview->setCheckable(true);
+    m_togglePreview->setChecked(true);
+    toolbar->addWidget(m_togglePreview);
+    connect(m_togglePreview, &QToolButton::clicked, this, &EVFileBrowser::hidePreview);
+    auto *zoomPreview = new QCheckBox(tr("Tall sonagram"), toolbar);
+    zoomPreview->setObjectName(QStringLiteral("sonaZoom"));
+    toolbar->addWidget(zoomPreview);
+    connect(zoomPreview, &QCheckBox::toggled, this, &EVFileBrowser::setSonaZoom);
+    auto *frequencyLabels = new QCheckBox(tr("kHz labels"), toolbar);
+    frequencyLabels->setObjectName(QStringLiteral("showFrequency"));
+    frequencyLabels->setChecked(true);
+    toolbar->addWidget(frequencyLabels);
+    connect(frequencyLabels, &QCheckBox::toggled, this, &EVFileBrowser::setShowFrequency);
+    toolbar->addSeparator();
+    QAction *zoomOutAction = toolbar->addAction(tr("Zoom Out"), this, &EVFileBrowser::zoomOut);
+    zoomOutAction->setObjectName(QStringLiteral("zoomOut"));
+    zoomOutAction->setShortcut(QKeySequence::ZoomOut);
+    QAction *zoomInAction = toolbar->addAction(tr("Zoom In"), this, &EVFileBrowser::zoomIn);
+    zoomInAction->setObjectName(QStringLiteral("zoomIn"));
+    zoomInAction->setShortcut(QKeySequence::ZoomIn);
+    toolbar->addSeparator();
+    toolbar->addAction(tr("Save PDF…"), this, &EVFileBrowser::savePDF)
+        ->setObjectName(QStringLiteral("savePDF"));
+    toolbar->addAction(tr("Save Image…"), this, &EVFileBrowser::saveImage)
+        ->setObjectName(QStringLiteral("saveImage"));
+    QAction *reveal = toolbar->addAction(tr("Show in File Manager"), this,
+                                         &EVFileBrowser::showInFinder);
+    reveal->setObjectName(QStringLiteral("showInFinder"));
+    reveal->setEnabled(m_services.files != nullptr);
+    m_openWith = new QToolButton(toolbar);
+    m_openWith->setObjectName(QStringLiteral("openWithButton"));
+    m_openWith->setText(tr("Open"));
+    const QString title = m_services.application ? m_services.application->openWithMenuTitle()
+                                                 : QString();
+    m_openWith->setToolTip(title);
+    connect(m_openWith, &QToolButton::clicked, this, &EVFileBrowser::openRecordings);
+    toolbar->addWidget(m_openWith);
+}
 
 QString EVFileBrowser::windowTitleForDocumentDisplayName(const QString &displayName) const
 {
@@ -185,8 +196,9 @@ void EVFileBrowser::broughtToFront()
 
 void EVFileBrowser::setCalls()
 {
+    updateRecButtons(0);
     CallDisplayLayout &layout = m_callView->layout();
-    Recording *recording = singleSelectedRecording(document());
+    Recording *recording = (document() ? BrowserRecordings::single(*document()->selection()) : nullptr);
     if (!recording) {
         layout.setCalls({});
         m_callView->setContent(EVCustomCallView::Content::NotOneRecording);
@@ -194,7 +206,7 @@ void EVFileBrowser::setCalls()
         m_preview->setResultText(QString());
         return;
     }
-    layout.setCalls(BrowserCallList::load(soundPathOf(recording)));
+    layout.setCalls(BrowserCallList::load(BrowserRecordings::soundPath(recording)));
     m_preview->setResultText(recording->speciesCache());
     m_callView->setContent(layout.count() > 0 ? EVCustomCallView::Content::Calls
                                               : EVCustomCallView::Content::NoCalls);
@@ -206,8 +218,8 @@ void EVFileBrowser::setCalls()
 
 void EVFileBrowser::createPreview()
 {
-    Recording *recording = singleSelectedRecording(document());
-    const QString path = soundPathOf(recording);
+    Recording *recording = (document() ? BrowserRecordings::single(*document()->selection()) : nullptr);
+    const QString path = BrowserRecordings::soundPath(recording);
     const QString suffix = QFileInfo(path).suffix().toLower();
     const double width = previewShown() ? m_preview->width() : 0.0;
     if (!recording || (suffix != QLatin1String("raw") && suffix != QLatin1String("wav"))
