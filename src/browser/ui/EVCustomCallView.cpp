@@ -1,5 +1,6 @@
 #include "browser/ui/EVCustomCallView.h"
 
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -214,11 +215,17 @@ void EVCustomCallView::mouseMovedTo(const QPointF &position)
     double x = std::floor(position.x()) + 0.5;
     const double y = std::floor(position.y()) + 0.5;
     // Kept inside the right edge; the box sits above and right of the pointer.
+    // At least 70 pixels wide, wider where the system font needs it for "150.00 kHz".
+    QFont readOutFont = font();
+    readOutFont.setPixelSize(12);
+    const double width = std::max(ReadOutWidth, QFontMetricsF(readOutFont)
+                                                        .horizontalAdvance(QStringLiteral(
+                                                            "150.00 kHz")) + 12.0);
     const double right = viewport()->width();
-    double left = x + 0.25 * ReadOutWidth;
-    if (left + ReadOutWidth > right)
-        left = right - ReadOutWidth;
-    m_readOutRect = QRectF(left, y - 0.25 * ReadOutHeight - ReadOutHeight, ReadOutWidth,
+    double left = x + 0.25 * width;
+    if (left + width > right)
+        left = right - width;
+    m_readOutRect = QRectF(left, y - 0.25 * ReadOutHeight - ReadOutHeight, width,
                            ReadOutHeight);
     if (m_readOutVisible)
         viewport()->update();

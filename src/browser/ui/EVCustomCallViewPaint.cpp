@@ -212,7 +212,12 @@ void EVCustomCallView::paintOverlays(QPainter &painter) const
         painter.setFont(sizedFont(font(), 12));
         QTextOption option(Qt::AlignLeft);
         option.setWrapMode(QTextOption::WordWrap);
-        option.setTabStopDistance(28.0);
+        // The lines carry three or four tabs by the length of the first name; stops one
+        // pixel apart after the column line both up at the second column.
+        option.setTabs({QTextOption::Tab(110.0, QTextOption::LeftTab),
+                        QTextOption::Tab(111.0, QTextOption::LeftTab),
+                        QTextOption::Tab(112.0, QTextOption::LeftTab),
+                        QTextOption::Tab(113.0, QTextOption::LeftTab)});
         painter.drawText(QRectF(panel.x() + 20.0, panel.y() + 14.0, 260.0, 160.0),
                          m_keyInfoText, option);
         painter.restore();
