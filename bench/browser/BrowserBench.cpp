@@ -2,8 +2,11 @@
 // columns) beside its floor, a plain read of the file plus the same number of 512-point
 // FFTs with one plan; the default 2 s preview and its GUI-thread share (the request and
 // the paint of the pane); the layout of 1,000 calls and a paint of the call view at two
-// scales; and the window opened on 1,000 selected recordings.
+// scales; the window opened on 1,000 selected recordings; the flag buttons' counts on the
+// large survey beside raw SQLite; and the PDF page of 1,000 calls.
 #include "browser/CallDisplayLayout.h"
+#include "browser/CallPrint.h"
+#include "browser/RecordingFlags.h"
 #include "browser/FFTAnalyzer.h"
 #include "browser/SonagramPreviewer.h"
 #include "browser/ui/EVCustomCallView.h"
@@ -14,12 +17,17 @@
 #include "mainwindow/DocumentSettings.h"
 #include "mainwindow/EVDocument.h"
 #include "store/ObjectContext.h"
+#include "model/Recording.h"
+#include "store/FetchRequest.h"
 #include "support/BenchProcess.h"
+#include "support/BenchStore.h"
+#include "support/RawSqlite.h"
 #include "support/SignalGenerator.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -215,6 +223,85 @@ void BM_OpenOnThousandSelected(benchmark::State &state)
     state.counters["recordsRegistered"] = double(added);
 }
 BENCHMARK(BM_OpenOnThousandSelected)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace tessivar
+
+namespace tessivar {
+namespace {
+
+// The flag buttons' state for 1,000 and 100,000 selected recordings of the 1,000,000
+// recording survey: three counts, beside the same three COUNTs through sqlite3 alone.
+void BM_FlagStateLargeSurvey(benchmark::State &state)
+{
+    const QString path = surveyStorePath(largeSurveySize);
+    if (!isCompleteBenchStore(path)) {
+        state.SkipWithError("the large survey is not built yet: run bench_model first");
+        return;
+    }
+    std::shared_ptr<Store> store = openExistingBenchStore(state, path);
+    if (!store)
+        return;
+    ObjectContext context(store);
+    FetchRequest request(Recording::EntityName);
+    request.limit = int(state.range(0));
+    const auto ids = context.fetchIds(request);
+    if (!ids) {
+        skipWithError(state, ids.errorMessage());
+        return;
+    }
+    QStringList keys;
+    for (const ObjectId &id : *ids)
+        keys.append(QString::number(id.primaryKey()));
+    RawSqlite raw(path);
+    FloorClock clock;
+    for (auto _ : state) {
+        clock.startOurs();
+        for (auto flag : {RecordingFlags::Flag::Marked, RecordingFlags::Flag::Audited,
+                          RecordingFlags::Flag::Unsafe})
+            benchmark::DoNotOptimize(RecordingFlags::state(context, *ids, flag));
+        clock.stopOurs();
+        state.PauseTiming();
+        clock.startFloor();
+        for (const char *column : {"marked", "audited", "unsafe"})
+            if (!raw.readAllOrSkip(state, QStringLiteral("SELECT COUNT(*) FROM \"Recording\" "
+                                                         "WHERE \"Z_PK\" IN (%1) AND \"%2\" = 1")
+                                              .arg(keys.join(u','), QLatin1String(column))))
+                return;
+        clock.stopFloor();
+        state.ResumeTiming();
+    }
+    clock.report(state);
+}
+BENCHMARK(BM_FlagStateLargeSurvey)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The PDF page of 1,000 calls: Arg 0 the page of one view (1080 x 520, what the browser
+// prints), Arg 1 a page wide enough for every call.
+void BM_PdfOfThousandCalls(benchmark::State &state)
+{
+    application(); // fonts
+    CallDisplayLayout layout;
+    layout.setViewSize(900, 390);
+    layout.setCalls(thousandCalls());
+    const QString path = benchFolder().filePath(QStringLiteral("calls.pdf"));
+    const QSizeF page = state.range(0) ? QSizeF(layout.width() + 60.0, 520.0)
+                                       : QSizeF(1080.0, 520.0);
+    int printed = 0;
+    for (auto _ : state) {
+        const Status written = CallPrint::writePdf(path, QStringLiteral("Calls"), page, layout,
+                                                   40.0 / 3.0, -30.0);
+        QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
+        QPainter counter(&probe);
+        printed = CallPrint::paint(counter, page, layout, 40.0 / 3.0, -30.0);
+        if (!written) {
+            skipWithError(state, written.errorMessage());
+            return;
+        }
+    }
+    state.counters["calls"] = printed;
+}
+BENCHMARK(BM_PdfOfThousandCalls)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace tessivar

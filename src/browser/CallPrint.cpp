@@ -81,9 +81,11 @@ int paint(QPainter &painter, const QSizeF &size, const CallDisplayLayout &layout
     // Calls whose column starts within the printed stretch, at the print scale.
     const auto &items = layout.items();
     QList<int> printed;
+    std::vector<QPointF> dots;
     painter.save();
     painter.setClipRect(frame);
-    painter.setPen(QPen(QColor::fromRgbF(0.0f, 0.0f, 0.0f, 0.33f), 1.0));
+    painter.setPen(QPen(QColor::fromRgbF(0.0f, 0.0f, 0.0f, 0.33f), 2.0, Qt::SolidLine,
+                        Qt::SquareCap));
     for (int i = 0; i < int(items.size()); ++i) {
         const double o = items[size_t(i)].frame.x();
         if (o < startAt || o > startAt + w)
@@ -92,13 +94,15 @@ int paint(QPainter &painter, const QSizeF &size, const CallDisplayLayout &layout
         const BrowserCall &call = layout.calls()[size_t(i)];
         if (call.pointCount() == 0)
             continue;
-        QPainterPath points;
+        // Each point a square dot: a stroked 1 x 1 square covers 2 x 2 points, as a dot of
+        // a 2-point square pen does, with a quarter of the page's bytes.
+        dots.clear();
         for (int p = 0; p < call.pointCount(); ++p) {
             const double t = call.points[size_t(p) * 2];
             const double f = call.points[size_t(p) * 2 + 1];
-            points.addRect(o + pixelPerMS * t - startAt, yOf(f * k) - 1.0, 1.0, 1.0);
+            dots.emplace_back(o + pixelPerMS * t - startAt + 0.5, yOf(f * k) - 0.5);
         }
-        painter.drawPath(points);
+        painter.drawPoints(dots.data(), int(dots.size()));
     }
     painter.restore();
 

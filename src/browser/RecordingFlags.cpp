@@ -81,16 +81,14 @@ double opacity(State state)
 
 Result<State> state(ObjectContext &context, const QList<ObjectId> &recordings, Flag flag)
 {
-    const Result<qint64> all = countWhere(context, recordings, QString());
-    if (!all)
-        return all.error();
+    // One count per flag: the selection holds existing records, so its size is the whole.
     const Result<qint64> set =
         countWhere(context, recordings, QStringLiteral("t0.\"%1\" = 1").arg(attribute(flag)));
     if (!set)
         return set.error();
     if (set.value() == 0)
         return State::None;
-    return set.value() == all.value() ? State::All : State::Some;
+    return set.value() >= recordings.size() ? State::All : State::Some;
 }
 
 Result<State> toggle(ObjectContext &context, const QList<ObjectId> &recordings, Flag flag,

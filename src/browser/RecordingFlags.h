@@ -23,9 +23,9 @@ QString attribute(Flag flag); // "marked", "audited", "unsafe"
 // A button's opacity: 1.0 all set, 0.6 none, 0.5 mixed.
 double opacity(State state);
 
-// How many of `recordings` carry the flag, as stored (two counts: the selection and the
-// flagged part of it). Unsaved changes of the records are not seen: callers keep the state
-// a toggle answers.
+// Whether all, none or some of `recordings` (existing records) carry the flag, as stored:
+// one count. Unsaved changes of the records are not seen: callers keep the state a toggle
+// answers.
 Result<State> state(ObjectContext &context, const QList<ObjectId> &recordings, Flag flag);
 
 // Sets the flag on every recording when `current` is None or Some, clears it when All, in
