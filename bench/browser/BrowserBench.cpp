@@ -5,7 +5,7 @@
 // scales; the window opened on 1,000 selected recordings; the flag buttons' counts on the
 // large survey beside raw SQLite; and the PDF page of 1,000 calls.
 #include "browser/CallDisplayLayout.h"
-#include "browser/CallPrint.h"
+#include "browser/EVCallViewPrint.h"
 #include "browser/RecordingFlags.h"
 #include "browser/FFTAnalyzer.h"
 #include "browser/SonagramPreviewer.h"
@@ -289,11 +289,11 @@ void BM_PdfOfThousandCalls(benchmark::State &state)
                                        : QSizeF(1080.0, 520.0);
     int printed = 0;
     for (auto _ : state) {
-        const Status written = CallPrint::writePdf(path, QStringLiteral("Calls"), page, layout,
+        const Status written = EVCallViewPrint::writePdf(path, QStringLiteral("Calls"), page, layout,
                                                    40.0 / 3.0, -30.0);
         QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
         QPainter counter(&probe);
-        printed = CallPrint::paint(counter, page, layout, 40.0 / 3.0, -30.0);
+        printed = EVCallViewPrint::paint(counter, page, layout, 40.0 / 3.0, -30.0);
         if (!written) {
             skipWithError(state, written.errorMessage());
             return;

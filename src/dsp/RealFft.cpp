@@ -52,7 +52,8 @@ RealFft::~RealFft()
 
 RealFft::Work::Work(int size)
     : m_real(fftwf_alloc_real(size_t(size))),
-      m_spectrum(reinterpret_cast<std::complex<float> *>(fftwf_alloc_complex(size_t(size / 2 + 1))))
+      m_spectrum(reinterpret_cast<std::complex<float> *>(
+          fftwf_alloc_complex(size_t(size / 2 + 1))))
 {
     std::fill(m_real, m_real + size, 0.0f);
     std::fill(m_spectrum, m_spectrum + size / 2 + 1, std::complex<float>());

@@ -17,7 +17,10 @@ public:
 
     EVCallViewerTaxonCell(KeyFor keyFor, QObject *parent = nullptr);
 
-    QString keyText(const QModelIndex &index) const { return m_keyFor ? m_keyFor(index) : QString(); }
+    QString keyText(const QModelIndex &index) const
+    {
+        return m_keyFor ? m_keyFor(index) : QString();
+    }
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
 

@@ -164,6 +164,11 @@ QString EVFileBrowser::windowTitleForDocumentDisplayName(const QString &displayN
     return displayName + QStringLiteral(" %1 - %2").arg(filecode, tr("File browser"));
 }
 
+Recording *EVFileBrowser::shownRecording() const
+{
+    return document() ? BrowserRecordings::single(*document()->selection()) : nullptr;
+}
+
 void EVFileBrowser::updateTitle()
 {
     setWindowTitle(windowTitleForDocumentDisplayName(document() ? document()->displayName()
@@ -198,7 +203,7 @@ void EVFileBrowser::setCalls()
 {
     updateRecButtons(0);
     CallDisplayLayout &layout = m_callView->layout();
-    Recording *recording = (document() ? BrowserRecordings::single(*document()->selection()) : nullptr);
+    Recording *recording = shownRecording();
     if (!recording) {
         layout.setCalls({});
         m_callView->setContent(EVCustomCallView::Content::NotOneRecording);
@@ -218,7 +223,7 @@ void EVFileBrowser::setCalls()
 
 void EVFileBrowser::createPreview()
 {
-    Recording *recording = (document() ? BrowserRecordings::single(*document()->selection()) : nullptr);
+    Recording *recording = shownRecording();
     const QString path = BrowserRecordings::soundPath(recording);
     const QString suffix = QFileInfo(path).suffix().toLower();
     const double width = previewShown() ? m_preview->width() : 0.0;

@@ -18,6 +18,7 @@ namespace tessivar {
 
 class EVCustomCallView;
 class EVDocumentWindow;
+class Recording;
 class RecordingTableView;
 class SonaPreviewView;
 class TaxonTreeModel;
@@ -118,6 +119,8 @@ private:
     void showSelectionSpecies();
     void stepRecording(int delta);
     EVDocumentWindow *documentWindow() const;
+    // The one selected recording, loaded; null unless exactly one is selected.
+    Recording *shownRecording() const;
     RecordingTableView *recordingTable() const;
     QStringList selectedSoundFiles() const;
     QString proposedName() const;

@@ -3,7 +3,7 @@
 #include "browser/ui/EVFileBrowser.h"
 
 #include "browser/BrowserRecordings.h"
-#include "browser/CallPrint.h"
+#include "browser/EVCallViewPrint.h"
 #include "browser/ui/EVCustomCallView.h"
 #include "export/ChartImageWriter.h"
 #include "export/ui/DocumentPrinting.h"
@@ -62,12 +62,12 @@ void EVFileBrowser::savePDF()
         DocumentPrinting::of(*document(), {m_services.preferences, {}})->pageLayout();
     const double callViewHeight = m_callView->viewport()->height();
     const QSizeF rect =
-        CallPrint::pageRect(page.paintRect(QPageLayout::Point).size(), callViewHeight);
-    const double scale = CallPrint::printPixelPerMS(m_callView->layout().pixelPerMS(),
+        EVCallViewPrint::pageRect(page.paintRect(QPageLayout::Point).size(), callViewHeight);
+    const double scale = EVCallViewPrint::printPixelPerMS(m_callView->layout().pixelPerMS(),
                                                     rect.height(), callViewHeight);
     const Status written =
-        CallPrint::writePdf(path, windowTitle(), rect, m_callView->layout(), scale,
-                            CallPrint::startAt(m_callView->scrollX()));
+        EVCallViewPrint::writePdf(path, windowTitle(), rect, m_callView->layout(), scale,
+                            EVCallViewPrint::startAt(m_callView->scrollX()));
     if (!written)
         showError(tr("The calls could not be saved"), written.errorMessage());
 }
@@ -99,8 +99,9 @@ void EVFileBrowser::saveImage()
         m_callView->paintWholeDisplay(painter);
         painter.restore();
     };
-    const bool vector = m_services.preferences
-                        && m_services.preferences->boolValue(QStringLiteral("ExportGraphsAsVector"));
+    const bool vector =
+        m_services.preferences
+        && m_services.preferences->boolValue(QStringLiteral("ExportGraphsAsVector"));
     const Result<QSize> pixels =
         ChartImageWriter::bitmapSize(options, viewSize, options.useUserSize());
     Result<void> written;

@@ -20,6 +20,7 @@
 #include "store/ObjectContext.h"
 #include "taxa/TaxonTreeModel.h"
 
+#include <QAction>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -52,6 +53,14 @@ void EVFileBrowser::buildSpeciesList()
     m_taxonOutline->setObjectName(QStringLiteral("taxonOutline"));
     m_taxonOutline->setHeaderHidden(true);
     m_taxonOutline->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_taxonOutline->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto *expand = new QAction(tr("Expand All"), m_taxonOutline);
+    expand->setObjectName(QStringLiteral("expandAll"));
+    connect(expand, &QAction::triggered, this, &EVFileBrowser::expandAll);
+    auto *collapse = new QAction(tr("Collapse All"), m_taxonOutline);
+    collapse->setObjectName(QStringLiteral("collapseAll"));
+    connect(collapse, &QAction::triggered, this, &EVFileBrowser::collapseAll);
+    m_taxonOutline->addActions({expand, collapse});
     ObjectContext *context = document() ? document()->managedObjectContext() : nullptr;
     if (!context)
         return;
@@ -234,8 +243,7 @@ void EVFileBrowser::stepRecording(int delta)
 
 void EVFileBrowser::showSelectionSpecies()
 {
-    Recording *recording = document() ? BrowserRecordings::single(*document()->selection())
-                                      : nullptr;
+    Recording *recording = shownRecording();
     m_preview->setResultText(recording ? recording->speciesCache() : QString());
 }
 

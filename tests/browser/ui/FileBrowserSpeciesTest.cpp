@@ -225,6 +225,12 @@ TEST_F(FileBrowserSpeciesTest, SpeciesListShowsQuickKeysAndKeepsItsExpansion)
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->keyText(again), QString());
 
+    m_browser->expandAll();
+    const QModelIndex firstTop = m_browser->taxonOutline()->model()->index(0, 0);
+    EXPECT_TRUE(m_browser->taxonOutline()->isExpanded(firstTop));
+    m_browser->collapseAll();
+    EXPECT_FALSE(m_browser->taxonOutline()->isExpanded(again));
+
     m_browser->hideTaxa(true);
     EXPECT_EQ(m_browser->mainSplit()->sizes().value(0), 0);
     m_browser->hideTaxa(false);
@@ -246,7 +252,8 @@ TEST_F(FileBrowserSpeciesTest, SavesThePdfPageAndTheDisplayImage)
     QProcess info;
     info.start(QStringLiteral("pdfinfo"), {pdf});
     ASSERT_TRUE(info.waitForFinished(20000));
-    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(m_browser->windowTitle()));
+    const QString pdfInfo = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(pdfInfo.contains(m_browser->windowTitle()));
     const QString folder = qEnvironmentVariable("TESSIVAR_SCREENSHOT_DIR");
     if (!folder.isEmpty()) {
         QProcess render;
@@ -276,6 +283,7 @@ TEST_F(FileBrowserSpeciesTest, SavesThePdfPageAndTheDisplayImage)
     ASSERT_EQ(m_ui.alerts().size(), 1);
     EXPECT_TRUE(m_ui.alerts()[0].text.contains(blocker + QStringLiteral("/calls.png")))
         << qPrintable(m_ui.alerts()[0].text);
+    EXPECT_FALSE(QFileInfo::exists(blocker + QStringLiteral("/calls.png")));
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "browser/CallPrint.h"
+#include "browser/EVCallViewPrint.h"
 #include "support/TempHome.h"
 
 #include <QFile>
@@ -44,16 +44,16 @@ QString run(const QString &program, const QStringList &arguments)
 
 } // namespace
 
-TEST(CallPrint, PageRectangleAndScale)
+TEST(EVCallViewPrint, PageRectangleAndScale)
 {
-    const QSizeF rect = CallPrint::pageRect({540.0, 780.0}, 390.0);
+    const QSizeF rect = EVCallViewPrint::pageRect({540.0, 780.0}, 390.0);
     EXPECT_EQ(rect, QSizeF(1080.0, 520.0));
-    EXPECT_DOUBLE_EQ(CallPrint::printPixelPerMS(10.0, rect.height(), 390.0), 10.0 * 4.0 / 3.0);
-    EXPECT_DOUBLE_EQ(CallPrint::startAt(250.0), 220.0);
-    EXPECT_TRUE(CallPrint::pageRect({540.0, 780.0}, 0.0).isEmpty());
+    EXPECT_DOUBLE_EQ(EVCallViewPrint::printPixelPerMS(10.0, rect.height(), 390.0), 10.0 * 4.0 / 3.0);
+    EXPECT_DOUBLE_EQ(EVCallViewPrint::startAt(250.0), 220.0);
+    EXPECT_TRUE(EVCallViewPrint::pageRect({540.0, 780.0}, 0.0).isEmpty());
 }
 
-TEST(CallPrint, CallsStartingWithinThePrintedStretchAreDrawn)
+TEST(EVCallViewPrint, CallsStartingWithinThePrintedStretchAreDrawn)
 {
     // Columns start at 30, 110, 190, ... (gap 30, width 50 at 10 px/ms).
     const CallDisplayLayout layout = layoutOf(10);
@@ -69,31 +69,32 @@ TEST(CallPrint, CallsStartingWithinThePrintedStretchAreDrawn)
                          Case{0.0, 1000.0, 10}}) {
         image.fill(Qt::white);
         QPainter painter(&image);
-        EXPECT_EQ(CallPrint::paint(painter, {c.width, 300.0}, layout, 10.0, c.startAt),
+        EXPECT_EQ(EVCallViewPrint::paint(painter, {c.width, 300.0}, layout, 10.0, c.startAt),
                   c.expected)
             << c.startAt << " " << c.width;
     }
     image.fill(Qt::white);
     QPainter painter(&image);
-    EXPECT_EQ(CallPrint::paint(painter, {400.0, 300.0}, layoutOf(0), 10.0, 0.0), 0);
+    EXPECT_EQ(EVCallViewPrint::paint(painter, {400.0, 300.0}, layoutOf(0), 10.0, 0.0), 0);
 }
 
-TEST(CallPrint, WritesOneVectorPageWithTitleAndCreator)
+TEST(EVCallViewPrint, WritesOneVectorPageWithTitleAndCreator)
 {
     test::TempHome home;
     const QString path = home.file(QStringLiteral("calls.pdf"));
     const CallDisplayLayout layout = layoutOf(12);
-    const QSizeF size = CallPrint::pageRect({540.0, 780.0}, 390.0);
-    ASSERT_TRUE(CallPrint::writePdf(path, QStringLiteral("Survey BRW-1 - File browser"), size,
+    const QSizeF size = EVCallViewPrint::pageRect({540.0, 780.0}, 390.0);
+    ASSERT_TRUE(EVCallViewPrint::writePdf(path, QStringLiteral("Survey BRW-1 - File browser"), size,
                                     layout, 40.0 / 3.0, 0.0));
     const QString info = run(QStringLiteral("pdfinfo"), {path});
-    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Title:\\s+Survey BRW-1 - File browser"))))
+    const QRegularExpression title(QStringLiteral("Title:\\s+Survey BRW-1 - File browser"));
+    EXPECT_TRUE(info.contains(title))
         << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Creator:\\s+Tessivar 2"))));
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\b"))));
     EXPECT_TRUE(info.contains(QStringLiteral("1080 x 520 pts"))) << info.toStdString();
-    const QStringList images =
-        run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path}).split(u'\n', Qt::SkipEmptyParts);
+    const QStringList images = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path})
+                                   .split(u'\n', Qt::SkipEmptyParts);
     EXPECT_EQ(images.size(), 2) << "only the two header lines"; // no bitmaps inside
 
     // A target whose folder cannot exist (a file stands in its place): an error naming the
@@ -104,7 +105,7 @@ TEST(CallPrint, WritesOneVectorPageWithTitleAndCreator)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     const QString target = blocker + QStringLiteral("/calls.pdf");
-    const Status refused = CallPrint::writePdf(target, QString(), size, layout, 10.0, 0.0);
+    const Status refused = EVCallViewPrint::writePdf(target, QString(), size, layout, 10.0, 0.0);
     ASSERT_FALSE(refused.ok());
     EXPECT_TRUE(refused.errorMessage().contains(target)) << qPrintable(refused.errorMessage());
 }

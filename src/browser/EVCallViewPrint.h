@@ -15,7 +15,7 @@ namespace tessivar {
 // the kHz grid and labels, a 5 ms bar, the calls whose column starts within the printed
 // stretch (drawn at the print scale, clipped to the frame) and their grey labels. Reads
 // the call display's layout; no state of its own. Any thread that owns the layout.
-namespace CallPrint {
+namespace EVCallViewPrint {
 
 // The printed rectangle for a page's imageable size and the call view's height Hc:
 // width W x H / Hc, height H / 1.5.
@@ -36,5 +36,5 @@ int paint(QPainter &painter, const QSizeF &size, const CallDisplayLayout &layout
 Status writePdf(const QString &path, const QString &title, const QSizeF &size,
                 const CallDisplayLayout &layout, double pixelPerMS, double startAt);
 
-} // namespace CallPrint
+} // namespace EVCallViewPrint
 } // namespace tessivar

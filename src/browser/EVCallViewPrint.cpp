@@ -1,4 +1,4 @@
-#include "browser/CallPrint.h"
+#include "browser/EVCallViewPrint.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -9,13 +9,18 @@
 #include <QSaveFile>
 #include <QBuffer>
 
-namespace tessivar::CallPrint {
+namespace tessivar::EVCallViewPrint {
 
 namespace {
 
 QString tr(const char *text)
 {
-    return QCoreApplication::translate("CallPrint", text);
+    return QCoreApplication::translate("EVCallViewPrint", text);
+}
+
+Status failed(const QString &path, const QString &reason)
+{
+    return Error(tr("The calls could not be saved to “%1”: %2.").arg(path, reason));
 }
 
 QFont printFont()
@@ -130,7 +135,7 @@ Status writePdf(const QString &path, const QString &title, const QSizeF &size,
         return Error(tr("The calls could not be saved to “%1”: the page is empty.").arg(path));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return Error(tr("The calls could not be saved to “%1”: %2.").arg(path, file.errorString()));
+        return failed(path, file.errorString());
     {
         QPdfWriter writer(&file);
         writer.setTitle(title);
@@ -144,8 +149,8 @@ Status writePdf(const QString &path, const QString &title, const QSizeF &size,
         paint(painter, size, layout, pixelPerMS, startAt);
     }
     if (!file.commit())
-        return Error(tr("The calls could not be saved to “%1”: %2.").arg(path, file.errorString()));
+        return failed(path, file.errorString());
     return {};
 }
 
-} // namespace tessivar::CallPrint
+} // namespace tessivar::EVCallViewPrint
