@@ -86,11 +86,11 @@ int paint(QPainter &painter, const QSizeF &size, const CallDisplayLayout &layout
     // Calls whose column starts within the printed stretch, at the print scale.
     const auto &items = layout.items();
     QList<int> printed;
-    std::vector<QPointF> dots;
+    std::vector<QRectF> squares;
     painter.save();
     painter.setClipRect(frame);
-    painter.setPen(QPen(QColor::fromRgbF(0.0f, 0.0f, 0.0f, 0.33f), 2.0, Qt::SolidLine,
-                        Qt::SquareCap));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgbF(0.0f, 0.0f, 0.0f, 0.33f));
     for (int i = 0; i < int(items.size()); ++i) {
         const double o = items[size_t(i)].frame.x();
         if (o < startAt || o > startAt + w)
@@ -99,15 +99,15 @@ int paint(QPainter &painter, const QSizeF &size, const CallDisplayLayout &layout
         const BrowserCall &call = layout.calls()[size_t(i)];
         if (call.pointCount() == 0)
             continue;
-        // Each point a square dot: a stroked 1 x 1 square covers 2 x 2 points, as a dot of
-        // a 2-point square pen does, with a quarter of the page's bytes.
-        dots.clear();
+        // A 1 x 1 square stroked 1 point wide covers 2 x 2 points: filled squares draw the
+        // same, and a PDF writes them as one rectangle each instead of a stroke's outline.
+        squares.clear();
         for (int p = 0; p < call.pointCount(); ++p) {
             const double t = call.points[size_t(p) * 2];
             const double f = call.points[size_t(p) * 2 + 1];
-            dots.emplace_back(o + pixelPerMS * t - startAt + 0.5, yOf(f * k) - 0.5);
+            squares.emplace_back(o + pixelPerMS * t - startAt - 0.5, yOf(f * k) - 1.5, 2.0, 2.0);
         }
-        painter.drawPoints(dots.data(), int(dots.size()));
+        painter.drawRects(squares.data(), int(squares.size()));
     }
     painter.restore();
 
