@@ -16,6 +16,7 @@
 #include "services/ScriptedUserInterface.h"
 #include "sound/RecordingCallAnalysis.h"
 #include "support/FixtureDocument.h"
+#include "support/Screenshot.h"
 #include "support/SignalGenerator.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
@@ -123,14 +124,7 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    // Saves a picture of the window into TESSIVAR_SCREENSHOT_DIR when it names a folder.
-    void screenshot(const QString &name)
-    {
-        const QImage image = m_browser->grab().toImage();
-        const QString folder = qEnvironmentVariable("TESSIVAR_SCREENSHOT_DIR");
-        if (!folder.isEmpty())
-            EXPECT_TRUE(image.save(QDir(folder).filePath(name))) << name.toStdString();
-    }
+    void screenshot(const QString &name) { saveScreenshot(m_browser.get(), name); }
 
     TempHome m_home;
     QString m_folder;
