@@ -10,7 +10,9 @@
 #include "store/ObjectContext.h"
 #include "taxa/TaxonTreeModel.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QSplitter>
@@ -167,6 +169,16 @@ TEST_F(FileBrowserSpeciesTest, KeysKeyInfoPanelAndReadOut)
     screenshot(QStringLiteral("call-browser-key-info.png"));
     QTest::keyClick(view, Qt::Key_K);
     EXPECT_FALSE(view->keyInfoShown());
+
+    // Option with m, u or c is the view's even where a shortcut would claim it.
+    QKeyEvent optionM(QEvent::ShortcutOverride, Qt::Key_M, Qt::AltModifier, QStringLiteral("m"));
+    optionM.ignore();
+    QApplication::sendEvent(view, &optionM);
+    EXPECT_TRUE(optionM.isAccepted());
+    QKeyEvent plainM(QEvent::ShortcutOverride, Qt::Key_M, Qt::NoModifier, QStringLiteral("m"));
+    plainM.ignore();
+    QApplication::sendEvent(view, &plainM);
+    EXPECT_FALSE(plainM.isAccepted());
 
     // Without a recordings table a digit has nowhere to go; "n" and "m" wait for players.
     int beeps = m_beeps;
