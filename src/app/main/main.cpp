@@ -7,6 +7,7 @@
 #include "app/ui/EVPreferenceController.h"
 #include "app/ui/FirstStartFlagsPanel.h"
 #include "base/Log.h"
+#include "browser/ui/BrowserHooks.h"
 #include "export/ui/ExportHooks.h"
 #include "import/EVSDCardHelper.h"
 #include "import/ui/CardCommands.h"
@@ -248,6 +249,13 @@ int main(int argc, char **argv)
     taxaServices.ui = &ui;
     taxaServices.preferences = &preferences;
     TaxaHooks::install(neighbours, taxaServices);
+    // The call browser.
+    BrowserServices browserServices;
+    browserServices.ui = &ui;
+    browserServices.preferences = &preferences;
+    browserServices.application = &delegate;
+    browserServices.files = &fileManager;
+    BrowserHooks::install(neighbours, browserServices);
     QHash<EVDocument *, EVDocumentWindow *> documentWindows;
 
     // The preferences window, made on first use.

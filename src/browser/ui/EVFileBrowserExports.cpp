@@ -1,0 +1,153 @@
+// The call browser's exports and file links: the PDF page of the visible calls, the image
+// of the whole call display, revealing and opening the selected recordings' files.
+#include "browser/ui/EVFileBrowser.h"
+
+#include "browser/BrowserRecordings.h"
+#include "browser/EVCallViewPrint.h"
+#include "browser/ui/EVCustomCallView.h"
+#include "export/ChartImageWriter.h"
+#include "export/ui/DocumentPrinting.h"
+#include "export/ui/EVImageSaveOptionsView.h"
+#include "mainwindow/DocumentSelection.h"
+#include "mainwindow/ui/OpenWithMenu.h"
+#include "mainwindow/ui/RecordingTableView.h"
+#include "model/Recording.h"
+#include "platform/FileManager.h"
+#include "services/Preferences.h"
+#include "services/UserInterfaceService.h"
+
+#include <QFileInfo>
+#include <QPainter>
+#include <QStandardPaths>
+
+namespace tessivar {
+
+QString EVFileBrowser::proposedName() const
+{
+    const Recording *recording =
+        document() ? BrowserRecordings::first(*document()->selection()) : nullptr;
+    return recording ? QFileInfo(recording->filename()).completeBaseName() : QString();
+}
+
+void EVFileBrowser::showError(const QString &title, const QString &text)
+{
+    if (!m_services.ui)
+        return;
+    Alert alert;
+    alert.style = AlertStyle::Critical;
+    alert.title = title;
+    alert.text = text;
+    alert.window = this;
+    m_services.ui->alert(alert);
+}
+
+void EVFileBrowser::savePDF()
+{
+    if (!m_services.ui || !document() || document()->selection()->selectedRecordings().isEmpty())
+        return;
+    PanelRequest request;
+    request.title = tr("Save Calls as PDF");
+    request.message = tr("Save visible calls to a PDF file.");
+    request.nameFilters = {tr("PDF (*.pdf)")};
+    request.fileName = proposedName() + QStringLiteral(".pdf");
+    request.window = this;
+    QString path = m_services.ui->savePanel(request);
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
+        path += QStringLiteral(".pdf");
+    // The page of the document's page set-up; the calls keep their place on the display,
+    // their points are drawn at the page's scale.
+    const QPageLayout page =
+        DocumentPrinting::of(*document(), {m_services.preferences, {}})->pageLayout();
+    const double callViewHeight = m_callView->viewport()->height();
+    const QSizeF rect =
+        EVCallViewPrint::pageRect(page.paintRect(QPageLayout::Point).size(), callViewHeight);
+    const double scale = EVCallViewPrint::printPixelPerMS(m_callView->layout().pixelPerMS(),
+                                                    rect.height(), callViewHeight);
+    const Status written =
+        EVCallViewPrint::writePdf(path, windowTitle(), rect, m_callView->layout(), scale,
+                            EVCallViewPrint::startAt(m_callView->scrollX()));
+    if (!written)
+        showError(tr("The calls could not be saved"), written.errorMessage());
+}
+
+void EVFileBrowser::saveImage()
+{
+    if (!m_services.ui || !document() || document()->selection()->selectedRecordings().isEmpty())
+        return;
+    auto *accessory = new EVImageSaveOptionsView(m_services.preferences, this);
+    accessory->hide();
+    PanelRequest request;
+    request.title = tr("Save Graph to image file");
+    request.directory = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    request.fileName = proposedName();
+    request.window = this;
+    accessory->addSaveOptionsAccessoryViewToSavePanel(request);
+    QString path = m_services.ui->savePanel(request);
+    EVImageSaveOptions options = accessory->options();
+    accessory->deleteLater();
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().compare(options.extension(), Qt::CaseInsensitive) != 0)
+        path += QLatin1Char('.') + options.extension();
+    // The whole display with the axis across it; the selection is left out.
+    const QSizeF viewSize = m_callView->displaySize();
+    const auto paint = [this, viewSize](QPainter &painter, const QSizeF &size) {
+        painter.save();
+        painter.scale(size.width() / viewSize.width(), size.height() / viewSize.height());
+        m_callView->paintWholeDisplay(painter);
+        painter.restore();
+    };
+    const bool vector =
+        m_services.preferences
+        && m_services.preferences->boolValue(QStringLiteral("ExportGraphsAsVector"));
+    const Result<QSize> pixels =
+        ChartImageWriter::bitmapSize(options, viewSize, options.useUserSize());
+    Result<void> written;
+    if (!pixels) {
+        written = Result<void>(pixels.error());
+    } else if (options.isPdf() && !vector) {
+        // Without vector graphics the PDF page holds the bitmap.
+        const QImage bitmap = ChartImageWriter::renderBitmap(*pixels, viewSize, paint);
+        written = ChartImageWriter::writePdf(
+            path, viewSize, [&bitmap](QPainter &painter, const QSizeF &size) {
+                painter.drawImage(QRectF(QPointF(0, 0), size), bitmap);
+            });
+    } else {
+        written = ChartImageWriter::write(path, options, viewSize, *pixels, paint);
+    }
+    if (!written)
+        showError(tr("The image could not be saved"), written.errorMessage());
+}
+
+QStringList EVFileBrowser::selectedSoundFiles() const
+{
+    return document() ? BrowserRecordings::soundPaths(*document()->selection()) : QStringList();
+}
+
+void EVFileBrowser::showInFinder()
+{
+    const QStringList files = selectedSoundFiles();
+    if (!m_services.files || files.isEmpty()) {
+        beep();
+        return;
+    }
+    m_services.files->showItems(files);
+}
+
+void EVFileBrowser::openRecordings()
+{
+    // The recordings table's menu knows the application that takes the files.
+    RecordingTableView *table = recordingTable();
+    OpenWithMenu *menu = table ? table->openWithMenu() : nullptr;
+    if (!menu || selectedSoundFiles().isEmpty()) {
+        beep();
+        return;
+    }
+    menu->setFiles(selectedSoundFiles());
+    if (!menu->openSoundFiles())
+        beep();
+}
+
+} // namespace tessivar
