@@ -36,6 +36,15 @@ enum class Failure { Failed = 1, ZipExists, Cancelled };
 Result<Archive> compressFolder(const QString &folder, const std::atomic_bool *cancel = nullptr,
                                const std::function<void(double)> &progress = {});
 
+// The zip writer behind compressFolder, for any folder and target: `zipPath` gets
+// `folder` as its top entry, written under a temporary name and read back before it takes
+// its name (an existing file there is never replaced: Failure::ZipExists). The folder is
+// left as it is. `level` is deflate's 1 (fast) to 9; on any failure or a cancel nothing of
+// the new archive remains. Answers the summed size of the folder's files.
+Result<quint64> writeFolderZip(const QString &folder, const QString &zipPath, int level,
+                               const std::atomic_bool *cancel = nullptr,
+                               const std::function<void(double)> &progress = {});
+
 // What one run over the selected sessions gave.
 struct Totals {
     quint64 before = 0;
