@@ -263,6 +263,32 @@ QByteArray requestBody(const Entry &entry, const QList<TaxonSummary> &summary)
            + QUrl::toPercentEncoding(entry.session.toString());
 }
 
+QString SetupSteps::label() const
+{
+    return QStringLiteral("%1 / %2").arg(position).arg(count);
+}
+
+QString SetupSteps::nextTitle() const
+{
+    return position >= count ? tr("Finish") : tr("Next");
+}
+
+SetupSteps::Step SetupSteps::next()
+{
+    if (position >= count)
+        return Step::Finished;
+    ++position;
+    return Step::Moved;
+}
+
+SetupSteps::Step SetupSteps::previous()
+{
+    if (position <= 1)
+        return Step::Refused;
+    --position;
+    return Step::Moved;
+}
+
 QString installationIdentifier(Preferences &preferences)
 {
     const QString key = QStringLiteral("InstallationIdentifier");

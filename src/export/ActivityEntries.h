@@ -87,6 +87,18 @@ Result<QList<QList<TaxonSummary>>> summaries(ObjectContext &context,
 // coordinates at the chosen precision only.
 QByteArray requestBody(const Entry &entry, const QList<TaxonSummary> &summary);
 
+// Where the location set-up sheet stands: position 1..count, "Next" turning "Finish" at
+// the last location.
+struct SetupSteps {
+    enum class Step { Moved, Finished, Refused };
+    int position = 1;
+    int count = 0;
+    QString label() const;        // "1 / 3"
+    QString nextTitle() const;    // "Next" or "Finish"
+    Step next();                  // Finished at the last location
+    Step previous();              // Refused at the first (a beep)
+};
+
 // The installation's identifier: made once (a UUID) and kept under
 // "InstallationIdentifier".
 QString installationIdentifier(Preferences &preferences);

@@ -57,7 +57,7 @@ void ActivityUploader::onReply(QNetworkReply *reply, const Request &request)
     reply->deleteLater();
     if (!m_running)
         return;
-    const QByteArray data = reply->readAll();
+    const QByteArray data = reply->isOpen() ? reply->readAll() : QByteArray();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     QString reason;
     if (reply->error() != QNetworkReply::NoError && status == 0) {

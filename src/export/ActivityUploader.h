@@ -79,3 +79,5 @@ private:
 };
 
 } // namespace tessivar
+
+Q_DECLARE_METATYPE(tessivar::ActivityUploader::Outcome)

@@ -38,3 +38,6 @@ private:
 };
 
 } // namespace tessivar
+
+Q_DECLARE_METATYPE(tessivar::Result<tessivar::CollectionUpload::Prepared>)
+Q_DECLARE_METATYPE(tessivar::Status)
