@@ -82,16 +82,17 @@ void LoopbackFtpServer::openPassive(QTcpSocket *control, bool extended)
             return;
         data->setParent(this);
         m_data = data;
-        connect(data, &QTcpSocket::readyRead, this, [this, data, control] {
+        const auto receive = [this, data, control] {
             m_received += data->readAll();
-            if (m_fault == Fault::DropAfter && m_received.size() >= m_dropAfter) {
-                data->abort();
+            if (m_fault == Fault::DropAfter && m_storing && m_received.size() >= m_dropAfter) {
                 m_storing = false;
+                data->abort();
                 control->write("426 connection closed; transfer aborted\r\n");
             }
-        });
-        connect(data, &QTcpSocket::disconnected, this, [this, data, control] {
-            m_received += data->readAll();
+        };
+        connect(data, &QTcpSocket::readyRead, this, receive);
+        connect(data, &QTcpSocket::disconnected, this, [this, receive, control] {
+            receive();
             if (m_storing)
                 finishData(control);
         });
