@@ -1,0 +1,146 @@
+// The two upload windows over a fixture document, offscreen: the location set-up and the
+// review list of the activity upload, and the collection upload sheet, each against a
+// stand-in server on loopback. Pictures go to TESSIVAR_SCREENSHOT_DIR when it is set.
+#include "../ExportFixture.h"
+
+#include "export/ui/EVActivityDBWindowController.h"
+#include "export/ui/EVUploadController.h"
+#include "mainwindow/DocumentSelection.h"
+#include "services/Preferences.h"
+#include "services/ScriptedUserInterface.h"
+#include "support/LoopbackFtpServer.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/WaitUntil.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QUrlQuery>
+
+namespace tessivar::test {
+namespace {
+
+void keep(QWidget *widget, const QString &name)
+{
+    const QString out = qEnvironmentVariable("TESSIVAR_SCREENSHOT_DIR");
+    if (!out.isEmpty())
+        EXPECT_TRUE(widget->grab().save(QDir(out).filePath(name)));
+}
+
+class UploadWindowsTest : public ExportFixture {};
+
+TEST_F(UploadWindowsTest, ActivityUploadSetsUpLocationsListsAndMarks)
+{
+    auto settings = m_home.settings();
+    Preferences preferences(settings.get(), m_home.documentsFolder(), QLocale(QLocale::English));
+    ScriptedUserInterface ui;
+    LoopbackHttpServer server;
+    server.setResponder([](const LoopbackHttpServer::Request &request) {
+        const QUrlQuery form(QString::fromUtf8(request.body));
+        LoopbackHttpServer::Answer answer;
+        answer.body = QUrl::fromPercentEncoding(
+                          form.queryItemValue(QStringLiteral("originator"), QUrl::FullyEncoded)
+                              .toUtf8())
+                          .toUtf8();
+        return answer;
+    });
+    m_document->selection()->setSelectedSessions({m_session->objectId()});
+
+    EVActivityDBWindowController::Services services;
+    services.ui = &ui;
+    services.preferences = &preferences;
+    services.address = [&server] { return server.url().resolved(QUrl(QStringLiteral("/aktivitaet/upload.php"))); };
+    services.finishDelayMs = 10;
+    QPointer<EVActivityDBWindowController> window =
+        new EVActivityDBWindowController(m_document.get(), services);
+    window->show();
+    window->testLocations();
+    // The edge session's location has no habitat class: the set-up sheet asks.
+    QDialog *panel = window->locationPanel();
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->findChildren<QLabel *>().last()->text(), QStringLiteral("1 / 1"));
+    auto *habitat = panel->findChild<QSpinBox *>();
+    QApplication::processEvents();
+    const int steps = m_document->undoManager()->count();
+    habitat->setValue(4);
+    QApplication::processEvents();
+    EXPECT_EQ(m_document->undoManager()->count(), steps + 1);
+    panel->resize(420, 240);
+    keep(panel, QStringLiteral("activity-upload-location-setup.png"));
+    QPushButton *finish = nullptr;
+    for (QPushButton *button : panel->findChildren<QPushButton *>())
+        if (button->text() == QStringLiteral("Finish"))
+            finish = button;
+    ASSERT_TRUE(finish);
+    finish->click();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(m_document->isDocumentEdited());  // Finish saved the location
+    ASSERT_EQ(window->entries().size(), 1);
+    EXPECT_EQ(window->entriesTable()->item(0, 0)->text(), QStringLiteral("EDGE-01"));
+    EXPECT_EQ(window->entriesTable()->item(0, 3)->text(), QStringLiteral("49.0"));
+    window->findChildren<QComboBox *>().first()->setCurrentIndex(2);
+    EXPECT_EQ(window->entriesTable()->item(0, 3)->text(), QStringLiteral("49.012346"));
+    keep(window, QStringLiteral("activity-upload-review.png"));
+
+    window->postData();
+    ASSERT_TRUE(waitUntil([&] { return !window || !window->isVisible(); }));
+    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(m_session->inActivityDB(), true);
+    EXPECT_TRUE(ui.alerts().isEmpty()) << qPrintable(ui.alertTexts().join('\n'));
+    delete window;
+}
+
+TEST_F(UploadWindowsTest, CollectionUploadRefusesShortNamesAndSends)
+{
+    const QString folder = m_home.file(QStringLiteral("edge-session"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (Recording *recording : std::as_const(m_recordings)) {
+        QFile file(QDir(folder).filePath(recording->filename()));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(recording->filename().toUtf8().repeated(1000));
+    }
+    ASSERT_TRUE(m_session->setFilelocation(folder).ok());
+    m_document->selection()->setSelectedRecordings(ids(m_recordings));
+    const QString temporary = m_home.file(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temporary));
+
+    ScriptedUserInterface ui;
+    LoopbackFtpServer server("collector", "pw-123");
+    EVUploadController::Services services;
+    services.ui = &ui;
+    services.account = [&server] {
+        return CollectionUpload::Account{server.url(), QStringLiteral("collector"),
+                                         QStringLiteral("pw-123")};
+    };
+    services.temporaryDirectory = [temporary] { return temporary; };
+    QPointer<EVUploadController> sheet = new EVUploadController(m_document.get(), services);
+    sheet->show();
+    sheet->uploaderName()->setText(QStringLiteral("ab"));
+    sheet->startUploadButton()->click();
+    EXPECT_EQ(ui.alertTitles(), QStringList{QStringLiteral("No uploader name")});
+    EXPECT_TRUE(QDir(temporary).isEmpty());
+    EXPECT_TRUE(sheet->startUploadButton()->isEnabled());
+
+    sheet->uploaderName()->setText(QStringLiteral("Robin Field"));
+    sheet->uploaderEmail()->setText(QStringLiteral("robin@example.org"));
+    sheet->uploadComment()->setText(QStringLiteral("Two species in e3?"));
+    keep(sheet, QStringLiteral("collection-upload-sheet.png"));
+    sheet->startUploadButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !sheet || !sheet->isVisible(); }, 60000));
+    EXPECT_EQ(ui.alerts().size(), 1) << qPrintable(ui.alertTexts().join('\n'));
+    ASSERT_EQ(server.files().size(), 1);
+    EXPECT_TRUE(server.files().keys().first().startsWith("/incoming/RecCollection-Robin_Field-"));
+    // Nothing of the upload stays in the temporary directory.
+    EXPECT_TRUE(QDir(temporary).isEmpty());
+    delete sheet;
+}
+
+} // namespace
+} // namespace tessivar::test
