@@ -25,7 +25,8 @@ QString tr(const char *text)
     return QCoreApplication::translate("CollectionUpload", text);
 }
 
-// Raw sound barely shrinks: the fastest deflate keeps the archive step short.
+// Raw sound barely shrinks: the fastest deflate, and noise-like files stored, keep the
+// archive step close to a plain copy.
 constexpr int ZipLevel = 1;
 constexpr quint64 SizeQuestionAbove = 20'000'000;
 constexpr quint64 EstimatePerRecording = 1'500'000;
@@ -230,7 +231,8 @@ Result<Prepared> prepare(const QList<RecordingExport::Source> &sources, const Se
     const QString name = zipName(sender.name, secondsSince1970);
     prepared.zipPath = QDir(prepared.privateFolder).filePath(name);
     const Result<quint64> zipped =
-        SessionCompression::writeFolderZip(folder, prepared.zipPath, ZipLevel, cancel, progress);
+        SessionCompression::writeFolderZip(folder, prepared.zipPath, ZipLevel, cancel, progress,
+                                           true);
     if (!zipped) {
         if (zipped.error().code == int(SessionCompression::Failure::Cancelled))
             return fail(failureTitle(Cancelled), Cancelled);

@@ -9,6 +9,7 @@
 #include <QUuid>
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 
@@ -89,6 +90,24 @@ Status verify(const QString &zipPath, const QList<Entry> &entries)
     return status;
 }
 
+// Whether deflate would keep more than 90 % of the file's first 64 KiB.
+bool barelyShrinks(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray sample = file.read(64 * 1024);
+    if (sample.size() < 4096)
+        return false;
+    uLongf packed = compressBound(uLong(sample.size()));
+    QByteArray out(qsizetype(packed), Qt::Uninitialized);
+    if (compress2(reinterpret_cast<Bytef *>(out.data()), &packed,
+                  reinterpret_cast<const Bytef *>(sample.constData()), uLong(sample.size()), 1)
+        != Z_OK)
+        return false;
+    return double(packed) > 0.9 * double(sample.size());
+}
+
 } // namespace
 
 quint64 checkFolderSize(const QString &folder)
@@ -111,7 +130,8 @@ QString zipPathFor(const QString &folder)
 
 Result<quint64> writeFolderZip(const QString &folder, const QString &zipPath, int level,
                                const std::atomic_bool *cancel,
-                               const std::function<void(double)> &progress)
+                               const std::function<void(double)> &progress,
+                               bool storeIncompressible)
 {
     const QString clean = QDir::cleanPath(folder);
     if (!QFileInfo(clean).isDir())
@@ -153,8 +173,11 @@ Result<quint64> writeFolderZip(const QString &folder, const QString &zipPath, in
             zip_source_free(source);
             return fail(zipError(archive), Failure::Failed);
         }
-        zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE,
-                                 zip_uint32_t(std::clamp(level, 1, 9)));
+        if (storeIncompressible && barelyShrinks(entry.path))
+            zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0);
+        else
+            zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE,
+                                     zip_uint32_t(std::clamp(level, 1, 9)));
     }
     CallbackState state{cancel, progress ? &progress : nullptr};
     zip_register_progress_callback_with_state(

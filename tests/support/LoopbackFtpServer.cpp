@@ -83,7 +83,10 @@ void LoopbackFtpServer::openPassive(QTcpSocket *control, bool extended)
         data->setParent(this);
         m_data = data;
         const auto receive = [this, data, control] {
-            m_received += data->readAll();
+            const QByteArray chunk = data->readAll();
+            m_receivedBytes += chunk.size();
+            if (m_keepFiles)
+                m_received += chunk;
             if (m_fault == Fault::DropAfter && m_storing && m_received.size() >= m_dropAfter) {
                 m_storing = false;
                 data->abort();

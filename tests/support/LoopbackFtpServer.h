@@ -36,6 +36,10 @@ public:
         m_dropAfter = dropAfterBytes;
     }
 
+    // Off: received bytes are counted, not kept (for measuring the sender alone).
+    void setKeepsFiles(bool keep) { m_keepFiles = keep; }
+    qint64 receivedBytes() const { return m_receivedBytes; }
+
     // Files stored whole, by the path the client gave (CWDs joined with the STOR name).
     const QHash<QByteArray, QByteArray> &files() const { return m_files; }
     // Every command line received, in order.
@@ -51,6 +55,8 @@ private:
     QByteArray m_user;
     QByteArray m_password;
     Fault m_fault = Fault::None;
+    bool m_keepFiles = true;
+    qint64 m_receivedBytes = 0;
     qint64 m_dropAfter = 0;
     QHash<QByteArray, QByteArray> m_files;
     QList<QByteArray> m_commands;
