@@ -2,10 +2,13 @@
 // the service decodes it, and the replies that mark sessions.
 
 #include "ExportFixture.h"
+#include "PythonCheck.h"
 
 #include "export/ActivityEntries.h"
 #include "export/ActivityUploader.h"
 #include "model/SessionDetails.h"
+#include "services/MakerWebSite.h"
+#include "services/Preferences.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/WaitUntil.h"
 
@@ -16,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
+#include <QUuid>
 
 namespace tessivar::test {
 namespace {
@@ -26,22 +30,13 @@ using namespace ActivityEntries;
 // parsed.
 QJsonObject decodedByService(const QByteArray &body)
 {
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import json,sys,urllib.parse\n"
-                                 "q = urllib.parse.parse_qs(sys.stdin.read(), strict_parsing=False)\n"
-                                 "print(json.dumps({'keys': sorted(q),\n"
-                                 "  'json': json.loads(q['json'][0]),\n"
-                                 "  'arten': json.loads(q['arten'][0]),\n"
-                                 "  'originator': q['originator'][0]}))\n")});
-    python.write(body);
-    python.closeWriteChannel();
-    if (!python.waitForFinished(30000) || python.exitCode() != 0) {
-        ADD_FAILURE() << python.readAllStandardError().toStdString();
-        return {};
-    }
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+    return pythonJson(QStringLiteral("import json,sys,urllib.parse\n"
+                                     "q = urllib.parse.parse_qs(sys.stdin.read())\n"
+                                     "print(json.dumps({'keys': sorted(q),\n"
+                                     "  'json': json.loads(q['json'][0]),\n"
+                                     "  'arten': json.loads(q['arten'][0]),\n"
+                                     "  'originator': q['originator'][0]}))\n"),
+                      {}, body);
 }
 
 TEST(ActivityEntriesTest, ActiveMinutesCountFromTheLastCountedRecording)
@@ -95,6 +90,37 @@ TEST(ActivityEntriesTest, SetupStepsFinishAtTheLastLocation)
     EXPECT_EQ(three.nextTitle(), QStringLiteral("Finish"));
     EXPECT_EQ(three.previous(), SetupSteps::Step::Moved);
     EXPECT_EQ(three.label(), QStringLiteral("2 / 3"));
+}
+
+TEST(ActivityEntriesTest, AddressesAccountAndIdentifierComeFromTheSettings)
+{
+    TempHome home;
+    auto settings = home.settings();
+    Preferences preferences(settings.get(), home.documentsFolder(), QLocale(QLocale::English));
+    const QUrl site = MakerWebSite::defaultAddress();
+    EXPECT_EQ(MakerWebSite::activityUploadAddress(preferences),
+              site.resolved(QUrl(QStringLiteral("/aktivitaet/upload.php"))));
+    MakerWebSite::CollectionAccount account = MakerWebSite::collectionAccount(preferences);
+    EXPECT_EQ(account.address.scheme(), QStringLiteral("ftp"));
+    EXPECT_EQ(account.address.host(), site.host());
+    EXPECT_FALSE(account.user.isEmpty());
+    EXPECT_FALSE(account.password.isEmpty());
+
+    preferences.setValue(MakerWebSite::activityServiceKey(),
+                         QStringLiteral("http://127.0.0.1:8123/other?x=1"));
+    preferences.setValue(MakerWebSite::collectionAddressKey(),
+                         QStringLiteral("ftp://someone:pw@127.0.0.1:2121/in/"));
+    preferences.setValue(MakerWebSite::collectionPasswordKey(), QStringLiteral("given"));
+    EXPECT_EQ(MakerWebSite::activityUploadAddress(preferences).toString(),
+              QStringLiteral("http://127.0.0.1:8123/aktivitaet/upload.php"));
+    account = MakerWebSite::collectionAccount(preferences);
+    // An account written into the address never travels in it.
+    EXPECT_EQ(account.address.toString(), QStringLiteral("ftp://127.0.0.1:2121/in/"));
+    EXPECT_EQ(account.password, QStringLiteral("given"));
+
+    const QString id = installationIdentifier(preferences);
+    EXPECT_FALSE(QUuid::fromString(id).isNull());
+    EXPECT_EQ(installationIdentifier(preferences), id);
 }
 
 class ActivityUploadTest : public ExportFixture {

@@ -1,6 +1,7 @@
 // The collection upload: sender note, private folder and archive as an outside reader sees
 // them, and the FTP transfer against stand-in servers on loopback.
 
+#include "PythonCheck.h"
 #include "export/CollectionUpload.h"
 #include "export/CollectionUploadRun.h"
 #include "support/LoopbackFtpServer.h"
@@ -50,20 +51,12 @@ void writeFile(const QString &path, const QByteArray &bytes)
 // name -> bytes of every entry, as Python's zipfile reads the archive.
 QJsonObject zipEntries(const QString &zip)
 {
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import json,sys,zipfile,base64\n"
-                                 "z = zipfile.ZipFile(sys.argv[1])\n"
-                                 "assert z.testzip() is None\n"
-                                 "print(json.dumps({i.filename: base64.b64encode(z.read(i))"
-                                 ".decode() for i in z.infolist()}))\n"),
-                  zip});
-    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
-        ADD_FAILURE() << python.readAllStandardError().toStdString();
-        return {};
-    }
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+    return pythonJson(QStringLiteral("import json,sys,zipfile,base64\n"
+                                     "z = zipfile.ZipFile(sys.argv[1])\n"
+                                     "assert z.testzip() is None\n"
+                                     "print(json.dumps({i.filename: base64.b64encode(z.read(i))"
+                                     ".decode() for i in z.infolist()}))\n"),
+                      {zip});
 }
 
 QByteArray entry(const QJsonObject &entries, const QString &name)
@@ -148,6 +141,8 @@ TEST_F(CollectionUploadFixture, TheArchiveHoldsTheRecordingsAndTheNoteBelowItsTo
     EXPECT_EQ(QFileInfo(made.zipPath).fileName(),
               QStringLiteral("RecCollection-Ana_s_M_ller-1700000000.500000.zip"));
     EXPECT_EQ(made.size, quint64(QFileInfo(made.zipPath).size()));
+    // Unlike a session's compression, the upload's writer leaves its folder in place.
+    EXPECT_TRUE(QFileInfo(QDir(made.privateFolder).filePath(TopFolderName)).isDir());
 
     const QJsonObject entries = zipEntries(made.zipPath);
     QStringList names = entries.keys();
@@ -218,22 +213,28 @@ protected:
 
 TEST_F(FtpUploadTest, TheArchiveArrivesWholeUnderItsName)
 {
-    LoopbackFtpServer server("collector", Password.toUtf8());
     const Prepared made = prepared();
-    MessageLog log("tessivar.app");
-    QList<int> percents;
-    const Status status = sendTo(server.url(), made.zipPath, Password, &percents);
-    ASSERT_TRUE(status.ok()) << qPrintable(status.errorMessage());
-    const QByteArray path = "/incoming/" + QFileInfo(made.zipPath).fileName().toUtf8();
-    ASSERT_TRUE(server.files().contains(path)) << server.files().keys().join(' ').constData();
-    EXPECT_EQ(server.files().value(path), readAll(made.zipPath));
-    ASSERT_FALSE(percents.isEmpty());
-    EXPECT_EQ(percents.last(), 100);
-    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
-    // The password travels in PASS alone: never in a path the server sees.
-    for (const QByteArray &command : server.commands())
-        if (!command.startsWith("PASS"))
-            EXPECT_FALSE(command.contains(Password.toUtf8())) << command.constData();
+    // Extended passive mode, and plain passive mode when the server refuses the former.
+    for (const bool refuseEpsv : {false, true}) {
+        LoopbackFtpServer server("collector", Password.toUtf8());
+        server.setRefusesEpsv(refuseEpsv);
+        MessageLog log("tessivar.app");
+        QList<int> percents;
+        const Status status = sendTo(server.url(), made.zipPath, Password, &percents);
+        ASSERT_TRUE(status.ok()) << qPrintable(status.errorMessage());
+        const QByteArray path = "/incoming/" + QFileInfo(made.zipPath).fileName().toUtf8();
+        ASSERT_TRUE(server.files().contains(path)) << server.files().keys().join(' ').constData();
+        EXPECT_EQ(server.files().value(path), readAll(made.zipPath));
+        EXPECT_EQ(server.commands().contains("PASV"), refuseEpsv);
+        ASSERT_FALSE(percents.isEmpty());
+        EXPECT_EQ(percents.last(), 100);
+        EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+        // The password travels in PASS alone: never in a path the server sees.
+        for (const QByteArray &command : server.commands())
+            if (!command.startsWith("PASS"))
+                EXPECT_FALSE(command.contains(Password.toUtf8())) << command.constData();
+        EXPECT_FALSE(log.messages().join('\n').contains(Password));
+    }
     removePrivateFolder(made.privateFolder);
 }
 

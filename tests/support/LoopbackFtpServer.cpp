@@ -50,6 +50,8 @@ void LoopbackFtpServer::onCommand(QTcpSocket *control, const QByteArray &line)
         if (!m_cwd.endsWith('/'))
             m_cwd += '/';
         control->write("250 ok\r\n");
+    } else if (verb == "EPSV" && m_refuseEpsv) {
+        control->write("500 EPSV not understood\r\n");
     } else if (verb == "EPSV" || verb == "PASV") {
         openPassive(control, verb == "EPSV");
     } else if (verb == "TYPE") {

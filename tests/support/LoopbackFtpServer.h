@@ -36,6 +36,8 @@ public:
         m_dropAfter = dropAfterBytes;
     }
 
+    // On: EPSV is refused, so the client falls back to PASV.
+    void setRefusesEpsv(bool refuse) { m_refuseEpsv = refuse; }
     // Off: received bytes are counted, not kept (for measuring the sender alone).
     void setKeepsFiles(bool keep) { m_keepFiles = keep; }
     qint64 receivedBytes() const { return m_receivedBytes; }
@@ -56,6 +58,7 @@ private:
     QByteArray m_password;
     Fault m_fault = Fault::None;
     bool m_keepFiles = true;
+    bool m_refuseEpsv = false;
     qint64 m_receivedBytes = 0;
     qint64 m_dropAfter = 0;
     QHash<QByteArray, QByteArray> m_files;

@@ -6,6 +6,7 @@
 #include "export/ui/EVActivityDBWindowController.h"
 #include "export/ui/EVUploadController.h"
 #include "mainwindow/DocumentSelection.h"
+#include "platform/FileManager.h"
 #include "services/Preferences.h"
 #include "services/ScriptedUserInterface.h"
 #include "support/LoopbackFtpServer.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -140,6 +142,73 @@ TEST_F(UploadWindowsTest, CollectionUploadRefusesShortNamesAndSends)
     // Nothing of the upload stays in the temporary directory.
     EXPECT_TRUE(QDir(temporary).isEmpty());
     delete sheet;
+}
+
+struct FakeFileManager : FileManager {
+    QStringList shown;
+    bool showFolders(const QStringList &folders) override
+    {
+        shown << folders;
+        return true;
+    }
+    bool showItems(const QStringList &paths) override
+    {
+        shown << paths;
+        return true;
+    }
+};
+
+TEST_F(UploadWindowsTest, ALargeArchiveIsKeptOnlyWhenTheUserLooksAtIt)
+{
+    // Noise of 20,000,100 bytes: stored as it is, the archive passes 20,000,000 bytes.
+    const QString folder = m_home.file(QStringLiteral("large"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        QFile file(QDir(folder).filePath(m_recordings[0]->filename()));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QByteArray bytes(20'000'100, Qt::Uninitialized);
+        QRandomGenerator(5).fillRange(reinterpret_cast<quint32 *>(bytes.data()),
+                                      bytes.size() / 4);
+        file.write(bytes);
+    }
+    ASSERT_TRUE(m_session->setFilelocation(folder).ok());
+    m_document->selection()->setSelectedRecordings({m_recordings[0]->objectId()});
+    const QString temporary = m_home.file(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temporary));
+    LoopbackFtpServer server("collector", "pw");
+
+    // "Show in File Manager" (2) keeps the archive and sends nothing; "Cancel" (1) removes it.
+    for (const int answer : {2, 1}) {
+        ScriptedUserInterface ui;
+        ui.queueAlertAnswer(answer);
+        FakeFileManager files;
+        EVUploadController::Services services;
+        services.ui = &ui;
+        services.files = &files;
+        services.account = [&server] {
+            return CollectionUpload::Account{server.url(), QStringLiteral("collector"),
+                                             QStringLiteral("pw")};
+        };
+        services.temporaryDirectory = [temporary] { return temporary; };
+        QPointer<EVUploadController> sheet = new EVUploadController(m_document.get(), services);
+        sheet->show();
+        sheet->uploaderName()->setText(QStringLiteral("Robin"));
+        sheet->startUploadButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return !sheet || !sheet->isVisible(); }, 60000));
+        ASSERT_EQ(ui.alertTitles(), QStringList{QStringLiteral("Upload may take some time")});
+        EXPECT_TRUE(ui.alerts()[0].text.contains(QStringLiteral("approx. 19 MB")))
+            << qPrintable(ui.alerts()[0].text);
+        delete sheet;
+        const QStringList kept = QDir(temporary).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        ASSERT_EQ(kept.size(), 1);  // the first run's folder, in both rounds
+        if (answer == 2) {
+            ASSERT_EQ(files.shown.size(), 1);
+            EXPECT_TRUE(QFileInfo::exists(files.shown[0]));
+        } else {
+            EXPECT_TRUE(files.shown.isEmpty());
+        }
+    }
+    EXPECT_TRUE(server.files().isEmpty());
 }
 
 } // namespace
