@@ -36,7 +36,26 @@ void keep(QWidget *widget, const QString &name)
         EXPECT_TRUE(widget->grab().save(QDir(out).filePath(name)));
 }
 
-class UploadWindowsTest : public ExportFixture {};
+class UploadWindowsTest : public ExportFixture {
+protected:
+    // A sheet over the fixture document that sends to `server` as "collector" / "pw" and
+    // works in `temporary`.
+    EVUploadController *uploadSheet(UserInterfaceService &ui, LoopbackFtpServer &server,
+                                    const QString &temporary, FileManager *files = nullptr)
+    {
+        EVUploadController::Services services;
+        services.ui = &ui;
+        services.files = files;
+        services.account = [&server] {
+            return CollectionUpload::Account{server.url(), QStringLiteral("collector"),
+                                             QStringLiteral("pw")};
+        };
+        services.temporaryDirectory = [temporary] { return temporary; };
+        auto *sheet = new EVUploadController(m_document.get(), services);
+        sheet->show();
+        return sheet;
+    }
+};
 
 TEST_F(UploadWindowsTest, ActivityUploadSetsUpLocationsListsAndMarks)
 {
@@ -114,16 +133,8 @@ TEST_F(UploadWindowsTest, CollectionUploadRefusesShortNamesAndSends)
     ASSERT_TRUE(QDir().mkpath(temporary));
 
     ScriptedUserInterface ui;
-    LoopbackFtpServer server("collector", "pw-123");
-    EVUploadController::Services services;
-    services.ui = &ui;
-    services.account = [&server] {
-        return CollectionUpload::Account{server.url(), QStringLiteral("collector"),
-                                         QStringLiteral("pw-123")};
-    };
-    services.temporaryDirectory = [temporary] { return temporary; };
-    QPointer<EVUploadController> sheet = new EVUploadController(m_document.get(), services);
-    sheet->show();
+    LoopbackFtpServer server("collector", "pw");
+    QPointer<EVUploadController> sheet = uploadSheet(ui, server, temporary);
     sheet->uploaderName()->setText(QStringLiteral("ab"));
     sheet->startUploadButton()->click();
     EXPECT_EQ(ui.alertTitles(), QStringList{QStringLiteral("No uploader name")});
@@ -182,16 +193,7 @@ TEST_F(UploadWindowsTest, ALargeArchiveIsKeptOnlyWhenTheUserLooksAtIt)
         ScriptedUserInterface ui;
         ui.queueAlertAnswer(answer);
         FakeFileManager files;
-        EVUploadController::Services services;
-        services.ui = &ui;
-        services.files = &files;
-        services.account = [&server] {
-            return CollectionUpload::Account{server.url(), QStringLiteral("collector"),
-                                             QStringLiteral("pw")};
-        };
-        services.temporaryDirectory = [temporary] { return temporary; };
-        QPointer<EVUploadController> sheet = new EVUploadController(m_document.get(), services);
-        sheet->show();
+        QPointer<EVUploadController> sheet = uploadSheet(ui, server, temporary, &files);
         sheet->uploaderName()->setText(QStringLiteral("Robin"));
         sheet->startUploadButton()->click();
         ASSERT_TRUE(waitUntil([&] { return !sheet || !sheet->isVisible(); }, 60000));
