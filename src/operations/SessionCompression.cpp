@@ -9,6 +9,9 @@
 #include <QUuid>
 
 #include <zip.h>
+#include <zlib.h>
+
+#include <algorithm>
 
 namespace tessivar::SessionCompression {
 
@@ -87,6 +90,24 @@ Status verify(const QString &zipPath, const QList<Entry> &entries)
     return status;
 }
 
+// Whether deflate would keep more than 90 % of the file's first 64 KiB.
+bool barelyShrinks(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray sample = file.read(64 * 1024);
+    if (sample.size() < 4096)
+        return false;
+    uLongf packed = compressBound(uLong(sample.size()));
+    QByteArray out(qsizetype(packed), Qt::Uninitialized);
+    if (compress2(reinterpret_cast<Bytef *>(out.data()), &packed,
+                  reinterpret_cast<const Bytef *>(sample.constData()), uLong(sample.size()), 1)
+        != Z_OK)
+        return false;
+    return double(packed) > 0.9 * double(sample.size());
+}
+
 } // namespace
 
 quint64 checkFolderSize(const QString &folder)
@@ -107,31 +128,29 @@ QString zipPathFor(const QString &folder)
     return QDir(info.path()).filePath(info.fileName() + QStringLiteral(".zip"));
 }
 
-Result<Archive> compressFolder(const QString &folder, const std::atomic_bool *cancel,
-                               const std::function<void(double)> &progress)
+Result<quint64> writeFolderZip(const QString &folder, const QString &zipPath, int level,
+                               const std::atomic_bool *cancel,
+                               const std::function<void(double)> &progress,
+                               bool storeIncompressible)
 {
     const QString clean = QDir::cleanPath(folder);
     if (!QFileInfo(clean).isDir())
-        return Error(tr("The session folder \"%1\" does not exist.").arg(clean),
-                     int(Failure::Failed));
-    Archive result;
-    result.zipPath = zipPathFor(clean);
-    if (QFileInfo::exists(result.zipPath) || QFileInfo(result.zipPath).isSymLink())
-        return Error(tr("\"%1\" already exists; the folder was left as it is.")
-                         .arg(result.zipPath),
+        return Error(tr("The folder \"%1\" does not exist.").arg(clean), int(Failure::Failed));
+    if (QFileInfo::exists(zipPath) || QFileInfo(zipPath).isSymLink())
+        return Error(tr("\"%1\" already exists; the folder was left as it is.").arg(zipPath),
                      int(Failure::ZipExists));
 
     const QList<Entry> entries = entriesOf(clean);
     // Written under a temporary name so that no half archive ever carries the real one.
-    const QString partial = result.zipPath + QStringLiteral(".partial-")
-                            + QUuid::createUuid().toString(QUuid::Id128);
+    const QString partial =
+        zipPath + QStringLiteral(".partial-") + QUuid::createUuid().toString(QUuid::Id128);
     int error = 0;
     zip_t *archive = zip_open(QFile::encodeName(partial).constData(), ZIP_CREATE | ZIP_EXCL,
                               &error);
     if (!archive)
-        return Error(tr("The archive \"%1\" could not be created.").arg(result.zipPath),
+        return Error(tr("The archive \"%1\" could not be created.").arg(zipPath),
                      int(Failure::Failed));
-    auto fail = [&](const QString &message, Failure failure) -> Result<Archive> {
+    auto fail = [&](const QString &message, Failure failure) -> Result<quint64> {
         zip_discard(archive);
         QFile::remove(partial);
         return Error(message, int(failure));
@@ -154,9 +173,11 @@ Result<Archive> compressFolder(const QString &folder, const std::atomic_bool *ca
             zip_source_free(source);
             return fail(zipError(archive), Failure::Failed);
         }
-        // Level 6, the usual balance of deflate: the highest level costs far more time for
-        // little gain on sound files.
-        zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 6);
+        if (storeIncompressible && barelyShrinks(entry.path))
+            zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0);
+        else
+            zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE,
+                                     zip_uint32_t(std::clamp(level, 1, 9)));
     }
     CallbackState state{cancel, progress ? &progress : nullptr};
     zip_register_progress_callback_with_state(
@@ -179,7 +200,7 @@ Result<Archive> compressFolder(const QString &folder, const std::atomic_bool *ca
         const QString message = cancelled
                                     ? tr("The archive of \"%1\" was cancelled.").arg(clean)
                                     : tr("The archive \"%1\" could not be written: %2")
-                                          .arg(result.zipPath, zipError(archive));
+                                          .arg(zipPath, zipError(archive));
         return fail(message, cancelled ? Failure::Cancelled : Failure::Failed);
     }
     if (const Status read = verify(partial, entries); !read) {
@@ -187,14 +208,33 @@ Result<Archive> compressFolder(const QString &folder, const std::atomic_bool *ca
         return Error(read.errorMessage(), int(Failure::Failed));
     }
     // rename() does not replace: a zip that appeared meanwhile is kept.
-    if (!QFile::rename(partial, result.zipPath)) {
+    if (!QFile::rename(partial, zipPath)) {
         QFile::remove(partial);
         return Error(tr("\"%1\" could not be named; the folder was left as it is.")
-                         .arg(result.zipPath),
+                         .arg(zipPath),
                      int(Failure::ZipExists));
     }
+    quint64 bytes = 0;
     for (const Entry &entry : entries)
-        result.folderBytes += entry.size;
+        bytes += entry.size;
+    return bytes;
+}
+
+Result<Archive> compressFolder(const QString &folder, const std::atomic_bool *cancel,
+                               const std::function<void(double)> &progress)
+{
+    const QString clean = QDir::cleanPath(folder);
+    if (!QFileInfo(clean).isDir())
+        return Error(tr("The session folder \"%1\" does not exist.").arg(clean),
+                     int(Failure::Failed));
+    Archive result;
+    result.zipPath = zipPathFor(clean);
+    // Level 6, the usual balance of deflate: the highest level costs far more time for
+    // little gain on sound files.
+    const Result<quint64> written = writeFolderZip(clean, result.zipPath, 6, cancel, progress);
+    if (!written)
+        return written.error();
+    result.folderBytes = *written;
     result.zipBytes = quint64(QFileInfo(result.zipPath).size());
     if (!QDir(clean).removeRecursively())
         result.removalError = tr("The folder \"%1\" could not be removed completely.").arg(clean);

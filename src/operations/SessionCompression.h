@@ -36,6 +36,18 @@ enum class Failure { Failed = 1, ZipExists, Cancelled };
 Result<Archive> compressFolder(const QString &folder, const std::atomic_bool *cancel = nullptr,
                                const std::function<void(double)> &progress = {});
 
+// The zip writer behind compressFolder, for any folder and target: `zipPath` gets
+// `folder` as its top entry, written under a temporary name and read back before it takes
+// its name (an existing file there is never replaced: Failure::ZipExists). The folder is
+// left as it is. `level` is deflate's 1 (fast) to 9; with `storeIncompressible` a file
+// whose first 64 KiB barely shrink (noise, as most sound is) is stored instead, which costs
+// little more than a copy. On any failure or a cancel nothing of the new archive remains.
+// Answers the summed size of the folder's files.
+Result<quint64> writeFolderZip(const QString &folder, const QString &zipPath, int level,
+                               const std::atomic_bool *cancel = nullptr,
+                               const std::function<void(double)> &progress = {},
+                               bool storeIncompressible = false);
+
 // What one run over the selected sessions gave.
 struct Totals {
     quint64 before = 0;

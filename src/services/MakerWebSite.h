@@ -22,5 +22,23 @@ QUrl firmwareDateAddress(const Preferences &preferences);
 // Where users are told to write when the application cannot start.
 QString contactAddress();
 
+// The activity database: "ActivityServiceAddress" (not written at launch) when it is a
+// valid absolute URL, else the site; uploads go to "/aktivitaet/upload.php" on it.
+QString activityServiceKey();
+QUrl activityUploadAddress(const Preferences &preferences);
+
+// The collection service's FTP account: "CollectionUploadAddress" (default FTP on the
+// site's host), "CollectionUploadUser" and "CollectionUploadPassword", none written at
+// launch. The password is handed to the transfer on its own, never put into a URL.
+struct CollectionAccount {
+    QUrl address;
+    QString user;
+    QString password;
+};
+QString collectionAddressKey();
+QString collectionUserKey();
+QString collectionPasswordKey();
+CollectionAccount collectionAccount(const Preferences &preferences);
+
 } // namespace MakerWebSite
 } // namespace tessivar

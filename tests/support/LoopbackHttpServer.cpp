@@ -16,6 +16,14 @@ QUrl LoopbackHttpServer::url() const
     return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_server.serverPort()));
 }
 
+QByteArray LoopbackHttpServer::Request::header(const QByteArray &name) const
+{
+    for (const auto &[key, value] : headers)
+        if (key == name.toLower())
+            return value;
+    return {};
+}
+
 QUrl LoopbackHttpServer::unusedUrl()
 {
     QTcpServer probe;
@@ -33,14 +41,40 @@ void LoopbackHttpServer::onNewConnection()
             const QByteArray request =
                 socket->property("request").toByteArray() + socket->readAll();
             socket->setProperty("request", request);
-            if (!request.contains("\r\n\r\n") || m_mode == Mode::Silent)
+            const qsizetype headEnd = request.indexOf("\r\n\r\n");
+            if (headEnd < 0 || m_mode == Mode::Silent || socket->property("answered").toBool())
                 return;
+            Request received;
+            const QList<QByteArray> lines = request.left(headEnd).split('\n');
+            const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+            received.method = first.value(0);
+            received.path = first.value(1);
+            qsizetype length = 0;
+            for (qsizetype i = 1; i < lines.size(); ++i) {
+                const qsizetype colon = lines[i].indexOf(':');
+                if (colon < 0)
+                    continue;
+                const QByteArray name = lines[i].left(colon).trimmed().toLower();
+                const QByteArray value = lines[i].mid(colon + 1).trimmed();
+                received.headers.append({name, value});
+                if (name == "content-length")
+                    length = value.toLongLong();
+            }
+            received.body = request.mid(headEnd + 4);
+            if (received.body.size() < length)
+                return;
+            socket->setProperty("answered", true);
             ++m_requests;
-            m_paths.append(request.left(request.indexOf("\r\n")).split(' ').value(1));
-            const QByteArray &body = m_body;
-            socket->write(m_statusLine + "\r\nContent-Type: text/html\r\nContent-Length: "
-                          + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n"
-                          + body);
+            m_paths.append(received.path);
+            m_received.append(received);
+            Answer answer{m_statusLine, m_body, false};
+            if (m_responder)
+                answer = m_responder(received);
+            if (answer.silent)
+                return;
+            socket->write(answer.statusLine + "\r\nContent-Type: text/html\r\nContent-Length: "
+                          + QByteArray::number(answer.body.size())
+                          + "\r\nConnection: close\r\n\r\n" + answer.body);
             socket->disconnectFromHost();
         });
     }

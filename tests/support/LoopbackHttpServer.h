@@ -5,6 +5,8 @@
 #include <QTcpServer>
 #include <QUrl>
 
+#include <functional>
+
 namespace tessivar::test {
 
 // A minimal HTTP server on 127.0.0.1 for probes: answers every request with a fixed
@@ -27,6 +29,27 @@ public:
     // An address on loopback where nothing listens.
     static QUrl unusedUrl();
 
+    // One request as received, its body complete (by Content-Length).
+    struct Request {
+        QByteArray method;
+        QByteArray path;
+        QList<QPair<QByteArray, QByteArray>> headers;  // names in lower case
+        QByteArray body;
+        QByteArray header(const QByteArray &name) const;
+    };
+    // The answer to one request; `silent` keeps the connection open without answering.
+    struct Answer {
+        QByteArray statusLine = "HTTP/1.0 200 OK";
+        QByteArray body;
+        bool silent = false;
+    };
+    // Answers each request by what `responder` makes of it (instead of the fixed answer).
+    void setResponder(std::function<Answer(const Request &)> responder)
+    {
+        m_responder = std::move(responder);
+    }
+    const QList<Request> &requests() const { return m_received; }
+
 private:
     void onNewConnection();
 
@@ -36,6 +59,8 @@ private:
     int m_requests = 0;
     QByteArray m_body = "<html>ok</html>";
     QList<QByteArray> m_paths;
+    QList<Request> m_received;
+    std::function<Answer(const Request &)> m_responder;
 };
 
 } // namespace tessivar::test

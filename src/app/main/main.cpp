@@ -213,6 +213,7 @@ int main(int argc, char **argv)
     ExportHooks::Services exportServices;
     exportServices.ui = &ui;
     exportServices.preferences = &preferences;
+    exportServices.files = &fileManager;
     exportServices.options = [&delegate, &preferences] {
         ExportOptions options;
         options.columnSeparator = delegate.columnSeparator();

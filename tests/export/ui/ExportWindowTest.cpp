@@ -4,13 +4,16 @@
 #include "../../mainwindow/ui/MainWindowTestFixture.h"
 
 #include "export/ExportSelection.h"
+#include "export/ui/EVActivityDBWindowController.h"
 #include "export/ui/EVExportTabular.h"
+#include "export/ui/EVUploadController.h"
 #include "export/ui/ExportHooks.h"
 #include "export/ui/TokenField.h"
 #include "mainwindow/DocumentWindowSide.h"
 #include "services/Preferences.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QMenuBar>
 
 namespace tessivar::test {
@@ -55,6 +58,34 @@ TEST_F(ExportWindow, TheSheetIsKeptWithItsFieldsForTheDocumentsLife)
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->outputFields()->objects(), QVariantList{code});
     sheet->closeSheet();
+}
+
+TEST_F(ExportWindow, TheUploadsOpenFromTheDocumentWindow)
+{
+    const FixtureSession *session = m_contents.sessionWithFilecode(QStringLiteral("AUE-01"));
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(selectSessions({session->id}));
+    const QList<ObjectId> shown = m_document->windowSide()->shownRecordingIds();
+    ASSERT_FALSE(shown.isEmpty());
+    m_document->windowSide()->selectRecordings({shown[0]});
+    settle();
+    QAction *uploadRecordings = m_window->childWindowAction(QStringLiteral("uploadRecordings"));
+    ASSERT_TRUE(uploadRecordings);
+    EXPECT_TRUE(uploadRecordings->isEnabled());
+    auto *sheet = qobject_cast<EVUploadController *>(
+        m_window->showChildWindow(QStringLiteral("uploadRecordings")));
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    sheet->close();
+
+    // Opened, the activity upload checks the sessions' locations at once.
+    auto *upload = qobject_cast<EVActivityDBWindowController *>(
+        m_window->showChildWindow(QStringLiteral("activityUpload")));
+    ASSERT_TRUE(upload);
+    EXPECT_TRUE(upload->isVisible());
+    EXPECT_TRUE(upload->locationPanel()->isVisible() || !upload->entries().isEmpty());
+    upload->close();
 }
 
 TEST_F(ExportWindow, PrintCommandsAreEnabledAndTheExportFollowsTheLists)
