@@ -8,6 +8,7 @@
 #include "app/ui/FirstStartFlagsPanel.h"
 #include "base/Log.h"
 #include "export/ui/ExportHooks.h"
+#include "graphs/ui/GraphHooks.h"
 #include "import/EVSDCardHelper.h"
 #include "import/ui/CardCommands.h"
 #include "mainwindow/DocumentSettings.h"
@@ -239,6 +240,11 @@ int main(int argc, char **argv)
     taxaServices.ui = &ui;
     taxaServices.preferences = &preferences;
     TaxaHooks::install(neighbours, taxaServices);
+    // The season graphs.
+    GraphServices graphServices;
+    graphServices.ui = &ui;
+    graphServices.preferences = &preferences;
+    GraphHooks::install(neighbours, graphServices);
     QHash<EVDocument *, EVDocumentWindow *> documentWindows;
 
     // The preferences window, made on first use.
