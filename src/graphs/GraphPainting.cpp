@@ -164,12 +164,15 @@ void paintYearGraph(QPainter &painter, const QSizeF &size, const YearGraphPictur
     for (const YearGraphGeometry::MonthLine &m : months)
         if (m.x >= 0)
             painter.drawLine(QPointF(half(m.x), 0), QPointF(half(m.x), H));
-    painter.setPen(picture.sonagramLike ? Qt::white : Qt::black);
+    // The labels stay black: they stand outside the plot, on the view's white.
+    painter.setPen(Qt::black);
     for (const YearGraphGeometry::Label &line : g.hourLines()) {
         const double y = flip(line.y + 2, H);
         painter.drawText(QPointF(2, y), line.text);
         painter.drawText(QPointF(W - 32, y), line.text);
     }
+    // The month numbers stand inside the plot, over the dark image in the sonagram look.
+    painter.setPen(picture.sonagramLike ? Qt::white : Qt::black);
     for (const YearGraphGeometry::MonthLine &m : months)
         painter.drawText(QPointF(m.labelX, flip(2, H)), m.text);
 
