@@ -20,9 +20,12 @@ namespace GraphReading {
 
 namespace {
 
-// Keys per statement: keeps each statement short while a million recordings take a few
-// thousand statements.
-constexpr qsizetype KeysPerQuery = 500;
+// Keys are read as ranges of the table: a run of sorted keys whose gaps stay under
+// MaxGap is one range scan, merged with the wanted keys; at most KeysPerRange keys a
+// range, so that a cancel is noticed soon. Dense lists (the recordings of whole sessions)
+// thus cost one scan of their rows, sparse ones one short scan per key.
+constexpr qint64 MaxGap = 64;
+constexpr std::size_t KeysPerRange = 20000;
 
 } // namespace
 
@@ -49,39 +52,42 @@ Result<QList<RecordingTime>> recordingTimes(const Store &store, const QList<Obje
     auto connection = store.openConnection();
     if (!connection)
         return connection.error();
-    SqlDatabase &db = **connection;
-    std::vector<RecordingTime> times;
-    times.reserve(keys.size());
-    QString list;
-    for (std::size_t start = 0; start < keys.size(); start += std::size_t(KeysPerQuery)) {
+    auto statement = (*connection)->prepare(
+        QStringLiteral("SELECT \"Z_PK\", \"recordingTime\" FROM \"Recording\" WHERE \"Z_PK\" "
+                       "BETWEEN ?1 AND ?2 AND \"recordingTime\" IS NOT NULL"));
+    if (!statement)
+        return statement.error();
+    QList<RecordingTime> times;
+    times.reserve(qsizetype(keys.size()));
+    for (std::size_t start = 0; start < keys.size();) {
         if (token.isCancelled())
             return QList<RecordingTime>();
-        const std::size_t end = std::min(keys.size(), start + std::size_t(KeysPerQuery));
-        list.clear();
-        for (std::size_t i = start; i < end; ++i) {
-            if (i > start)
-                list += QLatin1Char(',');
-            list += QString::number(keys[i]);
-        }
-        auto statement = db.prepare(
-            QStringLiteral("SELECT \"Z_PK\", \"recordingTime\" FROM \"Recording\" WHERE "
-                           "\"Z_PK\" IN (%1) AND \"recordingTime\" IS NOT NULL")
-                .arg(list));
-        if (!statement)
-            return statement.error();
+        std::size_t end = start + 1;
+        while (end < keys.size() && end - start < KeysPerRange
+               && keys[end] - keys[end - 1] <= MaxGap)
+            ++end;
+        statement->reset();
+        statement->bind(1, keys[start]);
+        statement->bind(2, keys[end - 1]);
+        std::size_t wanted = start;
         Status status;
-        while (statement->step(&status))
-            times.push_back({statement->columnInt(0),
-                             qint64(std::llround(statement->columnDouble(1) * 1000.0))});
+        while (statement->step(&status)) {
+            const qint64 key = statement->columnInt(0);
+            while (wanted < end && keys[wanted] < key)
+                ++wanted;
+            if (wanted < end && keys[wanted] == key)
+                times.append({key, qint64(std::llround(statement->columnDouble(1) * 1000.0))});
+        }
         if (!status)
             return status.error();
+        start = end;
         if (progress)
             progress(double(end) / double(keys.size()));
     }
     std::sort(times.begin(), times.end(), [](const RecordingTime &a, const RecordingTime &b) {
         return a.utcMs != b.utcMs ? a.utcMs < b.utcMs : a.id < b.id;
     });
-    return QList<RecordingTime>(times.begin(), times.end());
+    return times;
 }
 
 QList<YearSession> yearSessions(ObjectContext &context, const QList<ObjectId> &ids,

@@ -298,23 +298,28 @@ QImage ROZYearlyGraph::colourMapImage() const
     return QImage(QString::fromLatin1(names[std::clamp(m_colourMap, 0, 2)]));
 }
 
+QImage ROZYearlyGraph::filtered(const QImage &source, const Look &look, const QImage &gradient)
+{
+    if (source.isNull())
+        return {};
+    QImage image = look.invert ? ImageFilters::invert(source) : source;
+    image = ImageFilters::colourControls(image, look.controls);
+    if (!look.invert && !look.bars)
+        image = ImageFilters::colourMap(image, gradient);
+    return look.sonagramLike ? ImageBlur::gaussian(image, look.blurRadius) : image;
+}
+
 QImage ROZYearlyGraph::filteredImage() const
 {
-    if (m_image.isNull())
-        return {};
-    // The inverted look and the bars keep their own colours; the others are mapped.
-    QImage image = m_invert ? ImageFilters::invert(m_image) : m_image;
-    image = ImageFilters::colourControls(image, m_controls);
-    if (!m_invert && !m_barGraph)
-        image = ImageFilters::colourMap(image, colourMapImage());
-    if (m_sonagramLike) {
-        const QString key = QStringLiteral("blurRadius");
-        double radius = 1.0;
-        if (m_services.preferences && m_services.preferences->contains(key))
-            radius = m_services.preferences->value(key).toDouble();
-        image = ImageBlur::gaussian(image, radius);
-    }
-    return image;
+    Look look;
+    look.invert = m_invert;
+    look.bars = m_barGraph;
+    look.sonagramLike = m_sonagramLike;
+    look.controls = m_controls;
+    const QString key = QStringLiteral("blurRadius");
+    if (m_services.preferences && m_services.preferences->contains(key))
+        look.blurRadius = m_services.preferences->value(key).toDouble();
+    return filtered(m_image, look, colourMapImage());
 }
 
 QImage ROZYearlyGraph::filteredLegend() const

@@ -66,6 +66,17 @@ public:
     // The time-bin or bar image before the filters, and after them.
     const QImage &graphImage() const { return m_image; }
     QImage filteredImage() const;
+
+    // How the image is filtered: the inverted look and the bars keep their own colours, the
+    // others are mapped through the gradient; the sonagram look is blurred by `blurRadius`.
+    struct Look {
+        bool invert = false;
+        bool bars = false;
+        bool sonagramLike = false;
+        double blurRadius = 1.0;
+        ColourControls controls;
+    };
+    static QImage filtered(const QImage &image, const Look &look, const QImage &gradient);
     YearGraphView *yearView() const { return m_view; }
     bool isReading() const { return m_readingGeneration != 0; }
     RecordingTimesReader *reader() const { return m_reader; }
