@@ -2,6 +2,7 @@
 
 #include "base/CancellationToken.h"
 #include "base/Result.h"
+#include "graphs/NightlyActivityData.h"
 #include "graphs/YearGraphGeometry.h"
 #include "graphs/YearlyActivityImage.h"
 #include "store/ObjectId.h"
@@ -34,6 +35,12 @@ QList<ObjectId> recordingsToDraw(const DocumentSelection &selection);
 Result<QList<RecordingTime>> recordingTimes(const Store &store, const QList<ObjectId> &ids,
                                             const CancellationToken &token = {},
                                             const std::function<void(double)> &progress = {});
+
+// What the nightly chart counts of the recordings of `ids`: the recordings with a time and
+// a session, their species assignments with a taxon, their sessions with sun times, and
+// every taxon (by abbreviation). An empty input when cancelled.
+Result<NightlyInput> nightlyInput(const Store &store, const QList<ObjectId> &ids,
+                                  const CancellationToken &token = {});
 
 // The sessions of `ids` in that order, as the yearly graph sees them; missing ones are
 // left out. Sample dates are taken as local days in `zone`.
