@@ -216,27 +216,27 @@ QList<YearSession> yearSessions(ObjectContext &context, const QList<ObjectId> &i
 
 } // namespace GraphReading
 
-RecordingTimesReader::RecordingTimesReader(std::shared_ptr<Store> store, QObject *parent)
+GraphReader::GraphReader(std::shared_ptr<Store> store, QObject *parent)
     : QObject(parent), m_store(std::move(store))
 {
     // A cancelled read may still be finishing its statement when the next one starts.
     m_pool.setMaxThreadCount(2);
 }
 
-RecordingTimesReader::~RecordingTimesReader()
+GraphReader::~GraphReader()
 {
     cancel();
     m_pool.waitForDone();
 }
 
-quint64 RecordingTimesReader::start(const QList<ObjectId> &recordings)
+quint64 GraphReader::start(Job job)
 {
     cancel();
     m_source.emplace();
     const quint64 generation = ++m_generation;
     const CancellationToken token = m_source->token();
     ++m_running;
-    m_pool.start([this, store = m_store, recordings, token, generation] {
+    m_pool.start([this, store = m_store, job = std::move(job), token, generation] {
         const auto progress = [this, generation](double share) {
             QMetaObject::invokeMethod(
                 this,
@@ -246,8 +246,7 @@ quint64 RecordingTimesReader::start(const QList<ObjectId> &recordings)
                 },
                 Qt::QueuedConnection);
         };
-        Result<QList<RecordingTime>> result =
-            GraphReading::recordingTimes(*store, recordings, token, progress);
+        Result<QVariant> result = job(*store, token, progress);
         const bool cancelled = token.isCancelled();
         QMetaObject::invokeMethod(
             this,
@@ -265,13 +264,13 @@ quint64 RecordingTimesReader::start(const QList<ObjectId> &recordings)
     return generation;
 }
 
-void RecordingTimesReader::cancel()
+void GraphReader::cancel()
 {
     if (m_source)
         m_source->cancel();
 }
 
-bool RecordingTimesReader::waitForDone(int msecs)
+bool GraphReader::waitForDone(int msecs)
 {
     if (!m_pool.waitForDone(msecs))
         return false;

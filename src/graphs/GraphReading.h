@@ -49,17 +49,23 @@ QList<YearSession> yearSessions(ObjectContext &context, const QList<ObjectId> &i
 
 } // namespace GraphReading
 
-// Reads recording times on a worker thread for a graph window: each start cancels the run
-// before, and only the latest run's answers are signalled. Owned by its window; start,
-// cancel and the signals belong to the GUI thread.
-class RecordingTimesReader : public QObject {
+// Runs the reads of a graph window on a worker thread: each start cancels the run
+// before, and only the latest run's answers are signalled. A job reads the store through
+// its own connection and answers a value (a QVariant of the window's type). Owned by its
+// window; start, cancel and the signals belong to the GUI thread.
+class GraphReader : public QObject {
     Q_OBJECT
 public:
-    explicit RecordingTimesReader(std::shared_ptr<Store> store, QObject *parent = nullptr);
-    // Cancels a running read and waits for it.
-    ~RecordingTimesReader() override;
+    using Progress = std::function<void(double share)>;
+    using Job = std::function<Result<QVariant>(const Store &store,
+                                               const CancellationToken &token,
+                                               const Progress &progress)>;
 
-    quint64 start(const QList<ObjectId> &recordings);
+    explicit GraphReader(std::shared_ptr<Store> store, QObject *parent = nullptr);
+    // Cancels a running read and waits for it.
+    ~GraphReader() override;
+
+    quint64 start(Job job);
     void cancel();
     bool isRunning() const { return m_running > 0; }
     // Blocks until no read is left; false when `msecs` passed first.
@@ -67,7 +73,7 @@ public:
 
 Q_SIGNALS:
     void progressChanged(quint64 generation, double share);
-    void finished(quint64 generation, const QList<tessivar::RecordingTime> &times);
+    void finished(quint64 generation, const QVariant &value);
     void failed(quint64 generation, const QString &message);
 
 private:

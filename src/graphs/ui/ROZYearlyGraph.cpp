@@ -57,10 +57,10 @@ ROZYearlyGraph::ROZYearlyGraph(EVDocument *document, GraphServices services, QWi
     setWindowTitle(windowTitleForDocumentDisplayName(document ? document->displayName()
                                                               : QString()));
     if (document) {
-        m_reader = new RecordingTimesReader(document->store(), this);
-        connect(m_reader, &RecordingTimesReader::finished, this, &ROZYearlyGraph::readFinished);
-        connect(m_reader, &RecordingTimesReader::failed, this, &ROZYearlyGraph::readFailed);
-        connect(m_reader, &RecordingTimesReader::progressChanged, this,
+        m_reader = new GraphReader(document->store(), this);
+        connect(m_reader, &GraphReader::finished, this, &ROZYearlyGraph::readFinished);
+        connect(m_reader, &GraphReader::failed, this, &ROZYearlyGraph::readFailed);
+        connect(m_reader, &GraphReader::progressChanged, this,
                 [this](quint64 generation, double share) {
                     if (generation == m_readingGeneration && m_progress)
                         m_progress->setValue(int(share * 100));
@@ -225,7 +225,14 @@ void ROZYearlyGraph::updateGraph(QObject *)
         if (!saved)
             qCWarning(lcApp).noquote() << saved.errorMessage();
     }
-    m_readingGeneration = m_reader->start(recordings);
+    m_readingGeneration = m_reader->start(
+        [recordings](const Store &store, const CancellationToken &token,
+                     const GraphReader::Progress &progress) -> Result<QVariant> {
+            auto times = GraphReading::recordingTimes(store, recordings, token, progress);
+            if (!times)
+                return times.error();
+            return QVariant::fromValue(times.value());
+        });
     if (!m_progress) {
         m_progress = new QProgressDialog(tr("Reading the recordings…"), tr("Cancel"), 0, 100,
                                          this);
@@ -243,13 +250,13 @@ void ROZYearlyGraph::updateGraph(QObject *)
     m_progress->setValue(0);
 }
 
-void ROZYearlyGraph::readFinished(quint64 generation, const QList<RecordingTime> &times)
+void ROZYearlyGraph::readFinished(quint64 generation, const QVariant &times)
 {
     if (generation != m_readingGeneration)
         return;
     m_readingGeneration = 0;
     endProgress();
-    m_times = times;
+    m_times = times.value<QList<RecordingTime>>();
     regenerateImage();
 }
 

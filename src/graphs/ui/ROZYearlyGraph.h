@@ -79,7 +79,7 @@ public:
     static QImage filtered(const QImage &image, const Look &look, const QImage &gradient);
     YearGraphView *yearView() const { return m_view; }
     bool isReading() const { return m_readingGeneration != 0; }
-    RecordingTimesReader *reader() const { return m_reader; }
+    GraphReader *reader() const { return m_reader; }
     QProgressDialog *progressSheet() const { return m_progress; }
     // The picture as the export draws it at `size`: view contents plus the legend.
     YearGraphPicture exportPicture() const;
@@ -93,7 +93,7 @@ protected:
 
 private:
     void buildWindow();
-    void readFinished(quint64 generation, const QList<RecordingTime> &times);
+    void readFinished(quint64 generation, const QVariant &times);
     void readFailed(quint64 generation, const QString &message);
     void endProgress();
     void regenerateImage();
@@ -109,7 +109,7 @@ private:
     QCheckBox *m_sonagramBox = nullptr;
     QCheckBox *m_barBox = nullptr;
     QCheckBox *m_runsBox = nullptr;
-    RecordingTimesReader *m_reader = nullptr;
+    GraphReader *m_reader = nullptr;
     QPointer<QProgressDialog> m_progress;
     quint64 m_readingGeneration = 0;
     bool m_setUp = false;
