@@ -3,7 +3,9 @@
 #include "graphs/SunGraphGeometry.h"
 #include "graphs/YearGraphGeometry.h"
 
+#include <QCoreApplication>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -215,6 +217,116 @@ void paintYearGraph(QPainter &painter, const QSizeF &size, const YearGraphPictur
         painter.drawRect(r);
     }
     painter.restore();
+}
+
+double paintNocturnalChart(QPainter &painter, const QSizeF &size,
+                           const NocturnalChartPicture &picture)
+{
+    using G = NocturnalChartGeometry;
+    const NocturnalChartGeometry g(size, picture.settings, picture.series, picture.selected);
+    const double H = size.height();
+    const QSizeF plot = g.plotSize();
+    // The plot area's y-up frame to the painter's.
+    const auto toView = [&](const QRectF &r) {
+        return QRectF(G::Left + r.x(), H - G::Bottom - r.y() - r.height(), r.width(),
+                      r.height());
+    };
+    const QRectF plotRect = toView(QRectF(QPointF(0, 0), plot));
+    painter.save();
+    painter.fillRect(QRectF(QPointF(0, 0), size), Qt::white);
+
+    // Night and sample-time shadings: daylight grey, night white.
+    if (picture.showNight && !g.nightRect().isNull()) {
+        painter.fillRect(plotRect, QColor::fromRgbF(0.5f, 0.5f, 0.5f, 0.2f));
+        const QRectF night = toView(g.nightRect()).intersected(plotRect);
+        painter.fillRect(night, Qt::white);
+        painter.setPen(QPen(Qt::black, 1));
+        painter.drawRect(night);
+    }
+    if (picture.showSampleTime && !g.sampleRect().isNull()) {
+        const QRectF sample = toView(g.sampleRect()).intersected(plotRect);
+        painter.fillRect(sample, QColor::fromRgbF(0.522f, 0.659f, 0.157f, 0.1f));
+        painter.setPen(QPen(Qt::black, 1));
+        painter.drawRect(sample);
+    }
+
+    // Grid, labels and titles.
+    QFont font(QStringLiteral("Helvetica"));
+    font.setPixelSize(13);
+    painter.setFont(font);
+    QPainterPath grid;
+    for (double x : g.hourLines()) {
+        grid.moveTo(x, H - G::Bottom);
+        grid.lineTo(x, G::Top);
+    }
+    for (double y : g.valueLines()) {
+        grid.moveTo(G::Left, H - y);
+        grid.lineTo(size.width() - G::Right, H - y);
+    }
+    painter.strokePath(grid, QPen(QColor::fromRgbF(0.5f, 0.5f, 0.5f), 0.5));
+    painter.setPen(Qt::black);
+    for (const G::Label &label : g.hourLabels())
+        painter.drawText(QPointF(label.at.x(), H - label.at.y()), label.text);
+    for (const G::Label &label : g.valueLabels())
+        painter.drawText(QPointF(label.at.x(), H - label.at.y()), label.text);
+    const double titleWidth = painter.fontMetrics().horizontalAdvance(picture.chartLabel);
+    painter.drawText(QPointF(size.width() / 2 - titleWidth / 2, H - 4), picture.chartLabel);
+    painter.save();
+    // The baseline starts 95 points below the top and runs upward.
+    painter.translate(20, 95);
+    painter.rotate(-90);
+    painter.drawText(QPointF(0, 0), g.axisTitle());
+    painter.restore();
+
+    // The plot's frame and faint background.
+    painter.fillRect(plotRect, QColor::fromRgbF(0.8f, 0.8f, 0.8f, 0.05f));
+    painter.setPen(QPen(Qt::black, 1));
+    painter.drawRect(plotRect);
+
+    if (picture.series.isEmpty()) {
+        if (picture.sessionsSelected) {
+            const QRectF box(size.width() / 2 - 150, H / 2 - 75, 300, 150);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(Qt::black, 1));
+            painter.setBrush(QColor::fromRgbF(0.098f, 0.310f, 0.557f, 0.9f));
+            painter.drawRoundedRect(box, 5, 5);
+            QFont warning = font;
+            warning.setPixelSize(16);
+            painter.setFont(warning);
+            painter.setPen(Qt::white);
+            painter.drawText(box.adjusted(50, 40, -50, -40), Qt::AlignCenter | Qt::TextWordWrap,
+                             QCoreApplication::translate(
+                                 "NightlyActivity",
+                                 "No species information for the selected session."));
+        }
+        painter.restore();
+        return g.maxYValue();
+    }
+
+    painter.setClipRect(plotRect);
+    // "All": light grey bars over an offset translucent copy, their shadow (kept as plain
+    // shapes so that a PDF holds no raster image).
+    for (const G::Bar &bar : g.allBars())
+        painter.fillRect(toView(bar.rect).translated(2, 1), QColor(0, 0, 0, 60));
+    for (const G::Bar &bar : g.allBars()) {
+        const QRectF r = toView(bar.rect);
+        if (picture.settings.selectedValues == 0) {
+            painter.fillRect(r, QColor::fromRgbF(0.9f, 0.9f, 0.9f));
+        } else {
+            QLinearGradient shade(r.bottomLeft(), r.topRight());
+            shade.setColorAt(0, QColor::fromRgbF(0.825f, 0.825f, 0.825f));
+            shade.setColorAt(1, QColor::fromRgbF(0.9f, 0.9f, 0.9f));
+            painter.fillRect(r, shade);
+        }
+    }
+    for (const G::Bar &bar : g.seriesBars())
+        painter.fillRect(toView(bar.rect), bar.color);
+    QPainterPath outline;
+    for (const QRectF &r : g.outline())
+        outline.addRect(toView(r));
+    painter.strokePath(outline, QPen(QColor::fromRgbF(0.25f, 0.25f, 0.25f), 1));
+    painter.restore();
+    return g.maxYValue();
 }
 
 } // namespace tessivar::GraphPainting

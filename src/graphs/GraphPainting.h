@@ -1,5 +1,6 @@
 #pragma once
 
+#include "graphs/NocturnalChartGeometry.h"
 #include "graphs/SunYear.h"
 #include "graphs/YearlyActivityImage.h"
 
@@ -43,6 +44,18 @@ struct YearGraphPicture {
     QSizeF legendSize{256, 12};
 };
 
+// What the nightly chart shows: the window's settings, the series ("All" first, in the
+// table's order), the selected series, the title and the shadings' switches.
+struct NocturnalChartPicture {
+    NocturnalChartSettings settings;
+    QList<SpeciesElement> series;
+    QString selected;
+    QString chartLabel;
+    bool showNight = true;
+    bool showSampleTime = true;
+    bool sessionsSelected = false;  // without series: the warning box
+};
+
 // The one paint function of each season graph, for the widget, the image file and the PDF
 // alike; the drawing is scaled by the painter to any output size. Any thread with its own
 // painter.
@@ -50,6 +63,9 @@ namespace GraphPainting {
 
 void paintSunGraph(QPainter &painter, const QSizeF &size, const SunGraphPicture &picture);
 void paintYearGraph(QPainter &painter, const QSizeF &size, const YearGraphPicture &picture);
+// Answers the y maximum in use (the window's maximum panel starts from it).
+double paintNocturnalChart(QPainter &painter, const QSizeF &size,
+                           const NocturnalChartPicture &picture);
 
 } // namespace GraphPainting
 } // namespace tessivar
