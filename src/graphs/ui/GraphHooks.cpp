@@ -1,6 +1,7 @@
 #include "graphs/ui/GraphHooks.h"
 
 #include "graphs/SunYear.h"
+#include "graphs/ui/EVNocturnalActivityController.h"
 #include "graphs/ui/EVSunGraph.h"
 #include "graphs/ui/ROZYearlyGraph.h"
 #include "mainwindow/ChildWindowRegistry.h"
@@ -15,6 +16,10 @@ void GraphHooks::install(NeighbourServices &neighbours, const GraphServices &ser
                                       [services](EVDocument &document) -> QObject * {
                                           return new ROZYearlyGraph(&document, services);
                                       });
+    neighbours.windowFactories.insert(
+        NeighbourServices::NocturnalActivity, [services](EVDocument &document) -> QObject * {
+            return new EVNocturnalActivityController(&document, services);
+        });
 }
 
 EVSunGraph *showSunTimes(EVDocument &document, std::optional<double> latitude,

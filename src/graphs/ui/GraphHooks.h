@@ -22,8 +22,8 @@ struct GraphServices {
     Preferences *preferences = nullptr;
 };
 
-// Fills the neighbour services' window factory of the season graphs: the yearly activity
-// window ("EVYearlyGraph"). Called once by the program entry; the services must outlive
+// Fills the neighbour services' window factories of the season graphs: the yearly activity
+// window ("EVYearlyGraph") and the nightly activity window ("NocturnalActivity"). Called once by the program entry; the services must outlive
 // every document.
 namespace GraphHooks {
 

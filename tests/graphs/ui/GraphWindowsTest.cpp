@@ -3,7 +3,11 @@
 
 #include "export/EVImageSaveOptions.h"
 #include "export/ui/EVImageSaveOptionsView.h"
+#include "graphs/NightlySeriesModel.h"
+#include "graphs/NocturnalChartGeometry.h"
 #include "graphs/YearGraphGeometry.h"
+#include "graphs/ui/EVNocturnalActivityController.h"
+#include "graphs/ui/EVNocturnalGraph.h"
 #include "graphs/ui/EVSunGraph.h"
 #include "graphs/ui/EVSunTimesGraph.h"
 #include "graphs/ui/GraphHooks.h"
@@ -27,6 +31,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
@@ -313,6 +318,90 @@ TEST_F(GraphWindowsTest, ExportAtTwiceTheWidthAsPngTiffAndVectorPdf)
     yearly.saveImage();
     ASSERT_EQ(m_ui.alerts().size(), 1);
     EXPECT_TRUE(m_ui.alerts()[0].text.contains(missing));
+}
+
+TEST_F(GraphWindowsTest, NightlyActivityOfTheSelectedSessions)
+{
+    select({"KOT-01", "KOT-02", "AUE-01"});
+    NeighbourServices neighbours;
+    GraphHooks::install(neighbours, m_services);
+    std::unique_ptr<EVNocturnalActivityController> nightly(
+        qobject_cast<EVNocturnalActivityController *>(
+            neighbours.makeWindow(NeighbourServices::NocturnalActivity, *m_document)));
+    ASSERT_TRUE(nightly);
+    QSignalSpy shown(nightly.get(), &EVNocturnalActivityController::seriesShown);
+    nightly->resize(1200, 600);
+    nightly->show();
+    ASSERT_TRUE(waitUntil([&] { return !shown.isEmpty(); }));
+    NightlySeriesModel *model = nightly->seriesModel();
+    ASSERT_GT(model->rowCount(), 2);
+    EXPECT_EQ(model->table().series[0].name, QStringLiteral("All"));
+    // Several sessions from 20:30 to 06:00: the defaults bound the range from inside.
+    EXPECT_EQ(nightly->range().startHour(), 18);
+    EXPECT_EQ(nightly->range().numberOfHours(), 12);
+
+    // Two series shown side by side: each bar in its colour.
+    nightly->toggleVisibleStatus(1, NightlySeriesModel::VisibleColumn);
+    nightly->toggleVisibleStatus(2, NightlySeriesModel::VisibleColumn);
+    nightly->setSelectedValues(0);
+    EXPECT_EQ(model->visibleSpecies(), 2);
+    EVNocturnalGraph *graph = nightly->graph();
+    QApplication::processEvents();
+    const NocturnalChartPicture &picture = graph->picture();
+    const NocturnalChartGeometry g(graph->size(), picture.settings, picture.series,
+                                   picture.selected);
+    const QImage shot = graph->grab().toImage();
+    int probed = 0;
+    for (const NocturnalChartGeometry::Bar &bar : g.seriesBars()) {
+        if (bar.rect.height() < 6 || bar.rect.width() < 3)
+            continue;
+        const QPointF centre(NocturnalChartGeometry::Left + bar.rect.center().x(),
+                             graph->height() - NocturnalChartGeometry::Bottom
+                                 - bar.rect.center().y());
+        EXPECT_EQ(shot.pixelColor(centre.toPoint()), bar.color);
+        ++probed;
+    }
+    EXPECT_GT(probed, 0);
+    saveScreenshot(nightly.get(), QStringLiteral("nightly-side-by-side.png"));
+    nightly->setStapledBars(true);
+    saveScreenshot(nightly.get(), QStringLiteral("nightly-stacked.png"));
+
+    // Share of the night: a rebuild, twelve bars.
+    shown.clear();
+    nightly->setPercentageBased(true);
+    ASSERT_TRUE(waitUntil([&] { return !shown.isEmpty(); }));
+    EXPECT_EQ(NocturnalChartGeometry(graph->size(), graph->picture().settings, {}, {})
+                  .binCount(),
+              12);
+    saveScreenshot(nightly.get(), QStringLiteral("nightly-percentage.png"));
+    nightly->setPercentageBased(false);
+
+    // Cancel keeps the table; closing in the middle of a rebuild stops it.
+    const int rows = model->rowCount();
+    nightly->setSelectedData(1);
+    ASSERT_TRUE(nightly->isRebuilding());
+    nightly->progressSheet()->findChild<QPushButton *>()->click();
+    EXPECT_FALSE(nightly->isRebuilding());
+    nightly->reader()->waitForDone();
+    EXPECT_EQ(model->rowCount(), rows);
+    nightly->setSelectedData(2);
+    nightly->close();
+    EXPECT_FALSE(nightly->isRebuilding());
+    nightly->reader()->waitForDone();
+}
+
+TEST_F(GraphWindowsTest, NightlyWarningWithoutSpecies)
+{
+    select({"MUE-02"});
+    EVNocturnalActivityController nightly(m_document.get(), m_services);
+    nightly.resize(1000, 560);
+    nightly.show();
+    QApplication::processEvents();
+    nightly.reader()->waitForDone();
+    QApplication::processEvents();
+    EXPECT_EQ(nightly.seriesModel()->rowCount(), 0);
+    EXPECT_TRUE(nightly.graph()->picture().sessionsSelected);
+    saveScreenshot(&nightly, QStringLiteral("nightly-warning.png"));
 }
 
 TEST(ImageBlur, KeepsTheSumAndSpreadsAPoint)
