@@ -30,10 +30,7 @@
 namespace tessivar {
 namespace {
 
-struct Survey {
-    std::shared_ptr<Store> store;
-    QString path;
-};
+using Survey = BenchSurvey;
 
 // The frame's labels need the fonts of a GUI application (offscreen is enough); made before
 // any other application object.
@@ -49,19 +46,10 @@ void ensureGuiApplication()
     }
 }
 
-// The large survey when it has been built; never built here, as that takes minutes.
 Survey openSurvey(benchmark::State &state)
 {
     ensureGuiApplication();
-    const QString path = surveyStorePath(largeSurveySize);
-    if (!isCompleteBenchStore(path)) {
-        skipWithError(state, QStringLiteral("%1 is missing: run bench_model first").arg(path));
-        return {};
-    }
-    Survey survey{openExistingBenchStore(state, path), path};
-    if (survey.store)
-        state.SetLabel(QFileInfo(path).fileName().toStdString());
-    return survey;
+    return openLargeSurvey(state);
 }
 
 // Every recording of the survey, as the listed recordings of all sessions hand them over.

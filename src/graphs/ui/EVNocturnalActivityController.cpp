@@ -32,8 +32,6 @@ const QString BinWidthKey = QStringLiteral("NocturnalBinWidth");
 const QString ValueTypeKey = QStringLiteral("SelectedValueType");
 const QString SuppressFixKey = QStringLiteral("NightGraphSupressFix");
 const QString FixRangeKey = QStringLiteral("FixTimeRange");
-// A rebuild of a few sessions needs no sheet.
-constexpr int ProgressDelayMs = 400;
 
 double decimalHours(const QDateTime &t)
 {
@@ -62,12 +60,11 @@ EVNocturnalActivityController::EVNocturnalActivityController(EVDocument *documen
         m_selectedValues = std::clamp(p->value(ValueTypeKey).toInt(), 0, 2);
     }
     m_model = new NightlySeriesModel(this);
+    m_read = new GraphReadRun(document, m_services.ui, this, tr("Calculating graph"),
+                              tr("The graph could not be calculated"));
+    connect(m_read, &GraphReadRun::finished, this,
+            &EVNocturnalActivityController::rebuildFinished);
     if (document) {
-        m_reader = new GraphReader(document->store(), this);
-        connect(m_reader, &GraphReader::finished, this,
-                &EVNocturnalActivityController::rebuildFinished);
-        connect(m_reader, &GraphReader::failed, this,
-                &EVNocturnalActivityController::rebuildFailed);
         connect(document->selection(), &DocumentSelection::selectedSessionsChanged, this,
                 [this] {
                     if (m_setUp && !controllerIsClosing())
@@ -76,12 +73,6 @@ EVNocturnalActivityController::EVNocturnalActivityController(EVDocument *documen
     }
     buildWindow();
     resize(1100, 600);
-}
-
-EVNocturnalActivityController::~EVNocturnalActivityController()
-{
-    if (m_reader)
-        m_reader->cancel();
 }
 
 QString EVNocturnalActivityController::windowTitleForDocumentDisplayName(const QString &name)
@@ -207,10 +198,7 @@ void EVNocturnalActivityController::showEvent(QShowEvent *event)
 void EVNocturnalActivityController::closeEvent(QCloseEvent *event)
 {
     // Closing cancels a rebuild under way.
-    if (m_reader)
-        m_reader->cancel();
-    m_generation = 0;
-    endProgress();
+    m_read->cancel();
     ChildWindowController::closeEvent(event);
 }
 
@@ -233,13 +221,11 @@ QString EVNocturnalActivityController::autoChartLabel() const
 void EVNocturnalActivityController::setupDataForDisplay()
 {
     EVDocument *doc = document();
-    if (!doc || !m_reader)
+    if (!doc)
         return;
     const QList<ObjectId> sessions = doc->selectedSessions();
     if (sessions.isEmpty()) {
-        m_reader->cancel();
-        m_generation = 0;
-        endProgress();
+        m_read->cancel();
         m_model->setTable({});
         redraw();
         return;
@@ -249,12 +235,6 @@ void EVNocturnalActivityController::setupDataForDisplay()
     const Result<int> moved = normaliseSampleDates(*context, sessions);
     if (!moved)
         qCWarning(lcApp).noquote() << moved.errorMessage();
-    // The worker reads what is saved.
-    if (context->hasChanges()) {
-        const Status saved = doc->save();
-        if (!saved)
-            qCWarning(lcApp).noquote() << saved.errorMessage();
-    }
     const QList<ObjectId> recordings = doc->selection()->recordingSet();
     const auto level = NightSeriesLevel(m_selectedData);
     const auto base = m_range.base() == NightlyRange::Base::Percentage ? NightTimeBase::Percentage
@@ -263,7 +243,7 @@ void EVNocturnalActivityController::setupDataForDisplay()
     const std::optional<QStringList> memory = m_memory;
     const QList<SpeciesElement> previous = m_model->table().series;
     const int visibleBefore = m_model->visibleSpecies();
-    m_generation = m_reader->start(
+    m_read->start(
         [=](const Store &store, const CancellationToken &token,
             const GraphReader::Progress &) -> Result<QVariant> {
             auto input = GraphReading::nightlyInput(store, recordings, token);
@@ -275,35 +255,10 @@ void EVNocturnalActivityController::setupDataForDisplay()
                 *input, level, base, QTimeZone::systemTimeZone(), memory, previous,
                 visibleBefore));
         });
-    if (!m_progress) {
-        m_progress = new QProgressDialog(tr("Calculating graph"), tr("Cancel"), 0, 0, this);
-        m_progress->setWindowModality(Qt::WindowModal);
-        m_progress->setAutoClose(false);
-        m_progress->setAutoReset(false);
-        m_progress->setMinimumDuration(ProgressDelayMs);
-        connect(m_progress, &QProgressDialog::canceled, this, [this] {
-            // The table shown before stays.
-            m_reader->cancel();
-            m_generation = 0;
-            endProgress();
-        });
-    }
-    m_progress->setRange(0, 0);
-    m_progress->setValue(0);
 }
 
-void EVNocturnalActivityController::endProgress()
+void EVNocturnalActivityController::rebuildFinished(const QVariant &value)
 {
-    if (m_progress)
-        m_progress->reset();
-}
-
-void EVNocturnalActivityController::rebuildFinished(quint64 generation, const QVariant &value)
-{
-    if (generation != m_generation)
-        return;
-    m_generation = 0;
-    endProgress();
     NightlySeries table = value.value<NightlySeries>();
     m_memory = table.memory;
     const int missing = table.missingGroups;
@@ -332,22 +287,6 @@ void EVNocturnalActivityController::rebuildFinished(quint64 generation, const QV
         alert.window = this;
         m_services.ui->alert(alert);
     }
-}
-
-void EVNocturnalActivityController::rebuildFailed(quint64 generation, const QString &message)
-{
-    if (generation != m_generation)
-        return;
-    m_generation = 0;
-    endProgress();
-    if (!m_services.ui)
-        return;
-    Alert alert;
-    alert.style = AlertStyle::Critical;
-    alert.title = tr("The graph could not be calculated");
-    alert.text = message;
-    alert.window = this;
-    m_services.ui->alert(alert);
 }
 
 void EVNocturnalActivityController::updateSessionDisplay()

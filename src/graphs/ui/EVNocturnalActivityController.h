@@ -4,10 +4,9 @@
 #include "graphs/NightlyRange.h"
 #include "graphs/NocturnalChartGeometry.h"
 #include "graphs/ui/GraphHooks.h"
+#include "graphs/ui/GraphReadRun.h"
 #include "mainwindow/ui/ChildWindowController.h"
 
-#include <QPointer>
-#include <QProgressDialog>
 
 class QCheckBox;
 class QComboBox;
@@ -30,7 +29,6 @@ class EVNocturnalActivityController : public ChildWindowController {
 public:
     EVNocturnalActivityController(EVDocument *document, GraphServices services,
                                   QWidget *parent = nullptr);
-    ~EVNocturnalActivityController() override;
 
     static QString windowTitleForDocumentDisplayName(const QString &displayName);
 
@@ -53,9 +51,9 @@ public:
     NightlySeriesModel *seriesModel() const { return m_model; }
     EVNocturnalGraph *graph() const { return m_graph; }
     QString chartLabel() const { return m_chartLabel; }
-    bool isRebuilding() const { return m_generation != 0; }
-    QProgressDialog *progressSheet() const { return m_progress; }
-    GraphReader *reader() const { return m_reader; }
+    bool isRebuilding() const { return m_read && m_read->isRunning(); }
+    QProgressDialog *progressSheet() const { return m_read ? m_read->progressSheet() : nullptr; }
+    GraphReader *reader() const { return m_read ? m_read->reader() : nullptr; }
 
 Q_SIGNALS:
     // A rebuilt series table is shown.
@@ -69,9 +67,7 @@ private:
     void buildWindow();
     void redraw();
     void syncRangeControls();
-    void rebuildFinished(quint64 generation, const QVariant &value);
-    void rebuildFailed(quint64 generation, const QString &message);
-    void endProgress();
+    void rebuildFinished(const QVariant &value);
     QString autoChartLabel() const;
 
     GraphServices m_services;
@@ -89,9 +85,7 @@ private:
     QCheckBox *m_stackedBox = nullptr;
     QCheckBox *m_nightBox = nullptr;
     QCheckBox *m_sampleBox = nullptr;
-    GraphReader *m_reader = nullptr;
-    QPointer<QProgressDialog> m_progress;
-    quint64 m_generation = 0;
+    GraphReadRun *m_read = nullptr;
     bool m_setUp = false;
     bool m_syncing = false;
 

@@ -1,6 +1,5 @@
 #include "graphs/ui/ROZYearlyGraph.h"
 
-#include "base/Log.h"
 #include "export/ui/ChartImageSave.h"
 #include "graphs/GraphPainting.h"
 #include "graphs/YearGraphGeometry.h"
@@ -25,7 +24,6 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -38,8 +36,6 @@ namespace {
 constexpr int SaturationTag = 1001;
 constexpr int BrightnessTag = 1002;
 constexpr int ContrastTag = 1003;
-// The read of a few thousand recordings needs no sheet.
-constexpr int ProgressDelayMs = 400;
 
 std::optional<double> coordinate(const QString &text)
 {
@@ -56,28 +52,16 @@ ROZYearlyGraph::ROZYearlyGraph(EVDocument *document, GraphServices services, QWi
     setObjectName(NeighbourServices::YearlyGraph);
     setWindowTitle(windowTitleForDocumentDisplayName(document ? document->displayName()
                                                               : QString()));
-    if (document) {
-        m_reader = new GraphReader(document->store(), this);
-        connect(m_reader, &GraphReader::finished, this, &ROZYearlyGraph::readFinished);
-        connect(m_reader, &GraphReader::failed, this, &ROZYearlyGraph::readFailed);
-        connect(m_reader, &GraphReader::progressChanged, this,
-                [this](quint64 generation, double share) {
-                    if (generation == m_readingGeneration && m_progress)
-                        m_progress->setValue(int(share * 100));
-                });
-    }
+    m_read = new GraphReadRun(document, m_services.ui, this, tr("Reading the recordings…"),
+                              tr("The recordings could not be read"));
+    connect(m_read, &GraphReadRun::finished, this, &ROZYearlyGraph::readFinished);
     buildWindow();
     m_year = QDate::currentDate().year();
     m_days = SunYear::daysInYear(m_year);
     resize(1100, 640);
 }
 
-ROZYearlyGraph::~ROZYearlyGraph()
-{
-    // The worker must not answer into a window that is going.
-    if (m_reader)
-        m_reader->cancel();
-}
+ROZYearlyGraph::~ROZYearlyGraph() = default;
 
 QString ROZYearlyGraph::windowTitleForDocumentDisplayName(const QString &displayName)
 {
@@ -202,9 +186,7 @@ void ROZYearlyGraph::updateGraph(QObject *)
 
     const QList<ObjectId> recordings = GraphReading::recordingsToDraw(*selection);
     if (recordings.isEmpty()) {
-        m_reader->cancel();
-        m_readingGeneration = 0;
-        endProgress();
+        m_read->cancel();
         m_times.clear();
         regenerateImage();
         if (m_services.ui) {
@@ -219,67 +201,19 @@ void ROZYearlyGraph::updateGraph(QObject *)
         }
         return;
     }
-    // The worker reads what is saved.
-    if (doc->managedObjectContext()->hasChanges()) {
-        const Status saved = doc->save();
-        if (!saved)
-            qCWarning(lcApp).noquote() << saved.errorMessage();
-    }
-    m_readingGeneration = m_reader->start(
-        [recordings](const Store &store, const CancellationToken &token,
-                     const GraphReader::Progress &progress) -> Result<QVariant> {
-            auto times = GraphReading::recordingTimes(store, recordings, token, progress);
-            if (!times)
-                return times.error();
-            return QVariant::fromValue(times.value());
-        });
-    if (!m_progress) {
-        m_progress = new QProgressDialog(tr("Reading the recordings…"), tr("Cancel"), 0, 100,
-                                         this);
-        m_progress->setWindowModality(Qt::WindowModal);
-        m_progress->setAutoClose(false);
-        m_progress->setAutoReset(false);
-        m_progress->setMinimumDuration(ProgressDelayMs);
-        connect(m_progress, &QProgressDialog::canceled, this, [this] {
-            // The image shown before stays.
-            m_reader->cancel();
-            m_readingGeneration = 0;
-            endProgress();
-        });
-    }
-    m_progress->setValue(0);
+    m_read->start([recordings](const Store &store, const CancellationToken &token,
+                               const GraphReader::Progress &progress) -> Result<QVariant> {
+        auto times = GraphReading::recordingTimes(store, recordings, token, progress);
+        if (!times)
+            return times.error();
+        return QVariant::fromValue(times.value());
+    });
 }
 
-void ROZYearlyGraph::readFinished(quint64 generation, const QVariant &times)
+void ROZYearlyGraph::readFinished(const QVariant &times)
 {
-    if (generation != m_readingGeneration)
-        return;
-    m_readingGeneration = 0;
-    endProgress();
     m_times = times.value<QList<RecordingTime>>();
     regenerateImage();
-}
-
-void ROZYearlyGraph::readFailed(quint64 generation, const QString &message)
-{
-    if (generation != m_readingGeneration)
-        return;
-    m_readingGeneration = 0;
-    endProgress();
-    if (!m_services.ui)
-        return;
-    Alert alert;
-    alert.style = AlertStyle::Critical;
-    alert.title = tr("The recordings could not be read");
-    alert.text = message;
-    alert.window = this;
-    m_services.ui->alert(alert);
-}
-
-void ROZYearlyGraph::endProgress()
-{
-    if (m_progress)
-        m_progress->reset();
 }
 
 void ROZYearlyGraph::regenerateImage()

@@ -6,11 +6,10 @@
 #include "graphs/SunYear.h"
 #include "graphs/YearlyActivityImage.h"
 #include "graphs/ui/GraphHooks.h"
+#include "graphs/ui/GraphReadRun.h"
 #include "mainwindow/ui/ChildWindowController.h"
 
 #include <QImage>
-#include <QPointer>
-#include <QProgressDialog>
 #include <QTimeZone>
 
 class QCheckBox;
@@ -78,9 +77,9 @@ public:
     };
     static QImage filtered(const QImage &image, const Look &look, const QImage &gradient);
     YearGraphView *yearView() const { return m_view; }
-    bool isReading() const { return m_readingGeneration != 0; }
-    GraphReader *reader() const { return m_reader; }
-    QProgressDialog *progressSheet() const { return m_progress; }
+    bool isReading() const { return m_read && m_read->isRunning(); }
+    GraphReader *reader() const { return m_read ? m_read->reader() : nullptr; }
+    QProgressDialog *progressSheet() const { return m_read ? m_read->progressSheet() : nullptr; }
     // The picture as the export draws it at `size`: view contents plus the legend.
     YearGraphPicture exportPicture() const;
 
@@ -93,9 +92,7 @@ protected:
 
 private:
     void buildWindow();
-    void readFinished(quint64 generation, const QVariant &times);
-    void readFailed(quint64 generation, const QString &message);
-    void endProgress();
+    void readFinished(const QVariant &times);
     void regenerateImage();
     void refilter();
     QImage filteredLegend() const;
@@ -109,9 +106,7 @@ private:
     QCheckBox *m_sonagramBox = nullptr;
     QCheckBox *m_barBox = nullptr;
     QCheckBox *m_runsBox = nullptr;
-    GraphReader *m_reader = nullptr;
-    QPointer<QProgressDialog> m_progress;
-    quint64 m_readingGeneration = 0;
+    GraphReadRun *m_read = nullptr;
     bool m_setUp = false;
 
     QTimeZone m_zone = QTimeZone::systemTimeZone();
