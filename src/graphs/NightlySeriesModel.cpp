@@ -1,5 +1,7 @@
 #include "graphs/NightlySeriesModel.h"
 
+#include "graphs/SeriesMarkers.h"
+
 #include <QColor>
 
 namespace tessivar {
@@ -51,14 +53,12 @@ QVariant NightlySeriesModel::data(const QModelIndex &index, int role) const
     const bool all = index.row() == 0;
     switch (index.column()) {
     case VisibleColumn:
-        if (role == Qt::CheckStateRole && !all)
-            return series.isHidden ? Qt::Unchecked : Qt::Checked;
-        if (role == Qt::DecorationRole)
-            return series.isHidden && !all ? QColor(Qt::lightGray) : series.displayColor;
+        if (role == Qt::DecorationRole && !all)
+            return SeriesMarkers::visibleMarker(QVariant::fromValue(series));
         break;
     case ExcludedColumn:
-        if (role == Qt::CheckStateRole && !all)
-            return series.isExcluded ? Qt::Checked : Qt::Unchecked;
+        if (role == Qt::DecorationRole && !all)
+            return SeriesMarkers::excludedMarker(series.isExcluded);
         break;
     case NameColumn:
         if (role == Qt::DisplayRole)

@@ -131,6 +131,8 @@ void EVNocturnalActivityController::buildWindow()
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->setColumnWidth(NightlySeriesModel::VisibleColumn, 48);
+    m_table->setColumnWidth(NightlySeriesModel::ExcludedColumn, 60);
     m_table->setMinimumWidth(220);
     m_graph = new EVNocturnalGraph(split);
     split->addWidget(m_table);

@@ -1,5 +1,6 @@
 #include "graphs/ui/GraphHooks.h"
 
+#include "graphs/SeriesMarkers.h"
 #include "graphs/SunYear.h"
 #include "graphs/ui/EVNocturnalActivityController.h"
 #include "graphs/ui/EVSunGraph.h"
@@ -20,6 +21,11 @@ void GraphHooks::install(NeighbourServices &neighbours, const GraphServices &ser
         NeighbourServices::NocturnalActivity, [services](EVDocument &document) -> QObject * {
             return new EVNocturnalActivityController(&document, services);
         });
+    // The markers of the nightly window's series table, by the names the lists use.
+    neighbours.valueTransformers.insert(NeighbourServices::VisibleValueTransformer,
+                                        &SeriesMarkers::visibleMarker);
+    neighbours.valueTransformers.insert(NeighbourServices::ExcludedValueTransformer,
+                                        &SeriesMarkers::excludedMarker);
 }
 
 EVSunGraph *showSunTimes(EVDocument &document, std::optional<double> latitude,
