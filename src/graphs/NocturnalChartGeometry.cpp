@@ -25,9 +25,9 @@ NocturnalChartGeometry::NocturnalChartGeometry(const QSizeF &viewSize,
         m_b = 1;
     } else {
         m_n = int(60 * hours);
+        // A range running past the last bin keeps its start (and its labels); the bars
+        // past the last bin stay empty.
         m_s = std::max(0, int((settings.startHour - 12) * 60));
-        if (m_s + m_n > SpeciesElement::Bins)
-            m_s = 0;
         m_b = int(std::max<qint64>(settings.binWidth, 1));
     }
     m_px = m_plot.width() / m_n;
@@ -37,7 +37,11 @@ NocturnalChartGeometry::NocturnalChartGeometry(const QSizeF &viewSize,
 
     const SpeciesElement &all = series.first();
     double provisional = m_b;
-    if (settings.selectedValues == 0 || settings.selectedValues == 1) {
+    if (settings.selectedValues == 2) {
+        // Several sessions can give a group more minutes than it has bins.
+        for (int g = m_s; g < m_s + m_n; g += m_b)
+            provisional = std::max(provisional, groupSum(all.minutesArray, g));
+    } else {
         if (m_b == 1) {
             provisional = settings.selectedValues == 0 ? double(all.count) : all.seconds;
         } else {
@@ -220,9 +224,12 @@ QRectF NocturnalChartGeometry::sampleRect() const
 {
     if (m_settings.sunsetBased || m_settings.percentageBased)
         return {};
+    // A sample time within one evening ends the same day.
+    const double hours = m_settings.sampleEnd > m_settings.sampleStart
+                             ? m_settings.sampleEnd - m_settings.sampleStart
+                             : 24 - m_settings.sampleStart + m_settings.sampleEnd;
     return {std::floor((m_settings.sampleStart - m_settings.startHour) * m_hw) + 0.5, 0,
-            std::floor((24 - m_settings.sampleStart + m_settings.sampleEnd) * m_hw),
-            m_plot.height()};
+            std::floor(hours * m_hw), m_plot.height()};
 }
 
 } // namespace tessivar

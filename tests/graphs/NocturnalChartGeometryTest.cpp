@@ -43,7 +43,7 @@ TEST(NocturnalChartGeometry, BinsGapsAndLabelsOfTheThreeTimeBases)
         {"clock for one hour", oneHour, 60, 360, 2.0, "18:00", "19:00"},
         {"an hour before sunset", sunset, 780, 120, 0.75, "-1:00", "12:00"},
         {"share of the night", percentage, 12, 0, 2.0, "  -10%", "  110%"},
-        {"a range past the last bin starts at 0", late, 720, 0, 0.75, "06:00", "18:00"},
+        {"a range past the last bin keeps its start", late, 720, 1080, 0.75, "06:00", "18:00"},
     };
     for (const Case &c : cases) {
         const NocturnalChartGeometry g(View, c.settings, {}, {});
@@ -56,6 +56,14 @@ TEST(NocturnalChartGeometry, BinsGapsAndLabelsOfTheThreeTimeBases)
     const NocturnalChartGeometry shares(View, percentage, {series(QStringLiteral("All"))}, {});
     EXPECT_EQ(shares.allBars().size(), 12);
     EXPECT_TRUE(shares.nightRect().isNull());
+    // Past the last bin the bars stay empty.
+    SpeciesElement all = series(QStringLiteral("All"));
+    std::fill(all.countsArray.begin(), all.countsArray.end(), 1);
+    late.binWidth = 60;
+    const NocturnalChartGeometry pastEnd(View, late, {all}, {});
+    ASSERT_EQ(pastEnd.allBars().size(), 12);
+    EXPECT_GT(pastEnd.allBars()[4].rect.height(), 0) << "10:00, bins 1320 to 1379";
+    EXPECT_EQ(pastEnd.allBars()[5].rect.height(), 0) << "11:00, past the last bin";
 }
 
 TEST(NocturnalChartGeometry, YMaxima)
@@ -83,6 +91,10 @@ TEST(NocturnalChartGeometry, YMaxima)
     s.selectedValues = 2;
     s.binWidth = 10;
     EXPECT_DOUBLE_EQ(NocturnalChartGeometry(View, s, {all}, {}).maxYValue(), 15);
+    // Minutes over three sessions: up to three per bin, so a group may hold 30.
+    for (int i = 360; i < 370; ++i)
+        all.minutesArray[std::size_t(i)] = 3;
+    EXPECT_DOUBLE_EQ(NocturnalChartGeometry(View, s, {all}, {}).maxYValue(), 35);
     s.hasUserYMax = true;
     s.userYMax = QStringLiteral("25");
     const NocturnalChartGeometry user(View, s, {all}, {});
@@ -151,7 +163,10 @@ TEST(NocturnalChartGeometry, ShadingsAndTheSampleTimeOfOneEvening)
     const NocturnalChartGeometry g(View, s, {}, {});
     EXPECT_DOUBLE_EQ(g.hourWidth(), 60);
     EXPECT_EQ(g.nightRect(), QRectF(210.5, 0, 465, 500));
-    EXPECT_EQ(g.sampleRect(), QRectF(120.5, 0, 1620, 500));
+    EXPECT_EQ(g.sampleRect(), QRectF(120.5, 0, 180, 500)) << "20:00 to 23:00 only";
+    s.sampleEnd = 4;
+    EXPECT_EQ(NocturnalChartGeometry(View, s, {}, {}).sampleRect(),
+              QRectF(120.5, 0, 480, 500));
     s.sunsetBased = true;
     EXPECT_TRUE(NocturnalChartGeometry(View, s, {}, {}).sampleRect().isNull());
 }
