@@ -4,6 +4,7 @@
 // 1,600 x 900 frame as one slider move redraws them. Beside each figure its floor: the
 // same rows through sqlite3 alone, counting the times into a days x 204 array, filling the
 // frame.
+#include "BenchGui.h"
 #include "graphs/GraphPainting.h"
 #include "graphs/GraphReading.h"
 #include "graphs/SunYear.h"
@@ -31,20 +32,6 @@ namespace tessivar {
 namespace {
 
 using Survey = BenchSurvey;
-
-// The frame's labels need the fonts of a GUI application (offscreen is enough); made before
-// any other application object.
-void ensureGuiApplication()
-{
-    static int argc = 1;
-    static char name[] = "bench_graphs";
-    static char *argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QGuiApplication(argc, argv);
-    }
-}
 
 Survey openSurvey(benchmark::State &state)
 {
@@ -197,6 +184,19 @@ BENCHMARK(BM_FiltersAndFrame)->ArgName("sonagram_like")->Arg(0)->Arg(1)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
+
+void ensureGuiApplication()
+{
+    static int argc = 1;
+    static char name[] = "bench_graphs";
+    static char *argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        new QGuiApplication(argc, argv);
+    }
+}
+
 } // namespace tessivar
 
 namespace tessivar {

@@ -321,10 +321,14 @@ double paintNocturnalChart(QPainter &painter, const QSizeF &size,
     }
     for (const G::Bar &bar : g.seriesBars())
         painter.fillRect(toView(bar.rect), bar.color);
-    QPainterPath outline;
+    // The outline: plain one-point rectangles, which the raster engine draws as lines.
+    QList<QRectF> outline;
+    outline.reserve(g.outline().size());
     for (const QRectF &r : g.outline())
-        outline.addRect(toView(r));
-    painter.strokePath(outline, QPen(QColor::fromRgbF(0.25f, 0.25f, 0.25f), 1));
+        outline.append(toView(r));
+    painter.setPen(QPen(QColor::fromRgbF(0.25f, 0.25f, 0.25f), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRects(outline.constData(), int(outline.size()));
     painter.restore();
     return g.maxYValue();
 }

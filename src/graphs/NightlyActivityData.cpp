@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tessivar {
 
@@ -188,21 +189,35 @@ NightlySeries rebuild(const NightlyInput &input, NightSeriesLevel level, NightTi
                   return a.recording != b.recording ? a.recording < b.recording
                                                     : a.orderBy < b.orderBy;
               });
-    std::vector<NightRecording> recordings = input.recordings;
-    std::sort(recordings.begin(), recordings.end(),
-              [&frames](const NightRecording &a, const NightRecording &b) {
-                  const QDateTime &da = frames.value(a.session).sampledate;
-                  const QDateTime &db = frames.value(b.session).sampledate;
-                  if (da != db)
-                      return da < db;
-                  return a.utcMs != b.utcMs ? a.utcMs < b.utcMs : a.key < b.key;
-              });
+    // Sorted by sample date, then time: the keys are looked up once, not per comparison.
+    struct Ordered {
+        qint64 sampledateMs;
+        qint64 utcMs;
+        qint64 key;
+        std::size_t index;
+    };
+    std::vector<Ordered> order;
+    order.reserve(input.recordings.size());
+    for (std::size_t i = 0; i < input.recordings.size(); ++i) {
+        const NightRecording &r = input.recordings[i];
+        const auto frame = frames.constFind(r.session);
+        const qint64 date = frame != frames.cend() && frame->sampledate.isValid()
+                                ? frame->sampledate.toMSecsSinceEpoch()
+                                : std::numeric_limits<qint64>::min();
+        order.push_back({date, r.utcMs, r.key, i});
+    }
+    std::sort(order.begin(), order.end(), [](const Ordered &a, const Ordered &b) {
+        if (a.sampledateMs != b.sampledateMs)
+            return a.sampledateMs < b.sampledateMs;
+        return a.utcMs != b.utcMs ? a.utcMs < b.utcMs : a.key < b.key;
+    });
 
     std::vector<int> lastBin(std::size_t(out.series.size()), 0);
     qint64 previousSession = -1;
     SessionFrame frame;
     SpeciesElement &allOut = out.series[0];
-    for (const NightRecording &r : recordings) {
+    for (const Ordered &o : order) {
+        const NightRecording &r = input.recordings[o.index];
         if (r.session != previousSession) {
             previousSession = r.session;
             frame = frames.value(r.session);
