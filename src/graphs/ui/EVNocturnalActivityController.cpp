@@ -14,6 +14,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -121,7 +126,15 @@ void EVNocturnalActivityController::buildWindow()
     for (QCheckBox *box : {m_sunsetBox, m_percentageBox, m_stackedBox, m_nightBox, m_sampleBox})
         controls->addWidget(box);
     controls->addStretch(1);
+    auto *labelButton = new QPushButton(tr("Label…"), central);
+    auto *maxButton = new QPushButton(tr("Maximum…"), central);
+    controls->addWidget(labelButton);
+    controls->addWidget(maxButton);
     layout->addLayout(controls);
+    connect(labelButton, &QPushButton::clicked, this,
+            &EVNocturnalActivityController::showLabelPanel);
+    connect(maxButton, &QPushButton::clicked, this,
+            &EVNocturnalActivityController::showMaxYPanel);
 
     auto *split = new QSplitter(central);
     m_table = new QTableView(split);
@@ -380,6 +393,9 @@ void EVNocturnalActivityController::setSelectedData(int level)
 void EVNocturnalActivityController::setSelectedValues(int values)
 {
     m_selectedValues = std::clamp(values, 0, 2);
+    // The next window starts with this choice.
+    if (m_services.preferences)
+        m_services.preferences->setValue(ValueTypeKey, m_selectedValues);
     m_valueSelect->setCurrentIndex(m_selectedValues);
     redraw();
 }
@@ -387,6 +403,8 @@ void EVNocturnalActivityController::setSelectedValues(int values)
 void EVNocturnalActivityController::setBinWidth(int bins)
 {
     m_bins = std::max(bins, 1);
+    if (m_services.preferences)
+        m_services.preferences->setValue(BinWidthKey, m_bins);
     if (m_binWidth->value() != m_bins)
         m_binWidth->setValue(m_bins);
     redraw();
@@ -417,6 +435,51 @@ void EVNocturnalActivityController::setStapledBars(bool on)
     redraw();
 }
 
+void EVNocturnalActivityController::setChartLabel(const QString &label)
+{
+    m_chartLabel = label;
+    redraw();
+}
+
+void EVNocturnalActivityController::setUserYMax(bool on, const QString &maximum)
+{
+    m_hasUserYMax = on;
+    m_userYMax = maximum;
+    redraw();
+}
+
+void EVNocturnalActivityController::showLabelPanel()
+{
+    auto *sheet = new QInputDialog(this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setLabelText(tr("Chart label:"));
+    sheet->setTextValue(m_chartLabel);
+    connect(sheet, &QInputDialog::textValueSelected, this,
+            &EVNocturnalActivityController::setChartLabel);
+    sheet->open();
+}
+
+void EVNocturnalActivityController::showMaxYPanel()
+{
+    auto *sheet = new QDialog(this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    auto *form = new QVBoxLayout(sheet);
+    auto *own = new QCheckBox(tr("Own maximum of the y axis"), sheet);
+    own->setChecked(m_hasUserYMax);
+    auto *value = new QLineEdit(QString::number(m_graph->maxYValue(), 'f', 0), sheet);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, sheet);
+    form->addWidget(own);
+    form->addWidget(value);
+    form->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, sheet, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, sheet, &QDialog::reject);
+    connect(sheet, &QDialog::accepted, this,
+            [this, own, value] { setUserYMax(own->isChecked(), value->text()); });
+    sheet->open();
+}
+
 void EVNocturnalActivityController::redraw()
 {
     NocturnalChartPicture picture;
@@ -429,6 +492,8 @@ void EVNocturnalActivityController::redraw()
     picture.settings.selectedValues = m_selectedValues;
     picture.settings.visibleSpecies = m_model->visibleSpecies();
     picture.settings.stapledBars = m_stapled;
+    picture.settings.hasUserYMax = m_hasUserYMax;
+    picture.settings.userYMax = m_userYMax;
     picture.series = m_model->table().series;
     const QModelIndexList rows = m_table->selectionModel()
                                      ? m_table->selectionModel()->selectedRows()

@@ -46,6 +46,13 @@ public:
     void setSunsetBased(bool on);
     void setPercentageBased(bool on);
     void setStapledBars(bool on);
+    // The chart's title line and the y-axis maximum the user typed ("" or not a positive
+    // number: the automatic maximum).
+    void setChartLabel(const QString &label);
+    void setUserYMax(bool on, const QString &maximum);
+    // The two sheets that ask for them.
+    void showLabelPanel();
+    void showMaxYPanel();
 
     const NightlyRange &range() const { return m_range; }
     NightlySeriesModel *seriesModel() const { return m_model; }
@@ -95,6 +102,8 @@ private:
     bool m_stapled = false;
     std::optional<QStringList> m_memory;  // names of visible series across rebuilds
     QString m_chartLabel;
+    bool m_hasUserYMax = false;
+    QString m_userYMax = QStringLiteral("100");
     NocturnalChartSettings m_shownSettings;
 };
 

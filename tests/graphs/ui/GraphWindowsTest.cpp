@@ -365,6 +365,15 @@ TEST_F(GraphWindowsTest, NightlyActivityOfTheSelectedSessions)
     saveScreenshot(nightly.get(), QStringLiteral("nightly-side-by-side.png"));
     nightly->setStapledBars(true);
     saveScreenshot(nightly.get(), QStringLiteral("nightly-stacked.png"));
+    // The user's maximum and label; the choices of the window are kept for the next one.
+    nightly->setUserYMax(true, QStringLiteral("25"));
+    nightly->setChartLabel(QStringLiteral("Three nights"));
+    QApplication::processEvents();
+    nightly->graph()->grab();
+    EXPECT_DOUBLE_EQ(nightly->graph()->maxYValue(), 25);
+    EXPECT_EQ(nightly->graph()->picture().chartLabel, QStringLiteral("Three nights"));
+    EXPECT_EQ(m_preferences->value(QStringLiteral("SelectedValueType")).toInt(), 0);
+    nightly->setUserYMax(false, QStringLiteral("25"));
 
     // Share of the night: a rebuild, twelve bars.
     shown.clear();
