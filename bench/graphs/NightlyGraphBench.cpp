@@ -3,7 +3,7 @@
 // the rebuild of the series from the store in the clock time base, how soon a cancelled
 // rebuild returns, and one 1,600 x 1,200 frame of 720 bins and 10 series. Beside each
 // figure its floor: one SQL pass over the same rows through sqlite3, filling the frame.
-#include "BenchGui.h"
+#include "GraphBench.h"
 #include "graphs/GraphPainting.h"
 #include "graphs/GraphReading.h"
 #include "graphs/NightlyActivityData.h"
@@ -24,13 +24,6 @@
 
 namespace tessivar {
 namespace {
-
-QList<ObjectId> everyRecording(const std::shared_ptr<Store> &store)
-{
-    ObjectContext context(store);
-    auto ids = context.fetchIds(FetchRequest(Recording::EntityName));
-    return ids ? ids.value() : QList<ObjectId>();
-}
 
 Result<NightlySeries> rebuildAll(const Store &store, const QList<ObjectId> &ids,
                                  const CancellationToken &token = {})

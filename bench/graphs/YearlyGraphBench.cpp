@@ -4,7 +4,7 @@
 // 1,600 x 900 frame as one slider move redraws them. Beside each figure its floor: the
 // same rows through sqlite3 alone, counting the times into a days x 204 array, filling the
 // frame.
-#include "BenchGui.h"
+#include "GraphBench.h"
 #include "graphs/GraphPainting.h"
 #include "graphs/GraphReading.h"
 #include "graphs/SunYear.h"
@@ -39,20 +39,12 @@ Survey openSurvey(benchmark::State &state)
     return openLargeSurvey(state);
 }
 
-// Every recording of the survey, as the listed recordings of all sessions hand them over.
-QList<ObjectId> allRecordings(const std::shared_ptr<Store> &store)
-{
-    ObjectContext context(store);
-    auto ids = context.fetchIds(FetchRequest(Recording::EntityName));
-    return ids ? ids.value() : QList<ObjectId>();
-}
-
 void BM_ReadRecordingTimes(benchmark::State &state)
 {
     const Survey survey = openSurvey(state);
     if (!survey.store)
         return;
-    const QList<ObjectId> ids = allRecordings(survey.store);
+    const QList<ObjectId> ids = everyRecording(survey.store);
     RawSqlite raw(survey.path);
     FloorClock clock;
     qsizetype read = 0;
@@ -84,7 +76,7 @@ std::vector<qint64> surveyTimes(benchmark::State &state)
     const Survey survey = openSurvey(state);
     if (!survey.store)
         return {};
-    const auto times = GraphReading::recordingTimes(*survey.store, allRecordings(survey.store));
+    const auto times = GraphReading::recordingTimes(*survey.store, everyRecording(survey.store));
     std::vector<qint64> ms;
     if (times)
         for (const RecordingTime &t : *times)
@@ -184,6 +176,13 @@ BENCHMARK(BM_FiltersAndFrame)->ArgName("sonagram_like")->Arg(0)->Arg(1)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
+
+QList<ObjectId> everyRecording(const std::shared_ptr<Store> &store)
+{
+    ObjectContext context(store);
+    auto ids = context.fetchIds(FetchRequest(Recording::EntityName));
+    return ids ? ids.value() : QList<ObjectId>();
+}
 
 void ensureGuiApplication()
 {
