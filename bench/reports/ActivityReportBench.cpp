@@ -22,24 +22,12 @@
 namespace tessivar {
 namespace {
 
-struct Survey {
-    std::shared_ptr<Store> store;
-    QString path;
-};
+using Survey = BenchSurvey;
 
-// The large survey when it has been built; never built here, as that takes minutes.
 Survey openSurvey(benchmark::State &state)
 {
     ensureCoreApplication();
-    const QString path = surveyStorePath(largeSurveySize);
-    if (!isCompleteBenchStore(path)) {
-        skipWithError(state, QStringLiteral("%1 is missing: run bench_model first").arg(path));
-        return {};
-    }
-    Survey survey{openExistingBenchStore(state, path), path};
-    if (survey.store)
-        state.SetLabel(QFileInfo(path).fileName().toStdString());
-    return survey;
+    return openLargeSurvey(state);
 }
 
 // The first `count` sessions of the file, as a selection hands them over.

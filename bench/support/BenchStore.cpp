@@ -8,6 +8,8 @@
 #include "store/ObjectContext.h"
 #include "store/SqlDatabase.h"
 #include "store/Store.h"
+
+#include <QFileInfo>
 #include "support/BenchProcess.h"
 
 #include <QFile>
@@ -215,6 +217,21 @@ Status fillBareRows(const std::shared_ptr<Store> &store, const BareRowsRecipe &r
         }
     }
     return transaction.commit();
+}
+
+BenchSurvey openLargeSurvey(benchmark::State &state)
+{
+    const QString path = surveyStorePath(largeSurveySize);
+    if (!isCompleteBenchStore(path)) {
+        const std::string message =
+            QStringLiteral("%1 is missing: run bench_model first").arg(path).toStdString();
+        state.SkipWithError(message.c_str());
+        return {};
+    }
+    BenchSurvey survey{openExistingBenchStore(state, path), path};
+    if (survey.store)
+        state.SetLabel(QFileInfo(path).fileName().toStdString());
+    return survey;
 }
 
 } // namespace tessivar

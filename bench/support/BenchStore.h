@@ -58,6 +58,15 @@ Status ensureBenchStore(const QString &path, const BenchStoreFiller &fill);
 // Opens the document as it is; on failure skips the benchmark with the error and returns
 // null.
 std::shared_ptr<Store> openExistingBenchStore(benchmark::State &state, const QString &path);
+// The large survey of the store benchmarks when bench_model has built it (never built
+// here, as that takes minutes): its store and path, labelled on `state`; a null store
+// (and the benchmark skipped) when it is missing.
+struct BenchSurvey {
+    std::shared_ptr<Store> store;
+    QString path;
+};
+BenchSurvey openLargeSurvey(benchmark::State &state);
+
 // ensureBenchStore(), then openExistingBenchStore().
 std::shared_ptr<Store> openBenchStore(benchmark::State &state, const QString &path,
                                       const BenchStoreFiller &fill);

@@ -9,6 +9,7 @@
 #include "base/Log.h"
 #include "browser/ui/BrowserHooks.h"
 #include "export/ui/ExportHooks.h"
+#include "graphs/ui/GraphHooks.h"
 #include "import/EVSDCardHelper.h"
 #include "import/ui/CardCommands.h"
 #include "mainwindow/DocumentSettings.h"
@@ -257,6 +258,11 @@ int main(int argc, char **argv)
     browserServices.application = &delegate;
     browserServices.files = &fileManager;
     BrowserHooks::install(neighbours, browserServices);
+    // The season graphs.
+    GraphServices graphServices;
+    graphServices.ui = &ui;
+    graphServices.preferences = &preferences;
+    GraphHooks::install(neighbours, graphServices);
     QHash<EVDocument *, EVDocumentWindow *> documentWindows;
 
     // The preferences window, made on first use.

@@ -1,0 +1,281 @@
+#include "graphs/GraphReading.h"
+
+#include "mainwindow/DocumentSelection.h"
+#include "model/Taxon.h"
+#include "model/Location.h"
+#include "model/Recording.h"
+#include "model/Session.h"
+#include "store/ObjectContext.h"
+#include "store/SqlDatabase.h"
+#include "store/Store.h"
+
+#include <QCoreApplication>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessivar {
+
+namespace GraphReading {
+
+namespace {
+
+// Keys are read as ranges of the table: a run of sorted keys whose gaps stay under
+// MaxGap is one range scan, merged with the wanted keys; at most KeysPerRange keys a
+// range, so that a cancel is noticed soon. Dense lists (the recordings of whole sessions)
+// thus cost one scan of their rows, sparse ones one short scan per key.
+constexpr qint64 MaxGap = 64;
+constexpr std::size_t KeysPerRange = 20000;
+
+} // namespace
+
+QList<ObjectId> recordingsToDraw(const DocumentSelection &selection)
+{
+    const QList<ObjectId> selected = selection.selectedRecordings();
+    return selected.size() >= 2 ? selected : selection.recordingSet();
+}
+
+namespace {
+
+// The sorted, distinct primary keys of the ids that name saved records of `entity` in
+// `store`.
+std::vector<qint64> keysOf(const Store &store, const QList<ObjectId> &ids, const QString &entity)
+{
+    const QString storeId = store.uuid();
+    std::vector<qint64> keys;
+    keys.reserve(std::size_t(ids.size()));
+    for (const ObjectId &id : ids)
+        if (id.entityName() == entity && id.storeId() == storeId && !id.isTemporary()
+            && id.isValid())
+            keys.push_back(id.primaryKey());
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    return keys;
+}
+
+// Runs `sql` (whose ?1 and ?2 bound a key column, rows in that column's order, the key in
+// column 0) over runs of `keys` and hands `row` the rows whose key is wanted. False when
+// cancelled.
+Result<bool> scanRanges(SqlDatabase &db, const QString &sql, const std::vector<qint64> &keys,
+                        const CancellationToken &token,
+                        const std::function<void(double)> &progress,
+                        const std::function<void(const SqlStatement &)> &row)
+{
+    auto statement = db.prepare(sql);
+    if (!statement)
+        return statement.error();
+    for (std::size_t start = 0; start < keys.size();) {
+        if (token.isCancelled())
+            return false;
+        std::size_t end = start + 1;
+        while (end < keys.size() && end - start < KeysPerRange
+               && keys[end] - keys[end - 1] <= MaxGap)
+            ++end;
+        statement->reset();
+        statement->bind(1, keys[start]);
+        statement->bind(2, keys[end - 1]);
+        Status status;
+        while (statement->step(&status))
+            if (std::binary_search(keys.begin() + std::ptrdiff_t(start),
+                                   keys.begin() + std::ptrdiff_t(end),
+                                   statement->columnInt(0)))
+                row(*statement);
+        if (!status)
+            return status.error();
+        start = end;
+        if (progress)
+            progress(double(end) / double(keys.size()));
+    }
+    return true;
+}
+
+qint64 msOf(const SqlStatement &statement, int column)
+{
+    return qint64(std::llround(statement.columnDouble(column) * 1000.0));
+}
+
+QDateTime dateOf(const SqlStatement &statement, int column)
+{
+    return statement.isNull(column) ? QDateTime()
+                                    : QDateTime::fromMSecsSinceEpoch(msOf(statement, column),
+                                                                     QTimeZone::utc());
+}
+
+} // namespace
+
+Result<QList<RecordingTime>> recordingTimes(const Store &store, const QList<ObjectId> &ids,
+                                            const CancellationToken &token,
+                                            const std::function<void(double)> &progress)
+{
+    const std::vector<qint64> keys = keysOf(store, ids, Recording::EntityName);
+    auto connection = store.openConnection();
+    if (!connection)
+        return connection.error();
+    QList<RecordingTime> times;
+    times.reserve(qsizetype(keys.size()));
+    const auto scanned = scanRanges(
+        **connection,
+        QStringLiteral("SELECT \"Z_PK\", \"recordingTime\" FROM \"Recording\" WHERE \"Z_PK\" "
+                       "BETWEEN ?1 AND ?2 AND \"recordingTime\" IS NOT NULL"),
+        keys, token, progress, [&times](const SqlStatement &row) {
+            times.append({row.columnInt(0), msOf(row, 1)});
+        });
+    if (!scanned)
+        return scanned.error();
+    if (!*scanned)
+        return QList<RecordingTime>();
+    std::sort(times.begin(), times.end(), [](const RecordingTime &a, const RecordingTime &b) {
+        return a.utcMs != b.utcMs ? a.utcMs < b.utcMs : a.id < b.id;
+    });
+    return times;
+}
+
+Result<NightlyInput> nightlyInput(const Store &store, const QList<ObjectId> &ids,
+                                  const CancellationToken &token)
+{
+    const std::vector<qint64> keys = keysOf(store, ids, Recording::EntityName);
+    auto connection = store.openConnection();
+    if (!connection)
+        return connection.error();
+    SqlDatabase &db = **connection;
+    NightlyInput input;
+    input.recordings.reserve(keys.size());
+    auto scanned = scanRanges(
+        db,
+        QStringLiteral("SELECT \"Z_PK\", \"mySession\", \"recordingTime\", \"length\" FROM "
+                       "\"Recording\" WHERE \"Z_PK\" BETWEEN ?1 AND ?2 AND \"recordingTime\" "
+                       "IS NOT NULL AND \"mySession\" IS NOT NULL"),
+        keys, token, {}, [&input](const SqlStatement &row) {
+            input.recordings.push_back({row.columnInt(0), row.columnInt(1), msOf(row, 2),
+                                        float(row.columnDouble(3))});
+        });
+    if (!scanned || !*scanned)
+        return scanned ? Result<NightlyInput>(NightlyInput()) : scanned.error();
+    scanned = scanRanges(
+        db,
+        QStringLiteral("SELECT \"myRecording\", \"myTaxon\", \"orderBy\" FROM \"Species\" "
+                       "WHERE \"myRecording\" BETWEEN ?1 AND ?2 AND \"myTaxon\" IS NOT NULL"),
+        keys, token, {}, [&input](const SqlStatement &row) {
+            input.assignments.push_back({row.columnInt(0), row.columnInt(1), row.columnInt(2)});
+        });
+    if (!scanned || !*scanned)
+        return scanned ? Result<NightlyInput>(NightlyInput()) : scanned.error();
+
+    std::vector<qint64> sessions;
+    for (const NightRecording &r : input.recordings)
+        sessions.push_back(r.session);
+    std::sort(sessions.begin(), sessions.end());
+    sessions.erase(std::unique(sessions.begin(), sessions.end()), sessions.end());
+    scanned = scanRanges(
+        db,
+        QStringLiteral("SELECT s.\"Z_PK\", s.\"sampledate\", d.\"sunset\", d.\"sunrise\" "
+                       "FROM \"Session\" s LEFT JOIN \"SessionDetails\" d ON d.\"Z_PK\" = "
+                       "s.\"myDetails\" WHERE s.\"Z_PK\" BETWEEN ?1 AND ?2 ORDER BY s.\"Z_PK\""),
+        sessions, token, {}, [&input](const SqlStatement &row) {
+            input.sessions.append(
+                {row.columnInt(0), dateOf(row, 1), dateOf(row, 2), dateOf(row, 3)});
+        });
+    if (!scanned || !*scanned)
+        return scanned ? Result<NightlyInput>(NightlyInput()) : scanned.error();
+
+    auto taxa = db.prepare(QStringLiteral(
+        "SELECT \"Z_PK\", \"abbrev\", \"genus\", \"group\", \"speciesColor\", "
+        "\"genusColor\", \"groupColor\" FROM \"Taxon\" ORDER BY \"abbrev\""));
+    if (!taxa)
+        return taxa.error();
+    Status status;
+    while (taxa->step(&status))
+        input.taxa.append({taxa->columnInt(0), taxa->columnText(1), taxa->columnText(2),
+                           taxa->columnText(3), taxa->columnBlob(4), taxa->columnBlob(5),
+                           taxa->columnBlob(6)});
+    if (!status)
+        return status.error();
+    return input;
+}
+
+QList<YearSession> yearSessions(ObjectContext &context, const QList<ObjectId> &ids,
+                                const QTimeZone &zone)
+{
+    QList<YearSession> sessions;
+    for (const ObjectId &id : ids) {
+        auto *session = dynamic_cast<Session *>(context.objectWithId(id));
+        if (!session)
+            continue;
+        YearSession s;
+        const QDateTime sampledate = session->sampledate();
+        if (sampledate.isValid())
+            s.sampleDate = sampledate.toTimeZone(zone).date();
+        s.starttime = session->starttime();
+        s.stoptime = session->stoptime();
+        s.recordingCount = session->myRecordings().size();
+        sessions.append(s);
+    }
+    return sessions;
+}
+
+} // namespace GraphReading
+
+GraphReader::GraphReader(std::shared_ptr<Store> store, QObject *parent)
+    : QObject(parent), m_store(std::move(store))
+{
+    // A cancelled read may still be finishing its statement when the next one starts.
+    m_pool.setMaxThreadCount(2);
+}
+
+GraphReader::~GraphReader()
+{
+    cancel();
+    m_pool.waitForDone();
+}
+
+quint64 GraphReader::start(Job job)
+{
+    cancel();
+    m_source.emplace();
+    const quint64 generation = ++m_generation;
+    const CancellationToken token = m_source->token();
+    ++m_running;
+    m_pool.start([this, store = m_store, job = std::move(job), token, generation] {
+        const auto progress = [this, generation](double share) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, generation, share] {
+                    if (generation == m_generation)
+                        Q_EMIT progressChanged(generation, share);
+                },
+                Qt::QueuedConnection);
+        };
+        Result<QVariant> result = job(*store, token, progress);
+        const bool cancelled = token.isCancelled();
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, cancelled, result = std::move(result)] {
+                --m_running;
+                if (generation != m_generation || cancelled)
+                    return;
+                if (result.ok())
+                    Q_EMIT finished(generation, result.value());
+                else
+                    Q_EMIT failed(generation, result.errorMessage());
+            },
+            Qt::QueuedConnection);
+    });
+    return generation;
+}
+
+void GraphReader::cancel()
+{
+    if (m_source)
+        m_source->cancel();
+}
+
+bool GraphReader::waitForDone(int msecs)
+{
+    if (!m_pool.waitForDone(msecs))
+        return false;
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    return m_running == 0;
+}
+
+} // namespace tessivar

@@ -1,0 +1,56 @@
+#include "graphs/ui/GraphHooks.h"
+
+#include "graphs/SeriesMarkers.h"
+#include "graphs/SunYear.h"
+#include "graphs/ui/EVNocturnalActivityController.h"
+#include "graphs/ui/EVSunGraph.h"
+#include "graphs/ui/ROZYearlyGraph.h"
+#include "mainwindow/ChildWindowRegistry.h"
+#include "mainwindow/NeighbourServices.h"
+#include "mainwindow/ui/EVDocumentWindow.h"
+
+namespace tessivar {
+
+void GraphHooks::install(NeighbourServices &neighbours, const GraphServices &services)
+{
+    neighbours.windowFactories.insert(NeighbourServices::YearlyGraph,
+                                      [services](EVDocument &document) -> QObject * {
+                                          return new ROZYearlyGraph(&document, services);
+                                      });
+    neighbours.windowFactories.insert(
+        NeighbourServices::NocturnalActivity, [services](EVDocument &document) -> QObject * {
+            return new EVNocturnalActivityController(&document, services);
+        });
+    // The markers of the nightly window's series table, by the names the lists use.
+    neighbours.valueTransformers.insert(NeighbourServices::VisibleValueTransformer,
+                                        &SeriesMarkers::visibleMarker);
+    neighbours.valueTransformers.insert(NeighbourServices::ExcludedValueTransformer,
+                                        &SeriesMarkers::excludedMarker);
+}
+
+EVSunGraph *showSunTimes(EVDocument &document, std::optional<double> latitude,
+                         std::optional<double> longitude, const QString &displayName)
+{
+    auto *window = dynamic_cast<EVDocumentWindow *>(document.windowSide());
+    ChildWindowRegistry *registry = window ? window->childWindows() : nullptr;
+    auto *graph = registry ? qobject_cast<EVSunGraph *>(registry->kept(EVSunGraph::Layout))
+                           : nullptr;
+    if (!graph) {
+        graph = new EVSunGraph(&document, window);
+        graph->setWindowFlag(Qt::Window);
+        // Kept for the document's life: closing only hides it.
+        graph->setAttribute(Qt::WA_DeleteOnClose, false);
+        if (registry)
+            registry->keep(EVSunGraph::Layout, graph);
+        else
+            QObject::connect(&document, &QObject::destroyed, graph, &QObject::deleteLater);
+    }
+    graph->setCoords(latitude.value_or(SunYear::SunGraphLatitude),
+                     longitude.value_or(SunYear::SunGraphLongitude));
+    graph->updateGraph(nullptr);
+    graph->setWindowTitle(EVSunGraph::tr("Sun times for %1").arg(displayName));
+    graph->showWindow();
+    return graph;
+}
+
+} // namespace tessivar

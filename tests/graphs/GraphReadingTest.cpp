@@ -1,0 +1,82 @@
+#include "graphs/GraphReading.h"
+
+#include "mainwindow/DocumentSelection.h"
+#include "mainwindow/EVDocument.h"
+#include "model/Recording.h"
+#include "model/Session.h"
+#include "store/ObjectContext.h"
+#include "store/Store.h"
+#include "support/FixtureDocument.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+namespace tessivar::test {
+namespace {
+
+class GraphReadingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto opened = FixtureDocument::writeAndOpen(m_home.file(QStringLiteral("Survey.tvr3sql")),
+                                                    m_home.path());
+        ASSERT_TRUE(opened.ok()) << qPrintable(opened.errorMessage());
+        m_contents = opened->contents;
+        m_document = std::move(opened->document);
+    }
+    TempHome m_home;
+    FixtureContents m_contents;
+    std::unique_ptr<EVDocument> m_document;
+};
+
+TEST_F(GraphReadingTest, TimesComeSortedAndForeignIdsAreLeftOut)
+{
+    const FixtureSession *aue = m_contents.sessionWithFilecode(QStringLiteral("AUE-01"));
+    const FixtureSession *kot = m_contents.sessionWithFilecode(QStringLiteral("KOT-01"));
+    ASSERT_TRUE(aue && kot);
+    QList<ObjectId> ids = aue->recordings + kot->recordings;
+    ids.append(aue->recordings.first());                          // repeated
+    ids.append(kot->id);                                          // a session
+    ids.append(ObjectId(Recording::EntityName, 1, QStringLiteral("another-store")));
+    ids.append(ObjectId::temporary(Recording::EntityName, m_document->store()->uuid()));
+    const auto times = GraphReading::recordingTimes(*m_document->store(), ids);
+    ASSERT_TRUE(times.ok()) << qPrintable(times.errorMessage());
+    ASSERT_EQ(times->size(), aue->recordings.size() + kot->recordings.size());
+    for (int i = 1; i < times->size(); ++i)
+        EXPECT_LE(times->at(i - 1).utcMs, times->at(i).utcMs);
+    // KOT-01's night comes first; its recordings start 30 minutes after its start.
+    auto *first = dynamic_cast<Recording *>(
+        m_document->managedObjectContext()->objectWithId(kot->recordings.first()));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(times->first().id, kot->recordings.first().primaryKey());
+    EXPECT_EQ(times->first().utcMs, first->recordingTime().toMSecsSinceEpoch());
+
+    // A cancelled read answers nothing.
+    CancellationSource source;
+    source.cancel();
+    const auto cancelled = GraphReading::recordingTimes(*m_document->store(), ids,
+                                                        source.token());
+    ASSERT_TRUE(cancelled.ok());
+    EXPECT_TRUE(cancelled->isEmpty());
+}
+
+TEST_F(GraphReadingTest, OneSelectedRecordingDrawsTheWholeList)
+{
+    DocumentSelection *selection = m_document->selection();
+    const FixtureSession *aue = m_contents.sessionWithFilecode(QStringLiteral("AUE-01"));
+    selection->setSelectedSessions({aue->id});
+    selection->setRecordingSet(aue->recordings);
+    selection->setSelectedRecordings({aue->recordings.at(2)});
+    EXPECT_EQ(GraphReading::recordingsToDraw(*selection), aue->recordings);
+    selection->setSelectedRecordings(aue->recordings.mid(1, 2));
+    EXPECT_EQ(GraphReading::recordingsToDraw(*selection), aue->recordings.mid(1, 2));
+
+    const QList<YearSession> sessions = GraphReading::yearSessions(
+        *m_document->managedObjectContext(), {aue->id}, QTimeZone::systemTimeZone());
+    ASSERT_EQ(sessions.size(), 1);
+    EXPECT_EQ(sessions[0].recordingCount, aue->recordings.size());
+    EXPECT_TRUE(sessions[0].starttime.isValid());
+}
+
+} // namespace
+} // namespace tessivar::test
