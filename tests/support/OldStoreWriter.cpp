@@ -284,4 +284,47 @@ Status writeOldStore(const QString &path, const OldStoreContent &content,
     return db.exec(QStringLiteral("COMMIT"));
 }
 
+namespace {
+
+QDateTime utc(int y, int m, int d, int h)
+{
+    return QDateTime(QDate(y, m, d), QTime(h, 0), QTimeZone::utc());
+}
+
+} // namespace
+
+OldStoreContent exampleOldStore()
+{
+    OldStoreContent c;
+    c.taxa = {{QStringLiteral("Rfer"), QStringLiteral("Rhinolophus"), {}, {}, {}, {}, {}, {},
+               false}};
+    OldLocation pond;
+    pond.locationName = QStringLiteral("Weiher am Mühlbach");
+    pond.city = QStringLiteral("Au");
+    OldLocation wood;
+    wood.locationName = QStringLiteral("Buchenwald Nordhang");
+    wood.city = QStringLiteral("Berg");
+    c.locations = {pond, wood};
+    c.projects = {QStringLiteral("Windpark Ost")};
+    const char *codes[] = {"WP01", "WP02", "WP03", "BW01", "BW02", "BW03", "BW04"};
+    for (int i = 0; i < 7; ++i) {
+        OldSession s;
+        s.filecode = QString::fromLatin1(codes[i]);
+        s.starttime = utc(2018, 5 + i / 3, 3 + 7 * i % 25, 19);
+        s.sampledate = s.starttime;
+        s.stoptime = s.starttime.addSecs(9 * 3600);
+        s.location = i < 3 ? 0 : 1;
+        s.project = i < 3 ? 0 : -1;
+        for (int r = 0; r < 3 + 11 * i % 17; ++r) {
+            OldRecording rec;
+            rec.filename = QStringLiteral("%1_%2.raw").arg(s.filecode).arg(r, 3, 10, QChar('0'));
+            rec.recordingTime = s.starttime.addSecs(600 * r);
+            rec.species = {{0, 0.8, 0, {}, 0}};
+            s.recordings << rec;
+        }
+        c.sessions << s;
+    }
+    return c;
+}
+
 } // namespace tessivar::test

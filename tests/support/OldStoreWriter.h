@@ -78,4 +78,8 @@ double oldStoreSeconds(const QDateTime &date);
 Status writeOldStore(const QString &path, const OldStoreContent &content,
                      const OldStoreOptions &options = {});
 
+// A small survey: seven sessions at two locations, one project, one taxon; for the
+// window's tests and pictures.
+OldStoreContent exampleOldStore();
+
 } // namespace tessivar::test

@@ -10,6 +10,7 @@
 #include "export/ui/ExportHooks.h"
 #include "import/EVSDCardHelper.h"
 #include "import/ui/CardCommands.h"
+#include "import/ui/EVImportTessivar2.h"
 #include "mainwindow/DocumentSettings.h"
 #include "mainwindow/EVDocument.h"
 #include "mainwindow/EVDocumentController.h"
@@ -181,6 +182,7 @@ int main(int argc, char **argv)
     importServices.hasInternet = [&delegate] { return delegate.hasInternet(); };
     importServices.makerSite = MakerWebSite::address(preferences);
     installCardCommands(neighbours, *importServices.cards, importServices);
+    EVImportTessivar2::install(neighbours, ui);
     DesktopFileManager fileManager;
     delegate.setMerklisteFactory([&merkliste, &ui, &windowMenu, &fileManager]()
                                      -> MerklisteSide * {
