@@ -3,6 +3,7 @@
 #include "import/ImportLog.h"
 #include "import/SessionImporter.h"
 #include "import/Tessivar2Store.h"
+#include "mainwindow/DocumentWindowSide.h"
 #include "mainwindow/DocumentWorkQueues.h"
 #include "mainwindow/EVDocument.h"
 #include "model/ModelEnvironment.h"
@@ -107,6 +108,13 @@ void Tessivar2Import::copyFinished(const Result<Tessivar2Copy::Outcome> &outcome
         SessionImporter::publishNewSessions(*m_document, m_list, outcome->sessions,
                                             environment->currentTime());
         context.setUndoRegistrationEnabled(registering);
+        // The window's list is fetched again from the sidebar's group, which lists records
+        // made elsewhere only then, and the new sessions are selected in it.
+        if (DocumentWindowSide *window = m_document->windowSide();
+            window && m_importCount > 0) {
+            window->generateSet();
+            window->selectSessions(outcome->sessions);
+        }
         if (m_importCount > 0)
             if (Status saved = m_document->save(); !saved)
                 qCWarning(lcImport).noquote()
