@@ -40,11 +40,41 @@ Status Tessivar2Import::openStore(const QString &path)
 {
     if (m_thread)
         return Error(tr("An import is running."));
+    m_store.reset();
     auto opened = Tessivar2Store::open(path);
     if (!opened)
         return opened.error();
     m_store = std::move(opened.value());
     return {};
+}
+
+bool Tessivar2Import::openStoreInBackground(const QString &path)
+{
+    if (m_thread)
+        return false;
+    QPointer<Tessivar2Import> self(this);
+    m_thread = QThread::create([self, this, path] {
+        auto opened = Tessivar2Store::open(path);
+        std::shared_ptr<Tessivar2Store> store;
+        QString error;
+        if (opened)
+            store = std::move(opened.value());
+        else
+            error = opened.errorMessage();
+        QMetaObject::invokeMethod(
+            this, [self, this, store, error] {
+                if (!self)
+                    return;
+                m_thread->wait();
+                delete m_thread;
+                m_thread = nullptr;
+                m_store = store;
+                Q_EMIT storeOpened(error);
+            },
+            Qt::QueuedConnection);
+    });
+    m_thread->start();
+    return true;
 }
 
 bool Tessivar2Import::startImport(const QList<qint64> &sessions)

@@ -32,8 +32,11 @@ public:
     ~Tessivar2Import() override;
 
     // Opens `path` (a copy of it: the user's file is never touched); the error names the
-    // file and what is wrong with it. Replaces any store opened before.
+    // file and what is wrong with it. Replaces any store opened before, also on failure.
     Status openStore(const QString &path);
+    // The same on a worker (the copy and the check of a large store take seconds);
+    // storeOpened() follows. False while a copy or an opening runs.
+    bool openStoreInBackground(const QString &path);
     const Tessivar2Store *store() const { return m_store.get(); }
 
     // Starts copying the old sessions `sessions` (Z_PK, in this order); progress() and
@@ -46,6 +49,7 @@ public:
     int importCount() const { return m_importCount; }
 
 Q_SIGNALS:
+    void storeOpened(const QString &errorMessage);  // empty: opened
     void progress(const QString &text, int done, int total);
     // The copy is over and published (or failed, or was cancelled: then `outcome` holds
     // the error, whose code is Tessivar2Copy::CancelledCode for a cancel).

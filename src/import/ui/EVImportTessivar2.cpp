@@ -6,6 +6,7 @@
 #include "import/Tessivar2Store.h"
 #include "mainwindow/EVDocument.h"
 #include "mainwindow/NeighbourServices.h"
+#include "services/SimpleAlert.h"
 #include "services/UserInterfaceService.h"
 
 #include <QFileInfo>
@@ -23,20 +24,6 @@
 
 namespace tessivar {
 
-namespace {
-
-Alert simple(AlertStyle style, const QString &title, const QString &text, QObject *window)
-{
-    Alert alert;
-    alert.style = style;
-    alert.title = title;
-    alert.text = text;
-    alert.window = window;
-    return alert;
-}
-
-} // namespace
-
 int EVImportTessivar2::importTessivar2Database(EVDocument &document, UserInterfaceService &ui,
                                                const QString &defaultStore, QWidget *window)
 {
@@ -53,13 +40,13 @@ int EVImportTessivar2::importTessivar2Database(EVDocument &document, UserInterfa
         return 0;
 
     EVImportTessivar2 importer(document, ui, window);
-    importer.openStore(chosen.first());
+    importer.readStore(chosen.first());
     importer.exec();
     const int count = importer.importCount();
     if (count > 0) {
         for (const ImportAlert &alert : importer.alerts())
-            ui.alert(simple(AlertStyle::Informational, alert.title, alert.text, window));
-        ui.alert(simple(AlertStyle::Informational, tr("Import finished"),
+            ui.alert(simpleAlert(AlertStyle::Informational, alert.title, alert.text, window));
+        ui.alert(simpleAlert(AlertStyle::Informational, tr("Import finished"),
                         tr("Tessivar 2 import created %1 new sessions.").arg(count), window));
     }
     return count;
@@ -128,6 +115,7 @@ EVImportTessivar2::EVImportTessivar2(EVDocument &document, UserInterfaceService 
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &EVImportTessivar2::updateButtons);
     connect(m_model, &QAbstractItemModel::modelReset, this, &EVImportTessivar2::updateButtons);
+    connect(m_import, &Tessivar2Import::storeOpened, this, &EVImportTessivar2::storeOpened);
     connect(m_import, &Tessivar2Import::progress, this, &EVImportTessivar2::showProgress);
     connect(m_import, &Tessivar2Import::finished, this, &EVImportTessivar2::importDone);
     updateButtons();
@@ -145,16 +133,41 @@ bool EVImportTessivar2::openStore(const QString &path)
     m_model->setSessions({});
     const Status opened = m_import->openStore(path);
     if (!opened) {
-        m_fileLabel->setText(opened.errorMessage());
-        m_ui.alert(simple(AlertStyle::Critical, tr("Tessivar 2 database not readable"),
-                          opened.errorMessage(), this));
+        showProblem(opened.errorMessage());
         return false;
     }
+    return listSessions();
+}
+
+void EVImportTessivar2::readStore(const QString &path)
+{
+    m_model->setSessions({});
+    m_fileLabel->setText(tr("Reading “%1”…").arg(QFileInfo(path).fileName()));
+    m_import->openStoreInBackground(path);
+    updateButtons();
+}
+
+void EVImportTessivar2::storeOpened(const QString &error)
+{
+    if (!error.isEmpty())
+        showProblem(error);
+    else
+        listSessions();
+    updateButtons();
+}
+
+void EVImportTessivar2::showProblem(const QString &message)
+{
+    m_fileLabel->setText(message);
+    m_ui.alert(simpleAlert(AlertStyle::Critical, tr("Tessivar 2 database not readable"), message,
+                           this));
+}
+
+bool EVImportTessivar2::listSessions()
+{
     auto sessions = m_import->store()->sessions();
     if (!sessions) {
-        m_fileLabel->setText(sessions.errorMessage());
-        m_ui.alert(simple(AlertStyle::Critical, tr("Tessivar 2 database not readable"),
-                          sessions.errorMessage(), this));
+        showProblem(sessions.errorMessage());
         return false;
     }
     m_model->setSessions(*sessions);
@@ -209,7 +222,8 @@ void EVImportTessivar2::importDone(const Result<Tessivar2Copy::Outcome> &outcome
         return;
     }
     m_progressText->clear();
-    m_ui.alert(simple(AlertStyle::Critical, tr("Import failed"), outcome.errorMessage(), this));
+    m_ui.alert(
+        simpleAlert(AlertStyle::Critical, tr("Import failed"), outcome.errorMessage(), this));
     reject();
 }
 

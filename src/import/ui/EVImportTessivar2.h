@@ -46,6 +46,8 @@ public:
     // Opens and lists the old database at `path`; on failure the problem is shown (an
     // alert, and the window's status line) and the list stays empty.
     bool openStore(const QString &path);
+    // The same on a worker; the window stays live and lists the sessions when they are read.
+    void readStore(const QString &path);
     Tessivar2SessionModel *sessions() const { return m_model; }
     QTableView *table() const { return m_table; }
     // The import button: the selected old sessions, in list order.
@@ -58,6 +60,10 @@ public:
 
 private:
     void updateButtons();
+    void storeOpened(const QString &error);
+    // The problem in the status line and an alert; the list stays empty.
+    void showProblem(const QString &message);
+    bool listSessions();
     void showProgress(const QString &text, int done, int total);
     void importDone(const Result<Tessivar2Copy::Outcome> &outcome);
 

@@ -87,10 +87,14 @@ TEST_F(EVImportTessivar2Test, ClosingWithoutImportingEndsWithZero)
     const QByteArray before =
         QCryptographicHash::hash(fileBytes(m_doc->filePath()), QCryptographicHash::Sha256);
     m_ui.queueOpenPaths({m_store});
-    QTimer::singleShot(200, [] {
-        if (QWidget *modal = QApplication::activeModalWidget())
-            modal->close();
+    // Closed as soon as it is shown and has read the database (closing waits for that).
+    QTimer closer;
+    closer.setInterval(100);
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (auto *window = qobject_cast<EVImportTessivar2 *>(QApplication::activeModalWidget()))
+            window->close();
     });
+    closer.start();
     EXPECT_EQ(EVImportTessivar2::importTessivar2Database(*m_doc, m_ui, m_store), 0);
     ASSERT_EQ(m_ui.openRequests().size(), 1);
     EXPECT_EQ(m_ui.openRequests().first().directory, m_store);
