@@ -143,7 +143,8 @@ public:
     Status primaryKeys()
     {
         for (const EntityRow &e : Entities) {
-            auto row = m_db.prepare(QStringLiteral("INSERT INTO Z_PRIMARYKEY VALUES (?, ?, ?, ?)"));
+            auto row =
+                m_db.prepare(QStringLiteral("INSERT INTO Z_PRIMARYKEY VALUES (?, ?, ?, ?)"));
             if (!row)
                 return row.error();
             row->bindAll({e.ent, QString::fromLatin1(e.name), e.super, m_max.value(e.ent)});
