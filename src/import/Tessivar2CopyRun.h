@@ -100,7 +100,8 @@ inline QString locationKey(const QString &name, const QString &city)
     return QStringLiteral("%1, %2").arg(name, city);
 }
 
-// Everything one run works with.
+// Everything one run works with, on the worker's thread: phase 1 (the maps) is in
+// Tessivar2References.cpp, phase 2 (the sessions) in Tessivar2Copy.cpp.
 class Run {
 public:
     Run(const Tessivar2Store &old, SqlDatabase &db, ObjectContext &context,
