@@ -68,6 +68,12 @@ public:
     static int daylightSavingShift(const QDateTime &date, const QDateTime &now,
                                    const QTimeZone &zone);
 
+    // How every import ends: the new sessions join the document's session set and the
+    // list, the "Last Import" group selects the sessions created in the minute before
+    // `now`, and the list selects them and scrolls to them.
+    static void publishNewSessions(EVDocument &document, SessionListSide *list,
+                                   const QList<ObjectId> &sessions, const QDateTime &now);
+
     // The alert of a record that cannot become a session.
     static ImportAlert corruptedRecordAlert(const SessionImportRecord &record);
 

@@ -59,6 +59,9 @@ struct NeighbourServices {
         ImportFromLogFile, // always asks for a log file or card folder
     };
     std::function<void(CardCommand command, EVDocument &document, QObject *window)> cardCommand;
+    // File > Import from Tessivar 2…: sessions from the previous major version's database
+    // into the document. Empty: the menu item stays disabled.
+    std::function<void(EVDocument &document, QObject *window)> importTessivar2Database;
     // Opens the recorder firmware update window.
     std::function<void()> showFirmwareUpdateWindow;
     // Calls `changed` on the GUI thread after every card arrival and removal ("SDCardAdded",

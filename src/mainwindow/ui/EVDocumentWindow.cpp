@@ -444,6 +444,13 @@ void EVDocumentWindow::buildMenus()
     });
     importLog->setObjectName(QStringLiteral("importSessionsFromLogfile"));
     importLog->setEnabled(m_services.neighbours && m_services.neighbours->cardCommand);
+    QAction *importOld = file->addAction(tr("Import from Tessivar 2…"), this, [this] {
+        if (m_services.neighbours && m_services.neighbours->importTessivar2Database)
+            m_services.neighbours->importTessivar2Database(*m_document, this);
+    });
+    importOld->setObjectName(QStringLiteral("importTessivar2Database"));
+    importOld->setEnabled(m_services.neighbours
+                          && m_services.neighbours->importTessivar2Database);
     file->addSeparator();
     QAction *closeAction = file->addAction(tr("&Close"), this, [this] { close(); });
     closeAction->setShortcut(QKeySequence::Close);
