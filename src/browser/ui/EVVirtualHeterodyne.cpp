@@ -36,7 +36,7 @@ EVVirtualHeterodyne::EVVirtualHeterodyne(std::unique_ptr<AudioOutput> output, QW
     auto *readOutLayout = new QHBoxLayout(readOut);
     readOutLayout->setContentsMargins(10, 8, 10, 8);
     m_display = new MTILcdView(readOut);
-    m_display->setFixedSize(190, 44);
+    m_display->setFixedSize(88, 44);
     readOutLayout->addStretch();
     readOutLayout->addWidget(m_display);
     auto *unit = new QLabel(tr("kHz"), readOut);

@@ -143,8 +143,8 @@ TEST_F(PlaybackLinksTest, WithoutSoundOutputTheWindowSaysSo)
     EXPECT_TRUE(popover->statusLine()->text().contains(QLatin1String("No audio output device")));
     QTest::qWait(1200);
     EXPECT_FALSE(popover->isRunning());
-    screenshot(QStringLiteral("heterodyne-popover-no-output.png"));
-    saveScreenshot(popover, QStringLiteral("heterodyne-popover-no-output-alone.png"));
+    screenshot(QStringLiteral("call-browser-no-audio-output.png"));
+    saveScreenshot(popover, QStringLiteral("heterodyne-popover-no-output.png"));
     popover->hide();
 }
 
@@ -174,7 +174,6 @@ TEST_F(PlaybackLinksTest, HeterodynePopoverPlaysFollowsTheSelectionAndStopsOnClo
         m_browser->previewView()->mapToGlobal(QPoint(0, m_browser->previewView()->height()));
     EXPECT_NEAR(popover->y(), previewBottom.y(), 2);
     saveScreenshot(popover, QStringLiteral("heterodyne-popover-playing.png"));
-    screenshot(QStringLiteral("heterodyne-popover-in-browser.png"));
 
     // A new selection while shown: the heterodyne is toggled and given the new file.
     select({m_cf});
