@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <ctime>
 #include <vector>
 
@@ -70,18 +71,39 @@ double renderAll(PlaybackChain &chain, double outputSeconds, std::vector<double>
     return worstCpu;
 }
 
+// Times real time of `outputSeconds` rendered in the calls, and the worst calls.
+void callCounters(benchmark::State &state, const std::vector<double> &calls,
+                  double outputSeconds)
+{
+    double total = 0.0;
+    for (double c : calls)
+        total += c;
+    state.counters["x_realtime"] = outputSeconds / total;
+    state.counters["worst_call_ms"] = calls.back() * 1000.0;
+    state.counters["p999_call_ms"] = calls[std::size_t(double(calls.size()) * 0.999)] * 1000.0;
+}
+
+// A chain loaded with the minute, fed at `feedRate`, made outside the timing.
+std::unique_ptr<PlaybackChain> loadedChain(benchmark::State &state, PlaybackChain::Mode mode,
+                                           std::uint64_t feedRate)
+{
+    const auto &samples = minuteOfSound();
+    state.PauseTiming();
+    auto chain = std::make_unique<PlaybackChain>(mode);
+    chain->load(samples.data(), std::int64_t(samples.size()), feedRate);
+    chain->setOsziFreq(40000);
+    state.ResumeTiming();
+    return chain;
+}
+
 void BM_HeterodyneMinute(benchmark::State &state)
 {
     const auto &samples = minuteOfSound();
     std::vector<double> calls;
     double floorSeconds = 0.0;
     for (auto _ : state) {
-        state.PauseTiming();
-        PlaybackChain chain(PlaybackChain::Mode::Heterodyne);
-        chain.load(samples.data(), std::int64_t(samples.size()), 500000);
-        chain.setOsziFreq(40000);
-        state.ResumeTiming();
-        renderAll(chain, Seconds, calls);
+        auto chain = loadedChain(state, PlaybackChain::Mode::Heterodyne, 500000);
+        renderAll(*chain, Seconds, calls);
         state.PauseTiming();
         // Floor: the same number of 512-frame FFT pairs and one copy of the samples.
         const RealFft &fft = RealFft::forSize(512);
@@ -98,54 +120,36 @@ void BM_HeterodyneMinute(benchmark::State &state)
         floorSeconds = std::chrono::duration<double>(Clock::now() - start).count();
         state.ResumeTiming();
     }
-    double total = 0.0;
-    for (double c : calls)
-        total += c;
-    state.counters["x_realtime"] = Seconds / total;
+    callCounters(state, calls, Seconds);
     state.counters["floor_x_realtime"] = Seconds / floorSeconds;
-    state.counters["worst_call_ms"] = calls.back() * 1000.0;
-    state.counters["p999_call_ms"] = calls[std::size_t(double(calls.size()) * 0.999)] * 1000.0;
 }
 BENCHMARK(BM_HeterodyneMinute)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // 10,000 slices of 20 ms (about 200 s of output, the minute looped): the worst call.
 void BM_HeterodyneWorstCall(benchmark::State &state)
 {
-    const auto &samples = minuteOfSound();
     std::vector<double> calls;
     double worstCpu = 0.0;
     for (auto _ : state) {
-        state.PauseTiming();
-        PlaybackChain chain(PlaybackChain::Mode::Heterodyne);
-        chain.load(samples.data(), std::int64_t(samples.size()), 500000);
-        state.ResumeTiming();
-        worstCpu = renderAll(chain, 10000.0 * Slice / 44100.0, calls);
+        auto chain = loadedChain(state, PlaybackChain::Mode::Heterodyne, 500000);
+        worstCpu = renderAll(*chain, 10000.0 * Slice / 44100.0, calls);
     }
+    callCounters(state, calls, 10000.0 * Slice / 44100.0);
     state.counters["worst_cpu_ms"] = worstCpu * 1000.0;
     state.counters["calls"] = double(calls.size());
-    state.counters["worst_call_ms"] = calls.back() * 1000.0;
-    state.counters["p999_call_ms"] = calls[std::size_t(double(calls.size()) * 0.999)] * 1000.0;
     state.counters["median_call_ms"] = calls[calls.size() / 2] * 1000.0;
 }
 BENCHMARK(BM_HeterodyneWorstCall)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_TimeExpansionMinute(benchmark::State &state)
 {
-    const auto &samples = minuteOfSound();
     std::vector<double> calls;
     for (auto _ : state) {
-        state.PauseTiming();
-        PlaybackChain chain(PlaybackChain::Mode::TimeExpansion);
-        chain.load(samples.data(), std::int64_t(samples.size()), 50000);
-        state.ResumeTiming();
+        auto chain = loadedChain(state, PlaybackChain::Mode::TimeExpansion, 50000);
         // The minute lasts ten minutes when played ten times slower.
-        renderAll(chain, Seconds * 10.0, calls);
+        renderAll(*chain, Seconds * 10.0, calls);
     }
-    double total = 0.0;
-    for (double c : calls)
-        total += c;
-    state.counters["x_realtime"] = Seconds * 10.0 / total;
-    state.counters["worst_call_ms"] = calls.back() * 1000.0;
+    callCounters(state, calls, Seconds * 10.0);
 }
 BENCHMARK(BM_TimeExpansionMinute)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

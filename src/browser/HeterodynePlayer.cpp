@@ -5,23 +5,17 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QTimer>
 
 #include <cmath>
 
 namespace tessivar {
 
 HeterodynePlayer::HeterodynePlayer(std::unique_ptr<AudioOutput> output, QObject *parent)
-    : QObject(parent), m_output(std::move(output))
+    : ChainPlayer(PlaybackChain::Mode::Heterodyne, std::move(output),
+                  QStringLiteral("Heterodyne:"), parent)
 {
     m_chain.setOsziFreq(DefaultOsziFreq);
     m_chain.setPreGain(float(DefaultPreGain));
-}
-
-HeterodynePlayer::~HeterodynePlayer()
-{
-    if (m_output)
-        m_output->stop();
 }
 
 std::int64_t HeterodynePlayer::frequencyForAngle(float angle)
@@ -62,38 +56,6 @@ Status HeterodynePlayer::loadSoundURL(const QString &path)
     if (wasRunning)
         m_output->start(&m_chain);
     return {};
-}
-
-void HeterodynePlayer::startHeterodyne()
-{
-    if (m_running) {
-        m_output->stop();
-        m_running = false;
-        Q_EMIT runningChanged(false);
-        return;
-    }
-    QTimer::singleShot(StartDelayMs, this, &HeterodynePlayer::start);
-}
-
-void HeterodynePlayer::start()
-{
-    if (!m_output || !m_output->available()) {
-        const QString message = m_output ? m_output->errorString() : QString();
-        qWarning().noquote() << "Heterodyne:" << message;
-        Q_EMIT failed(message);
-        return;
-    }
-    if (m_running)
-        return;
-    m_chain.restart(1);
-    if (!m_output->start(&m_chain)) {
-        qWarning().noquote() << "Heterodyne: the output did not start:"
-                             << m_output->errorString();
-        Q_EMIT failed(m_output->errorString());
-        return;
-    }
-    m_running = true;
-    Q_EMIT runningChanged(true);
 }
 
 void HeterodynePlayer::restart()

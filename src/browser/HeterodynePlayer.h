@@ -1,14 +1,9 @@
 #pragma once
 
 #include "base/Result.h"
-#include "browser/AudioOutput.h"
-#include "browser/PlaybackChain.h"
-
-#include <QObject>
-#include <QString>
+#include "browser/ChainPlayer.h"
 
 #include <cstdint>
-#include <memory>
 
 namespace tessivar {
 
@@ -16,16 +11,14 @@ namespace tessivar {
 // rate below 192000 Hz, at its own above), band-passed around the oscillator, mixed with
 // it, filtered and limited into the audible range. The knobs' angles map to the oscillator
 // frequency and the limiter's pre-gain, which take effect with the next block. Owned by
-// the heterodyne pop-over; main thread (the output pulls on its own thread).
-class HeterodynePlayer : public QObject {
+// the heterodyne pop-over; main thread.
+class HeterodynePlayer : public ChainPlayer {
     Q_OBJECT
 public:
-    static constexpr int StartDelayMs = 500;
     static constexpr std::int64_t DefaultOsziFreq = 20000;
     static constexpr std::int64_t DefaultPreGain = 24;
 
     explicit HeterodynePlayer(std::unique_ptr<AudioOutput> output, QObject *parent = nullptr);
-    ~HeterodynePlayer() override;
 
     // The frequency knob: trunc(angle x 10000 + 10000) Hz in single precision.
     static std::int64_t frequencyForAngle(float angle);
@@ -38,38 +31,27 @@ public:
     Status loadSoundURL(const QString &path);
     // A toggle: stops a running player at once, or starts StartDelayMs later from the
     // recording's second frame with the oscillator at phase 0.
-    void startHeterodyne();
+    void startHeterodyne() { toggle(); }
     // Plays from the first frame again.
     void restart();
 
-    bool isRunning() const { return m_running; }
     bool isStereo() const { return m_stereo; }
     // The channel of a stereo file to play (0 or 1), taken at the next load.
     std::uint64_t activeChannel() const { return m_activeChannel; }
     void setActiveChannel(std::uint64_t channel) { m_activeChannel = channel > 0 ? 1 : 0; }
-    // The feed rate (Hz) of the loaded recording; 0 before.
-    std::uint64_t sampleRate() const { return m_chain.feedRate(); }
     std::int64_t osziFreq() const { return m_chain.osziFreq(); }
     void setOsziFreq(std::int64_t hz);
     std::int64_t preGain() const { return m_preGain; }
     void setPreGain(std::int64_t dB);
-    QString fileURL() const { return m_fileURL; }
-    AudioOutput *output() const { return m_output.get(); }
-    bool outputAvailable() const { return m_output && m_output->available(); }
-    const PlaybackChain &chain() const { return m_chain; }
 
 Q_SIGNALS:
-    void runningChanged(bool running);
     void osziFreqChanged(std::int64_t hz);
-    void failed(const QString &message);
+
+protected:
+    // From the second frame, oscillator at phase 0, fresh filters.
+    void aboutToStart() override { m_chain.restart(1); }
 
 private:
-    void start();
-
-    std::unique_ptr<AudioOutput> m_output;
-    PlaybackChain m_chain{PlaybackChain::Mode::Heterodyne};
-    QString m_fileURL;
-    bool m_running = false;
     bool m_stereo = false;
     std::uint64_t m_activeChannel = 0;
     std::int64_t m_preGain = DefaultPreGain;
