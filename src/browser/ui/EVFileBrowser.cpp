@@ -136,23 +136,6 @@ void EVFileBrowser::buildToolbar()
     zoomInAction->setObjectName(QStringLiteral("zoomIn"));
     zoomInAction->setShortcut(QKeySequence::ZoomIn);
     toolbar->addSeparator();
-    toolbar->addAction(tr("Save PDF…"), this, &EVFileBrowser::savePDF)
-        ->setObjectName(QStringLiteral("savePDF"));
-    toolbar->addAction(tr("Save Image…"), this, &EVFileBrowser::saveImage)
-        ->setObjectName(QStringLiteral("saveImage"));
-    QAction *reveal = toolbar->addAction(tr("Show in File Manager"), this,
-                                         &EVFileBrowser::showInFinder);
-    reveal->setObjectName(QStringLiteral("showInFinder"));
-    reveal->setEnabled(m_services.files != nullptr);
-    m_openWith = new QToolButton(toolbar);
-    m_openWith->setObjectName(QStringLiteral("openWithButton"));
-    m_openWith->setText(tr("Open"));
-    const QString title = m_services.application ? m_services.application->openWithMenuTitle()
-                                                 : QString();
-    m_openWith->setToolTip(title);
-    connect(m_openWith, &QToolButton::clicked, this, &EVFileBrowser::openRecordings);
-    toolbar->addWidget(m_openWith);
-    toolbar->addSeparator();
     m_playButton = new QToolButton(toolbar);
     m_playButton->setObjectName(QStringLiteral("playButton"));
     m_playButton->setCheckable(true);
@@ -170,6 +153,23 @@ void EVFileBrowser::buildToolbar()
     heterodyne->setToolTip(tr("Listen through a virtual heterodyne detector (M)"));
     connect(heterodyne, &QToolButton::clicked, this, &EVFileBrowser::showHeterodynePopover);
     toolbar->addWidget(heterodyne);
+    toolbar->addSeparator();
+    toolbar->addAction(tr("Save PDF…"), this, &EVFileBrowser::savePDF)
+        ->setObjectName(QStringLiteral("savePDF"));
+    toolbar->addAction(tr("Save Image…"), this, &EVFileBrowser::saveImage)
+        ->setObjectName(QStringLiteral("saveImage"));
+    QAction *reveal = toolbar->addAction(tr("Show in File Manager"), this,
+                                         &EVFileBrowser::showInFinder);
+    reveal->setObjectName(QStringLiteral("showInFinder"));
+    reveal->setEnabled(m_services.files != nullptr);
+    m_openWith = new QToolButton(toolbar);
+    m_openWith->setObjectName(QStringLiteral("openWithButton"));
+    m_openWith->setText(tr("Open"));
+    const QString title = m_services.application ? m_services.application->openWithMenuTitle()
+                                                 : QString();
+    m_openWith->setToolTip(title);
+    connect(m_openWith, &QToolButton::clicked, this, &EVFileBrowser::openRecordings);
+    toolbar->addWidget(m_openWith);
 }
 
 QString EVFileBrowser::windowTitleForDocumentDisplayName(const QString &displayName) const
