@@ -166,6 +166,15 @@ TEST_F(PlayersTest, HeterodyneFeedsInRealTimeAndFollowsItsKnobs)
     output->pull(4410); // the old tuning drains out of the resampler
     const auto out = output->pull(16384);
     EXPECT_NEAR(peakFrequency(out, 44100, 200, 8000, 5), 2000, 30);
+    // A new recording while playing: handed over between slices, and it plays on.
+    ASSERT_TRUE(player.loadSoundURL(expanded).ok());
+    EXPECT_TRUE(player.isRunning());
+    EXPECT_TRUE(output->isActive());
+    EXPECT_EQ(player.fileURL(), expanded);
+    EXPECT_EQ(player.sampleRate(), 441000u);
+    player.setOsziFreq(20000);
+    const auto after = output->pull(16384);
+    EXPECT_NEAR(peakFrequency(after, 44100, 200, 8000, 5, 2048), 511, 15);
     player.startHeterodyne();
     EXPECT_FALSE(player.isRunning());
     EXPECT_FALSE(output->isActive());
