@@ -1,10 +1,12 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 namespace tessivar {
 
 class ApplicationServices;
+class AudioOutput;
 class FileManager;
 class Preferences;
 class UserInterfaceService;
@@ -22,6 +24,8 @@ struct BrowserServices {
     FileManager *files = nullptr;
     // Empty: QApplication::beep().
     std::function<void()> beep;
+    // A new output for each player; empty: the sound device's (tests play offline).
+    std::function<std::unique_ptr<AudioOutput>()> audioOutput;
 };
 
 } // namespace tessivar

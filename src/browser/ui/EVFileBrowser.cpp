@@ -3,7 +3,9 @@
 #include "browser/BrowserCallList.h"
 #include "browser/BrowserRecordings.h"
 #include "browser/SonaPreviewRequest.h"
+#include "browser/EVDelayPlayer.h"
 #include "browser/ui/EVCustomCallView.h"
+#include "browser/ui/EVVirtualHeterodyne.h"
 #include "browser/ui/SonaPreviewView.h"
 #include "mainwindow/DocumentSelection.h"
 #include "model/Recording.h"
@@ -134,6 +136,24 @@ void EVFileBrowser::buildToolbar()
     zoomInAction->setObjectName(QStringLiteral("zoomIn"));
     zoomInAction->setShortcut(QKeySequence::ZoomIn);
     toolbar->addSeparator();
+    m_playButton = new QToolButton(toolbar);
+    m_playButton->setObjectName(QStringLiteral("playButton"));
+    m_playButton->setCheckable(true);
+    setPlayButtonOn(false);
+    m_playButton->setToolTip(tr("Play ten times slower (N)"));
+    // The click's own toggle is undone: the player decides the state.
+    connect(m_playButton, &QToolButton::clicked, this, [this] {
+        m_playButton->setChecked(!m_playButton->isChecked());
+        startPlayer();
+    });
+    toolbar->addWidget(m_playButton);
+    auto *heterodyne = new QToolButton(toolbar);
+    heterodyne->setObjectName(QStringLiteral("heterodyneButton"));
+    heterodyne->setText(tr("Heterodyne"));
+    heterodyne->setToolTip(tr("Listen through a virtual heterodyne detector (M)"));
+    connect(heterodyne, &QToolButton::clicked, this, &EVFileBrowser::showHeterodynePopover);
+    toolbar->addWidget(heterodyne);
+    toolbar->addSeparator();
     toolbar->addAction(tr("Save PDF…"), this, &EVFileBrowser::savePDF)
         ->setObjectName(QStringLiteral("savePDF"));
     toolbar->addAction(tr("Save Image…"), this, &EVFileBrowser::saveImage)
@@ -190,8 +210,11 @@ int EVFileBrowser::activeChannel() const
 
 void EVFileBrowser::selectionChanged()
 {
+    // Each player serves one recording.
+    releasePlayer();
     setCalls();
     createPreview();
+    followSelectionWithHeterodyne();
 }
 
 void EVFileBrowser::broughtToFront()

@@ -7,6 +7,7 @@
 #include "mainwindow/ui/ChildWindowController.h"
 
 #include <cstdint>
+#include <memory>
 
 class QKeyEvent;
 class QSortFilterProxyModel;
@@ -16,6 +17,9 @@ class QTreeView;
 
 namespace tessivar {
 
+class AudioOutput;
+class EVDelayPlayer;
+class EVVirtualHeterodyne;
 class EVCustomCallView;
 class EVDocumentWindow;
 class Recording;
@@ -93,6 +97,15 @@ public:
     void showInFinder();
     void openRecordings();
 
+    // Playback. Time expansion of the one selected recording: starts, pauses or resumes
+    // ("n" and the play button); beeps unless exactly one recording with a file is selected.
+    void startPlayer();
+    // Opens the heterodyne pop-over under the preview for the one selected recording ("m").
+    void showHeterodynePopover();
+    EVDelayPlayer *delayPlayer() const { return m_delayPlayer.get(); }
+    EVVirtualHeterodyne *heterodynePopover() const { return m_heterodyne; }
+    QToolButton *playButton() const { return m_playButton; }
+
     void broughtToFront() override;
 
     EVCustomCallView *callView() const { return m_callView; }
@@ -127,6 +140,11 @@ private:
     void saveExpansion();
     void restoreExpansion();
     void showError(const QString &title, const QString &text);
+    std::unique_ptr<AudioOutput> makeAudioOutput() const;
+    void releasePlayer();
+    void followSelectionWithHeterodyne();
+    void setPlayButtonOn(bool on);
+    void showPlaybackProblem(const QString &message);
 
     BrowserServices m_services;
     QSplitter *m_mainSplit = nullptr;
@@ -144,6 +162,9 @@ private:
     bool m_showKeyInfo = false;
     bool m_restoringExpansion = false;
     std::optional<double> m_sessionRate; // of the recording being previewed
+    std::unique_ptr<EVDelayPlayer> m_delayPlayer;
+    QToolButton *m_playButton = nullptr;
+    EVVirtualHeterodyne *m_heterodyne = nullptr;
 };
 
 } // namespace tessivar

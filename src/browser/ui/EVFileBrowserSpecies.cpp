@@ -212,9 +212,10 @@ void EVFileBrowser::handleKey(CallViewKeys::Request request, QKeyEvent *event)
         }
         return;
     case R::PlayExpanded:
+        startPlayer();
+        return;
     case R::ShowHeterodyne:
-        // The players are not part of this window yet.
-        beep();
+        showHeterodynePopover();
         return;
     case R::Other:
         event->ignore();

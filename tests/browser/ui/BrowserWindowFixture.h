@@ -4,6 +4,7 @@
 // generated sound files with call lists written by the call finder; the call browser is
 // opened on it through its window factory, with preferences in a temporary home.
 
+#include "browser/NullAudioOutput.h"
 #include "browser/ui/BrowserHooks.h"
 #include "browser/ui/EVFileBrowser.h"
 #include "mainwindow/DocumentSelection.h"
@@ -42,6 +43,12 @@ protected:
         m_services.ui = &m_ui;
         m_services.preferences = m_preferences.get();
         m_services.beep = [this] { ++m_beeps; };
+        // Players play offline; a test may take the sound device away.
+        m_services.audioOutput = [this]() -> std::unique_ptr<AudioOutput> {
+            auto output = std::make_unique<NullAudioOutput>(m_audioAvailable);
+            m_outputs.push_back(output.get());
+            return output;
+        };
         m_folder = m_home.file(QStringLiteral("BRW-1"));
         ASSERT_TRUE(QDir().mkpath(m_folder));
         ObjectContext &context = *m_document->managedObjectContext();
@@ -134,6 +141,8 @@ protected:
     ScriptedUserInterface m_ui;
     BrowserServices m_services;
     int m_beeps = 0;
+    bool m_audioAvailable = true;
+    std::vector<NullAudioOutput *> m_outputs; // owned by the players
     int m_previews = 0;
     Session *m_session = nullptr;
     ObjectId m_fm, m_cf, m_silent, m_gone;

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QToolButton>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QProcess>
@@ -180,11 +181,12 @@ TEST_F(FileBrowserSpeciesTest, KeysKeyInfoPanelAndReadOut)
     QApplication::sendEvent(view, &plainM);
     EXPECT_FALSE(plainM.isAccepted());
 
-    // Without a recordings table a digit has nowhere to go; "n" and "m" wait for players.
+    // Without a recordings table a digit has nowhere to go; "n" plays the recording.
     int beeps = m_beeps;
     QTest::keyClick(view, Qt::Key_3);
     QTest::keyClick(view, Qt::Key_N);
-    EXPECT_EQ(m_beeps, beeps + 2);
+    EXPECT_EQ(m_beeps, beeps + 1);
+    EXPECT_TRUE(m_browser->playButton()->isChecked());
 
     // The read-out: shown after the pointer rested, kept inside the right edge.
     QWidget *viewport = view->viewport();
