@@ -81,10 +81,11 @@ Result<void> write(const QString &path, const EVImageSaveOptions &options,
     return writeBitmap(path, image, "png", 1.0f);
 }
 
-Result<void> writePdf(const QString &path, const QSizeF &viewSize, const PaintFunction &paint)
+namespace {
+
+Result<void> writePdfPage(const QString &path, const QSizeF &pageSize,
+                          const std::function<void(QPainter &)> &draw)
 {
-    if (viewSize.width() < 1 || viewSize.height() < 1)
-        return writeError(path, tr("the chart has no size"));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return writeError(path, file.errorString());
@@ -92,17 +93,53 @@ Result<void> writePdf(const QString &path, const QSizeF &viewSize, const PaintFu
         QPdfWriter pdf(&file);
         pdf.setCreator(QStringLiteral("Tessivar"));
         pdf.setResolution(72);
-        pdf.setPageLayout(QPageLayout(QPageSize(viewSize, QPageSize::Point),
+        pdf.setPageLayout(QPageLayout(QPageSize(pageSize, QPageSize::Point),
                                       QPageLayout::Portrait, QMarginsF()));
         QPainter painter;
         if (!painter.begin(&pdf))
             return writeError(path, tr("the PDF could not be started"));
-        paint(painter, viewSize);
+        draw(painter);
         painter.end();
     }
     if (!file.commit())
         return writeError(path, file.errorString());
     return {};
+}
+
+} // namespace
+
+Result<void> writePdf(const QString &path, const QSizeF &viewSize, const PaintFunction &paint,
+                      const QSizeF &pageSize)
+{
+    if (viewSize.width() < 1 || viewSize.height() < 1)
+        return writeError(path, tr("the chart has no size"));
+    const QSizeF page = pageSize.isEmpty() ? viewSize : pageSize;
+    return writePdfPage(path, page, [&](QPainter &painter) {
+        painter.scale(page.width() / viewSize.width(), page.height() / viewSize.height());
+        paint(painter, viewSize);
+    });
+}
+
+Result<void> writePdfImage(const QString &path, const QImage &image, const QSizeF &pageSize)
+{
+    if (image.isNull() || pageSize.width() < 1 || pageSize.height() < 1)
+        return writeError(path, tr("the chart has no size"));
+    return writePdfPage(path, pageSize, [&](QPainter &painter) {
+        painter.drawImage(QRectF(QPointF(0, 0), pageSize), image);
+    });
+}
+
+Result<void> writeChart(const QString &path, EVImageSaveOptions &options,
+                        const QSizeF &viewSize, bool vectorPdf, const PaintFunction &paint)
+{
+    const Result<QSize> pixels = bitmapSize(options, viewSize, options.useUserSize());
+    if (!pixels)
+        return writeError(path, pixels.errorMessage());
+    if (!options.isPdf())
+        return write(path, options, viewSize, *pixels, paint);
+    if (vectorPdf)
+        return writePdf(path, viewSize, paint, QSizeF(*pixels));
+    return writePdfImage(path, renderBitmap(*pixels, viewSize, paint), QSizeF(*pixels));
 }
 
 Result<void> writeBitmap(const QString &path, const QImage &image, const char *format,

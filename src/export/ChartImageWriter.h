@@ -32,11 +32,21 @@ Result<QSize> bitmapSize(EVImageSaveOptions &options, const QSizeF &viewSize, bo
 QImage renderBitmap(const QSize &pixels, const QSizeF &viewSize, const PaintFunction &paint);
 
 // Writes `path` in the options' format. PDF: one page of the view's size, vector drawing.
-// Bitmaps at `pixels`.
+// Bitmaps at `pixels`. (writeChart() decides the size and the kind of PDF.)
 Result<void> write(const QString &path, const EVImageSaveOptions &options,
                    const QSizeF &viewSize, const QSize &pixels, const PaintFunction &paint);
 
-Result<void> writePdf(const QString &path, const QSizeF &viewSize, const PaintFunction &paint);
+// One PDF page of `pageSize` points (the view's size when empty) with the drawing as vector
+// paths, scaled from the view's size to the page.
+Result<void> writePdf(const QString &path, const QSizeF &viewSize, const PaintFunction &paint,
+                      const QSizeF &pageSize = QSizeF());
+// One PDF page of `pageSize` points holding `image` stretched over it.
+Result<void> writePdfImage(const QString &path, const QImage &image, const QSizeF &pageSize);
+// The save of every chart window: the output size is the view's, or the options' user size
+// when they ask for it (a PDF page gets that many points). PDF is vector drawing when
+// `vectorPdf`, otherwise the bitmap on a page; other formats are bitmaps.
+Result<void> writeChart(const QString &path, EVImageSaveOptions &options,
+                        const QSizeF &viewSize, bool vectorPdf, const PaintFunction &paint);
 // compressionTag: 0 (none), 5 (LZW) or 32773 (PackBits).
 Result<void> writeTiff(const QString &path, const QImage &image, int compressionTag);
 // format "png" or "jpg"; quality 0 to 1 for JPEG, ignored for PNG.

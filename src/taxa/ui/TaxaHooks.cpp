@@ -1,6 +1,7 @@
 #include "taxa/ui/TaxaHooks.h"
 
 #include "mainwindow/NeighbourServices.h"
+#include "taxa/ui/EVSpeciesTree.h"
 #include "taxa/ui/EVTaxonEditor.h"
 
 namespace tessivar::TaxaHooks {
@@ -10,6 +11,10 @@ void install(NeighbourServices &neighbours, const TaxaServices &services)
     neighbours.windowFactories.insert(NeighbourServices::TaxonEditor,
                                       [services](EVDocument &document) -> QObject * {
                                           return new EVTaxonEditor(&document, services);
+                                      });
+    neighbours.windowFactories.insert(NeighbourServices::SpeciesTree,
+                                      [services](EVDocument &document) -> QObject * {
+                                          return new EVSpeciesTree(&document, services);
                                       });
 }
 

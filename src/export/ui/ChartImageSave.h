@@ -1,0 +1,43 @@
+#pragma once
+
+#include "export/ChartImageWriter.h"
+
+#include <QSizeF>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace tessivar {
+
+class EVDocument;
+class Preferences;
+class UserInterfaceService;
+
+// The image save and the print of every chart window, so that they all ask, size and write
+// alike. GUI thread.
+struct ChartImageRequest {
+    UserInterfaceService *ui = nullptr;
+    Preferences *preferences = nullptr;  // "ExportImagesWithUserSize", "ExportGraphsAsVector"
+    QWidget *window = nullptr;
+    QString fileName;                    // suggested, without extension
+    QSizeF viewSize;                     // the drawing's natural size
+    ChartImageWriter::PaintFunction paint;
+};
+
+// The save panel "Save Graph to image file" with the image options as accessory, then the
+// file in the chosen format: at the view's size, or the user's size when the options ask for
+// it; a PDF as vector drawing only when "ExportGraphsAsVector" is on, else the bitmap on a
+// page. A failure is shown with the file's path and the reason; nothing partial is left.
+// Answers whether a file was written (false also when the panel was cancelled).
+bool saveChartImage(const ChartImageRequest &request);
+
+// Prints the drawing in a print preview, fitted to the page in both directions with its
+// shape kept, on the document's page set-up (which keeps the choices made in the preview).
+// `ready` runs just before the preview shows (tests end it there). Nothing is printed for a
+// drawing without size; answers whether the preview was shown.
+bool printChartImage(const ChartImageRequest &request, EVDocument *document,
+                     const std::function<void()> &ready = {});
+
+} // namespace tessivar
