@@ -80,6 +80,8 @@ Result<std::vector<ResultRow>> results(ObjectContext &context, const QList<qint6
     request.whereSql = QStringLiteral("t0.\"myRecording\" IN (SELECT \"Z_PK\" FROM \"Recording\" "
                                       "WHERE \"mySession\" IN (%1)) AND t0.\"myTaxon\" IS NOT NULL")
                            .arg(keys.join(QLatin1Char(',')));
+    // Sorted below into counting order; the database's own order costs a sort of every row.
+    request.unordered = true;
     auto fetched = context.fetchValues(
         request,
         {QStringLiteral("myRecording.mySession"), QStringLiteral("myRecording"),
