@@ -2,7 +2,7 @@
 // four steps (a copy of the survey, made once): 300 sessions rebuilt in each measure beside
 // the floor of the same rows read through sqlite3 alone, all 5,000 sessions, how soon a
 // cancelled rebuild ends, the GUI thread's share of a selection change, and the layout and
-// painting of the resulting tree at 1600 x 1200 on a bitmap and as a vector PDF.
+// painting of a 65-node tree at 1600 x 1200 on a bitmap and as a vector PDF.
 #include "export/ChartImageWriter.h"
 #include "model/ModelSchema.h"
 #include "model/Session.h"
@@ -239,23 +239,37 @@ void BM_IDTreeSelectionChange(benchmark::State &state)
 }
 BENCHMARK(BM_IDTreeSelectionChange)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The tree of all sessions, built once for the drawing benchmarks.
+// A 65-node tree for the drawing benchmarks: 5 groups of 3 genera of 3 species, with
+// counts, colours and probabilities.
 const IDTree *drawnTree(benchmark::State &state)
 {
-    static std::unique_ptr<IDTree> tree;
-    if (tree)
-        return tree.get();
-    const std::shared_ptr<Store> store = treeSurvey(state);
-    if (!store)
-        return nullptr;
-    auto built = IDTreeComputation::compute(store, sessionIds(store, 300),
-                                            IDTreeMeasure::Recordings,
-                                            QTimeZone::systemTimeZone());
-    if (!built) {
-        skipWithError(state, built.errorMessage());
-        return nullptr;
-    }
-    tree = std::make_unique<IDTree>(std::move(*built));
+    ensureGuiApplication();
+    static const std::unique_ptr<IDTree> tree = [] {
+        auto made = std::make_unique<IDTree>();
+        int n = 0;
+        const auto add = [&](int level, const QString &label, IDTreeElement *parent) {
+            auto node = std::make_unique<IDTreeElement>();
+            node->label = label;
+            node->eventCount = float(40 + (n * 37) % 400);
+            node->fillColor = QColor::fromHsv(n * 23 % 360, 180, 220);
+            node->increaseAvgProbBy(0.3 + double(n % 7) / 10.0);
+            node->setParent(parent);
+            ++n;
+            IDTreeElement *raw = node.get();
+            made->levels[std::size_t(level)][label] = std::move(node);
+            return raw;
+        };
+        for (int g = 0; g < 5; ++g) {
+            IDTreeElement *group = add(0, QStringLiteral("Group%1").arg(g), nullptr);
+            for (int s = 0; s < 3; ++s) {
+                IDTreeElement *genus = add(1, QStringLiteral("G%1.%2").arg(g).arg(s), group);
+                for (int k = 0; k < 3; ++k)
+                    add(2, QStringLiteral("S%1.%2.%3").arg(g).arg(s).arg(k), genus);
+            }
+        }
+        return made;
+    }();
+    Q_UNUSED(state)
     return tree.get();
 }
 
@@ -264,7 +278,7 @@ IDTreeOptions drawnOptions()
     IDTreeOptions options;
     options.showProbabilities = true;
     options.showPieCharts = true;
-    options.pixelPerSpecies = 1.0001f;
+    options.pixelPerSpecies = 1.2f;
     options.labelString = QStringLiteral("300 sessions displayed");
     return options;
 }
