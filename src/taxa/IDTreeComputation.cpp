@@ -58,72 +58,25 @@ Result<IDTree> IDTreeComputation::compute(const std::shared_ptr<Store> &store,
 IDTreeComputation::IDTreeComputation(std::shared_ptr<Store> store, QObject *parent)
     : QObject(parent), m_store(std::move(store))
 {
-    // A cancelled run may still be finishing its chunk when the next one starts.
-    m_pool.setMaxThreadCount(2);
-}
-
-IDTreeComputation::~IDTreeComputation()
-{
-    cancel();
-    m_pool.waitForDone();
+    connect(&m_run, &LatestRun::progressChanged, this, &IDTreeComputation::progressChanged);
 }
 
 quint64 IDTreeComputation::start(const QList<ObjectId> &sessions, IDTreeMeasure measure,
                                  const QTimeZone &zone)
 {
-    cancel();
-    m_source.emplace();
-    const quint64 generation = ++m_generation;
-    const CancellationToken token = m_source->token();
-    ++m_running;
-    m_pool.start([this, store = m_store, sessions, measure, zone, token, generation] {
-        auto progress = [this, generation](int done, int total) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, generation, done, total] {
-                    if (generation == m_generation)
-                        Q_EMIT progressChanged(generation, done, total);
-                },
-                Qt::QueuedConnection);
-        };
-        Result<IDTree> result = compute(store, sessions, measure, zone, token, progress);
-        std::shared_ptr<const IDTree> tree;
-        QString message;
-        bool cancelled = false;
-        if (result.ok())
-            tree = std::make_shared<const IDTree>(std::move(*result));
-        else if (result.error().code == CancelledError)
-            cancelled = true;
-        else
-            message = result.errorMessage();
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, tree, message, cancelled] {
-                --m_running;
-                if (generation != m_generation || cancelled)
-                    return;
-                if (tree)
-                    Q_EMIT finished(generation, tree);
-                else
-                    Q_EMIT failed(generation, message);
-            },
-            Qt::QueuedConnection);
-    });
-    return generation;
-}
-
-void IDTreeComputation::cancel()
-{
-    if (m_source)
-        m_source->cancel();
-}
-
-bool IDTreeComputation::waitForDone(int msecs)
-{
-    if (!m_pool.waitForDone(msecs))
-        return false;
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-    return m_running == 0;
+    using Answer = std::shared_ptr<Result<IDTree>>;
+    return m_run.start<Answer>(
+        [store = m_store, sessions, measure, zone](const CancellationToken &token,
+                                                   const LatestRun::Progress &progress) {
+            return std::make_shared<Result<IDTree>>(
+                compute(store, sessions, measure, zone, token, progress));
+        },
+        [this](quint64 generation, const Answer &answer) {
+            if (answer->ok())
+                Q_EMIT finished(generation, std::make_shared<const IDTree>(std::move(**answer)));
+            else if (answer->error().code != CancelledError)
+                Q_EMIT failed(generation, answer->errorMessage());
+        });
 }
 
 } // namespace tessivar

@@ -1,18 +1,17 @@
 #pragma once
 
 #include "base/CancellationToken.h"
+#include "base/LatestRun.h"
 #include "base/Result.h"
 #include "store/ObjectId.h"
 #include "taxa/IDTreeElement.h"
 
 #include <QList>
 #include <QObject>
-#include <QThreadPool>
 #include <QTimeZone>
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 namespace tessivar {
 
@@ -38,15 +37,13 @@ public:
                                   const Progress &progress = {});
 
     explicit IDTreeComputation(std::shared_ptr<Store> store, QObject *parent = nullptr);
-    // Cancels a running computation and waits for it to return.
-    ~IDTreeComputation() override;
 
     // Starts a run and cancels the one before; answers its generation, which the signals
     // carry. Only the latest run's answers are signalled.
     quint64 start(const QList<ObjectId> &sessions, IDTreeMeasure measure, const QTimeZone &zone);
-    void cancel();
-    bool isRunning() const { return m_running > 0; }
-    bool waitForDone(int msecs = -1);
+    void cancel() { m_run.cancel(); }
+    bool isRunning() const { return m_run.isRunning(); }
+    bool waitForDone(int msecs = -1) { return m_run.waitForDone(msecs); }
 
 Q_SIGNALS:
     void progressChanged(quint64 generation, int done, int total);
@@ -55,10 +52,7 @@ Q_SIGNALS:
 
 private:
     std::shared_ptr<Store> m_store;
-    QThreadPool m_pool;
-    quint64 m_generation = 0;
-    std::optional<CancellationSource> m_source;
-    int m_running = 0;
+    LatestRun m_run;
 };
 
 } // namespace tessivar

@@ -6,10 +6,8 @@
 #include "model/Taxon.h"
 #include "reports/ActivityReportReading.h"
 #include "store/ObjectContext.h"
-#include "store/Store.h"
 
 #include <QHash>
-#include <QSet>
 
 #include <algorithm>
 
@@ -26,17 +24,7 @@ qint64 keyOf(const QVariant &value)
 
 QList<qint64> sessionKeys(const ObjectContext &context, const QList<ObjectId> &ids)
 {
-    const QString storeId = context.store()->uuid();
-    QList<qint64> keys;
-    QSet<qint64> seen;
-    for (const ObjectId &id : ids) {
-        if (id.entityName() != Session::EntityName || id.storeId() != storeId
-            || id.isTemporary() || !id.isValid() || seen.contains(id.primaryKey()))
-            continue;
-        seen.insert(id.primaryKey());
-        keys.append(id.primaryKey());
-    }
-    return keys;
+    return ActivityReportReading::sessionKeys(context, ids);
 }
 
 Result<std::vector<TaxonRow>> taxa(ObjectContext &context)

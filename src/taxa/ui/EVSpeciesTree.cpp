@@ -8,6 +8,7 @@
 #include "store/ObjectContext.h"
 #include "taxa/IDTreePainter.h"
 #include "taxa/ui/IDTreeView.h"
+#include "ui/RunProgress.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,9 +29,6 @@ namespace tessivar {
 namespace {
 
 Q_LOGGING_CATEGORY(lcSpeciesTree, "tessivar.taxa.tree")
-
-// The progress sheet appears only for rebuilds that take longer than this.
-constexpr int ProgressDelayMs = 300;
 
 } // namespace
 
@@ -96,10 +94,8 @@ EVSpeciesTree::EVSpeciesTree(EVDocument *document, const TaxaServices &services,
         connect(m_computation, &IDTreeComputation::failed, this, &EVSpeciesTree::runFailed);
         connect(m_computation, &IDTreeComputation::progressChanged, this,
                 [this](quint64 generation, int done, int total) {
-                    if (generation != m_generation || !m_progress)
-                        return;
-                    m_progress->setMaximum(total);
-                    m_progress->setValue(done);
+                    if (generation == m_generation)
+                        RunProgress::update(m_progress, done, total);
                 });
         connect(document->selection(), &DocumentSelection::selectedSessionsChanged,
                 m_selectionTimer, qOverload<>(&QTimer::start));
@@ -216,17 +212,8 @@ void EVSpeciesTree::startRebuild()
                                : QTimeZone::systemTimeZone();
     m_generation = m_computation->start(sessions, m_options.measure, zone);
     ++m_rebuilds;
-    if (!m_progress) {
-        m_progress = new QProgressDialog(tr("Building the identification tree…"), tr("Cancel"),
-                                         0, 0, this);
-        m_progress->setWindowModality(Qt::WindowModal);
-        m_progress->setAutoClose(false);
-        m_progress->setAutoReset(false);
-        m_progress->setMinimumDuration(ProgressDelayMs);
-        connect(m_progress, &QProgressDialog::canceled, this, &EVSpeciesTree::cancelRebuild);
-    }
-    m_progress->setRange(0, 0);
-    m_progress->setValue(0);
+    RunProgress::begin(m_progress, this, tr("Building the identification tree…"),
+                       [this] { cancelRebuild(); });
 }
 
 void EVSpeciesTree::treeFinished(quint64 generation, const IDTreeComputation::Tree &tree)
@@ -263,13 +250,7 @@ void EVSpeciesTree::cancelRebuild()
 
 void EVSpeciesTree::endProgress()
 {
-    if (!m_progress)
-        return;
-    QProgressDialog *progress = m_progress;
-    m_progress = nullptr;
-    disconnect(progress, nullptr, this, nullptr);
-    progress->hide();
-    progress->deleteLater();
+    RunProgress::end(m_progress);
 }
 
 void EVSpeciesTree::relayout()
