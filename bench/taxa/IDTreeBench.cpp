@@ -29,6 +29,12 @@
 #include <chrono>
 
 namespace tessivar {
+
+std::shared_ptr<Store> idTreeSurvey(benchmark::State &state);
+QList<ObjectId> idTreeSessions(const std::shared_ptr<Store> &store, int count);
+QString idTreeFloorSql(const QList<ObjectId> &sessions);
+QString idTreeSurveyPath();
+
 namespace {
 
 const QString TreeSurveyPath = QStringLiteral("/tmp/tessivar-idtree-5000x200.tvr3sql");
@@ -69,10 +75,11 @@ void ensureGuiApplication()
 
 Result<std::shared_ptr<Store>> openTreeSurvey()
 {
-    const QString source = surveyStorePath(largeSurveySize);
-    if (!isCompleteBenchStore(source))
-        return Error(QStringLiteral("the large survey is not built yet: run bench_model first"));
     if (!QFile::exists(TreeSurveyPath) || isBenchRebuildRequested()) {
+        const QString source = surveyStorePath(largeSurveySize);
+        if (!isCompleteBenchStore(source))
+            return Error(
+                QStringLiteral("the large survey is not built yet: run bench_model first"));
         const QString temp = TreeSurveyPath + QStringLiteral(".part");
         QFile::remove(temp);
         if (!QFile::copy(source, temp))
@@ -132,6 +139,31 @@ QString floorSql(const QList<ObjectId> &sessions)
                "(%1) AND s.\"myTaxon\" IS NOT NULL")
         .arg(keys.join(QLatin1Char(',')));
 }
+
+} // namespace
+
+// The survey copy and its helpers, which the species list benchmark uses too.
+std::shared_ptr<Store> idTreeSurvey(benchmark::State &state)
+{
+    return treeSurvey(state);
+}
+
+QList<ObjectId> idTreeSessions(const std::shared_ptr<Store> &store, int count)
+{
+    return sessionIds(store, count);
+}
+
+QString idTreeFloorSql(const QList<ObjectId> &sessions)
+{
+    return floorSql(sessions);
+}
+
+QString idTreeSurveyPath()
+{
+    return TreeSurveyPath;
+}
+
+namespace {
 
 int nodeCount(const IDTree &tree)
 {

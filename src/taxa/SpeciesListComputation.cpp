@@ -137,22 +137,23 @@ Result<SpeciesListTable> SpeciesListComputation::compute(const std::shared_ptr<S
     QList<qint64> keys;
     for (const Session *session : std::as_const(*sessions))
         keys.append(session->objectId().primaryKey());
-    std::vector<ResultRow> results;
+    SpeciesListBuilder builder(std::move(*taxa), std::move(columnList));
     for (qsizetype start = 0; start < keys.size(); start += SessionsPerChunk) {
         if (token.isCancelled())
             return cancelledError();
-        auto rows = TaxaReading::results(context, keys.mid(start, SessionsPerChunk));
+        auto rows = TaxaReading::results(context, keys.mid(start, SessionsPerChunk),
+                                         TaxaReading::ResultDetail::Presence);
         if (!rows)
             return rows.error();
-        results.insert(results.end(), std::make_move_iterator(rows->begin()),
-                       std::make_move_iterator(rows->end()));
+        for (const ResultRow &row : *rows)
+            builder.add(row);
         if (progress)
             progress(int(std::min<qsizetype>(keys.size(), start + SessionsPerChunk)),
                      int(keys.size()));
     }
     if (token.isCancelled())
         return cancelledError();
-    return SpeciesListTable::build(*taxa, std::move(columnList), results);
+    return builder.finish();
 }
 
 SpeciesListComputation::SpeciesListComputation(std::shared_ptr<Store> store, QObject *parent)

@@ -47,19 +47,63 @@ SpeciesListTable SpeciesListTable::build(const std::vector<TaxonRow> &taxa,
                                          QList<SpeciesListColumn> columns,
                                          const std::vector<ResultRow> &results)
 {
-    SpeciesListTable table;
-    table.m_columns = std::move(columns);
-    QHash<qint64, const TaxonRow *> taxonOfKey;
-    for (const TaxonRow &taxon : taxa)
-        taxonOfKey.insert(taxon.key, &taxon);
-
-    // Rows: the paths of the taxa found, in the order of the taxa.
-    QSet<qint64> found;
+    SpeciesListBuilder builder(taxa, std::move(columns));
     for (const ResultRow &row : results)
-        found.insert(row.taxon);
-    for (const TaxonRow &taxon : taxa) {
-        if (!found.contains(taxon.key))
+        builder.add(row);
+    return builder.finish();
+}
+
+SpeciesListBuilder::SpeciesListBuilder(std::vector<TaxonRow> taxa,
+                                       QList<SpeciesListColumn> columns)
+    : m_taxa(std::move(taxa)), m_columns(std::move(columns))
+{
+    QHash<QString, int> abbrevIndex;
+    for (std::size_t i = 0; i < m_taxa.size(); ++i) {
+        m_indexOfTaxon.insert(m_taxa[i].key, int(i));
+        auto found = abbrevIndex.constFind(m_taxa[i].abbrev);
+        if (found == abbrevIndex.cend()) {
+            found = abbrevIndex.insert(m_taxa[i].abbrev, int(m_abbrevs.size()));
+            m_abbrevs.append(m_taxa[i].abbrev);
+        }
+        m_abbrevOfTaxon.push_back(*found);
+    }
+    m_found.assign(m_taxa.size(), false);
+    for (int c = 0; c < m_columns.size(); ++c)
+        for (qint64 session : m_columns.at(c).sessions)
+            m_columnOfSession.insert(session, c);
+}
+
+void SpeciesListBuilder::add(const ResultRow &row)
+{
+    const int taxon = m_indexOfTaxon.value(row.taxon, -1);
+    if (taxon < 0)
+        return;
+    m_found[std::size_t(taxon)] = true;
+    // Results come session by session.
+    if (row.session != m_lastSession) {
+        m_lastSession = row.session;
+        m_lastColumn = m_columnOfSession.value(row.session, -1);
+    }
+    if (m_lastColumn < 0)
+        return;
+    Tally &tally = m_tallies[qint64(m_lastColumn) * m_abbrevs.size()
+                             + m_abbrevOfTaxon[std::size_t(taxon)]];
+    // A present taxon with no probability above 0 still has its tally.
+    if (row.prob > 0) {
+        ++tally.n;
+        tally.sum += double(row.prob);
+    }
+}
+
+SpeciesListTable SpeciesListBuilder::finish()
+{
+    SpeciesListTable table;
+    table.m_columns = m_columns;
+    // Rows: the paths of the taxa found, in the order of the taxa.
+    for (std::size_t t = 0; t < m_taxa.size(); ++t) {
+        if (!m_found[t])
             continue;
+        const TaxonRow &taxon = m_taxa[t];
         for (int k = 0; k < 4; ++k) {
             const QString &step = taxon.steps[std::size_t(k)];
             if (step.isEmpty() || table.m_byName.contains(step))
@@ -73,28 +117,6 @@ SpeciesListTable SpeciesListTable::build(const std::vector<TaxonRow> &taxa,
     for (const auto &element : table.m_elements)
         sortByName(element->children);
 
-    // Per column and abbreviation: the count and sum of the probabilities above 0.
-    struct Tally {
-        int n = 0;
-        double sum = 0;
-    };
-    QHash<qint64, int> columnOfSession;
-    for (int c = 0; c < table.m_columns.size(); ++c)
-        for (qint64 session : table.m_columns.at(c).sessions)
-            columnOfSession.insert(session, c);
-    std::vector<QHash<QString, Tally>> tallies(std::size_t(table.m_columns.size()));
-    for (const ResultRow &row : results) {
-        const int c = columnOfSession.value(row.session, -1);
-        const TaxonRow *taxon = taxonOfKey.value(row.taxon);
-        if (c < 0 || !taxon)
-            continue;
-        Tally &tally = tallies[std::size_t(c)][taxon->abbrev];
-        if (row.prob > 0) {
-            ++tally.n;
-            tally.sum += double(row.prob);
-        }
-    }
-
     // Children before their parents, so that one pass raises every row.
     std::vector<SpeciesListElement *> postOrder;
     const std::function<void(SpeciesListElement *)> visit = [&](SpeciesListElement *e) {
@@ -105,25 +127,32 @@ SpeciesListTable SpeciesListTable::build(const std::vector<TaxonRow> &taxa,
     for (SpeciesListElement *root : table.m_roots)
         visit(root);
 
+    std::vector<SpeciesListElement *> elementOfAbbrev;
+    for (const QString &abbrev : std::as_const(m_abbrevs))
+        elementOfAbbrev.push_back(table.m_byName.value(abbrev));
+    const qint64 abbrevCount = m_abbrevs.size();
     for (int c = 0; c < table.m_columns.size(); ++c) {
         const QString &key = table.m_columns.at(c).key;
         for (const auto &element : table.m_elements) {
             element->dataDict.insert(key, false);
             element->probDict.insert(key, 0.0f);
         }
-        const QHash<QString, Tally> &tally = tallies[std::size_t(c)];
-        for (auto it = tally.cbegin(); it != tally.cend(); ++it) {
-            SpeciesListElement *element = table.m_byName.value(it.key());
-            if (!element)
+        for (qint64 a = 0; a < abbrevCount; ++a) {
+            const auto tally = m_tallies.constFind(qint64(c) * abbrevCount + a);
+            SpeciesListElement *element = elementOfAbbrev[std::size_t(a)];
+            if (tally == m_tallies.cend() || !element)
                 continue;
             element->dataDict.insert(key, true);
-            element->probDict.insert(key, weightedProbability(it->n, it->sum));
+            element->probDict.insert(key,
+                                     SpeciesListTable::weightedProbability(tally->n, tally->sum));
             // Every ancestor holds what its descendants hold.
             for (SpeciesListElement *up = element->parent; up; up = up->parent)
                 up->dataDict.insert(key, true);
         }
         for (SpeciesListElement *element : postOrder) {
-            const float m = element->children.empty() ? 0.0f : childrenMax(*element, key);
+            const float m = element->children.empty()
+                                ? 0.0f
+                                : SpeciesListTable::childrenMax(*element, key);
             if (m > element->probDict.value(key))
                 element->probDict.insert(key, m);
         }

@@ -42,6 +42,8 @@ enum class SpeciesListImage { No, Yes, Improb, Maybe };
 // ancestor of a present row present too and each row raised to the largest probability
 // below it. Move-only; built on any thread, read on one.
 class SpeciesListTable {
+    friend class SpeciesListBuilder;
+
 public:
     // Builds from every taxon, the columns and the results of their sessions.
     static SpeciesListTable build(const std::vector<TaxonRow> &taxa,
@@ -71,6 +73,31 @@ private:
     QHash<QString, SpeciesListElement *> m_byName;
     std::vector<SpeciesListElement *> m_roots;
     QList<SpeciesListColumn> m_columns;
+};
+
+// Builds a SpeciesListTable from results visited in any order, a chunk at a time, so that
+// a survey's results need not be held at once. Any thread, one at a time.
+class SpeciesListBuilder {
+public:
+    SpeciesListBuilder(std::vector<TaxonRow> taxa, QList<SpeciesListColumn> columns);
+    void add(const ResultRow &row);
+    SpeciesListTable finish();
+
+private:
+    struct Tally {
+        int n = 0;
+        double sum = 0;
+    };
+    std::vector<TaxonRow> m_taxa;
+    QList<SpeciesListColumn> m_columns;
+    QHash<qint64, int> m_indexOfTaxon;
+    QHash<qint64, int> m_columnOfSession;
+    std::vector<int> m_abbrevOfTaxon;
+    QStringList m_abbrevs;
+    std::vector<bool> m_found;
+    QHash<qint64, Tally> m_tallies;  // column * abbreviations + abbreviation
+    qint64 m_lastSession = -1;
+    int m_lastColumn = -1;
 };
 
 } // namespace tessivar

@@ -51,7 +51,8 @@ Result<std::vector<TaxonRow>> taxa(ObjectContext &context)
     return rows;
 }
 
-Result<std::vector<ResultRow>> results(ObjectContext &context, const QList<qint64> &sessions)
+Result<std::vector<ResultRow>> results(ObjectContext &context, const QList<qint64> &sessions,
+                                       ResultDetail detail)
 {
     std::vector<ResultRow> rows;
     if (sessions.isEmpty())
@@ -70,15 +71,28 @@ Result<std::vector<ResultRow>> results(ObjectContext &context, const QList<qint6
                            .arg(keys.join(QLatin1Char(',')));
     // Sorted below into counting order; the database's own order costs a sort of every row.
     request.unordered = true;
-    auto fetched = context.fetchValues(
-        request,
-        {QStringLiteral("myRecording.mySession"), QStringLiteral("myRecording"),
-         QStringLiteral("myTaxon"), QStringLiteral("myRecording.recordingTime"),
-         QStringLiteral("myRecording.length"), QStringLiteral("prob"),
-         QStringLiteral("preName"), QStringLiteral("preProb")});
+    const bool full = detail == ResultDetail::Full;
+    const QStringList columns =
+        full ? QStringList{QStringLiteral("myRecording.mySession"), QStringLiteral("myRecording"),
+                           QStringLiteral("myTaxon"), QStringLiteral("myRecording.recordingTime"),
+                           QStringLiteral("myRecording.length"), QStringLiteral("prob"),
+                           QStringLiteral("preName"), QStringLiteral("preProb")}
+             : QStringList{QStringLiteral("myRecording.mySession"), QStringLiteral("myTaxon"),
+                           QStringLiteral("prob")};
+    auto fetched = context.fetchValues(request, columns);
     if (!fetched)
         return fetched.error();
     rows.reserve(std::size_t(fetched->size()));
+    if (!full) {
+        for (const QVariantList &values : std::as_const(*fetched)) {
+            ResultRow row;
+            row.session = keyOf(values.at(0));
+            row.taxon = keyOf(values.at(1));
+            row.prob = values.at(2).toFloat();
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    }
     for (const QVariantList &values : std::as_const(*fetched)) {
         ResultRow row;
         row.session = keyOf(values.at(0));

@@ -52,10 +52,14 @@ namespace TaxaReading {
 // without repeats (other entities, stores and unsaved ids are left out).
 QList<qint64> sessionKeys(const ObjectContext &context, const QList<ObjectId> &ids);
 Result<std::vector<TaxonRow>> taxa(ObjectContext &context);
-// The results that name a taxon, of the recordings of these sessions, ordered by the
-// position of their session in `sessions`, then recording time (recordings without one
+// How much of a result is read: everything, or only its session, taxon and probability (in
+// no particular order; the species list needs no more).
+enum class ResultDetail { Full, Presence };
+// The results that name a taxon, of the recordings of these sessions; in full, ordered by
+// the position of their session in `sessions`, then recording time (recordings without one
 // first), then recording.
-Result<std::vector<ResultRow>> results(ObjectContext &context, const QList<qint64> &sessions);
+Result<std::vector<ResultRow>> results(ObjectContext &context, const QList<qint64> &sessions,
+                                       ResultDetail detail = ResultDetail::Full);
 
 } // namespace TaxaReading
 } // namespace tessivar
