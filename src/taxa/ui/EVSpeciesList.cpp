@@ -219,22 +219,17 @@ void EVSpeciesList::saveToCSV()
 {
     if (!m_services.ui || !m_model->table())
         return;
-    Alert alert;
-    alert.style = AlertStyle::Informational;
-    alert.title = tr("Save CSV data");
-    alert.text = tr("Save the species report to a CSV file or send a copy to the clipboard?");
-    alert.buttons = {tr("CSV file"), tr("Clipboard"), tr("Cancel")};
-    alert.cancelButton = 2;
-    alert.window = this;
-    switch (m_services.ui->alert(alert)) {
-    case 0: {
+    switch (EVCSVSaveController::askDestination(
+        *m_services.ui,
+        tr("Save the species report to a CSV file or send a copy to the clipboard?"), this)) {
+    case EVCSVSaveController::File: {
         // The save controller reports its own failures.
         EVCSVSaveController saver(*m_services.ui, m_services.preferences);
         saver.saveToFileFromData(SpeciesListOutputs::rowForm(*m_model->table(), textOptions()),
                                  this);
         break;
     }
-    case 1:
+    case EVCSVSaveController::Clipboard:
         QApplication::clipboard()->setText(
             SpeciesListOutputs::exportString(*m_model->table(), textOptions()));
         break;

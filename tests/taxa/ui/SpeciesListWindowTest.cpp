@@ -12,6 +12,8 @@
 #include "taxa/SpeciesListModel.h"
 #include "taxa/ui/TaxaHooks.h"
 
+#include "TaxaWindowFixture.h"
+
 #include "support/FixtureDocument.h"
 #include "support/Screenshot.h"
 #include "support/TempHome.h"
@@ -31,26 +33,12 @@
 namespace tessivar::test {
 namespace {
 
-class SpeciesListWindowTest : public ::testing::Test {
+class SpeciesListWindowTest : public TaxaWindowFixture {
 protected:
     void SetUp() override
     {
-        auto opened = FixtureDocument::writeAndOpen(m_home.file("Survey.tvr3sql"),
-                                                    m_home.path());
-        ASSERT_TRUE(opened.ok()) << qPrintable(opened.errorMessage());
-        m_contents = opened->contents;
-        m_document = std::move(opened->document);
-        m_settings = m_home.settings();
-        m_preferences = std::make_unique<Preferences>(m_settings.get(), m_home.documentsFolder(),
-                                                      QLocale(QLocale::English));
-        m_services.ui = &m_ui;
-        m_services.preferences = m_preferences.get();
-        m_services.templateFolder = QStringLiteral(TESSIVAR_SOURCE_DIR "/resources/templates");
-        m_services.temporaryRoot = m_temp.path();
-        QList<ObjectId> ids;
-        for (const char *code : {"KOT-01", "KOT-02", "AUE-01", "AUE-02", "GRD-02"})
-            ids.append(m_contents.sessionWithFilecode(code)->id);
-        m_document->selection()->setSelectedSessions(ids);
+        openSurvey(m_ui);
+        select({"KOT-01", "KOT-02", "AUE-01", "AUE-02", "GRD-02"});
         TaxaHooks::install(m_neighbours, m_services);
         m_window.reset(qobject_cast<EVSpeciesList *>(
             m_neighbours.makeWindow(NeighbourServices::SpeciesList, *m_document)));
@@ -78,14 +66,7 @@ protected:
         return list;
     }
 
-    TempHome m_home;
-    QTemporaryDir m_temp;
-    FixtureContents m_contents;
-    std::unique_ptr<EVDocument> m_document;
-    std::unique_ptr<QSettings> m_settings;
-    std::unique_ptr<Preferences> m_preferences;
     ScriptedUserInterface m_ui;
-    TaxaServices m_services;
     NeighbourServices m_neighbours;
     std::unique_ptr<EVSpeciesList> m_window;
 };

@@ -14,6 +14,8 @@
 #include "taxa/ui/IDTreeView.h"
 #include "taxa/ui/TaxaHooks.h"
 
+#include "TaxaWindowFixture.h"
+
 #include "support/FixtureDocument.h"
 #include "support/Screenshot.h"
 #include "support/TempHome.h"
@@ -65,20 +67,11 @@ QByteArray run(const QString &program, const QStringList &arguments)
     return process.readAllStandardOutput();
 }
 
-class SpeciesTreeTest : public ::testing::Test {
+class SpeciesTreeTest : public TaxaWindowFixture {
 protected:
     void SetUp() override
     {
-        auto opened = FixtureDocument::writeAndOpen(m_home.file("Survey.tvr3sql"),
-                                                    m_home.path());
-        ASSERT_TRUE(opened.ok()) << qPrintable(opened.errorMessage());
-        m_contents = opened->contents;
-        m_document = std::move(opened->document);
-        m_settings = m_home.settings();
-        m_preferences = std::make_unique<Preferences>(m_settings.get(), m_home.documentsFolder(),
-                                                      QLocale(QLocale::English));
-        m_services.ui = &m_ui;
-        m_services.preferences = m_preferences.get();
+        openSurvey(m_ui);
         select({"KOT-01", "KOT-02", "AUE-01", "AUE-02", "GRD-02"});
         NeighbourServices neighbours;
         TaxaHooks::install(neighbours, m_services);
@@ -95,13 +88,6 @@ protected:
         m_document.reset();
     }
 
-    void select(const QStringList &filecodes)
-    {
-        QList<ObjectId> ids;
-        for (const QString &code : filecodes)
-            ids.append(m_contents.sessionWithFilecode(code)->id);
-        m_document->selection()->setSelectedSessions(ids);
-    }
     void waitForTree()
     {
         ASSERT_TRUE(waitUntil([this] {
@@ -118,15 +104,8 @@ protected:
         return sum;
     }
 
-    TempHome m_home;
-    FixtureContents m_contents;
-    std::unique_ptr<EVDocument> m_document;
-    std::unique_ptr<QSettings> m_settings;
-    std::unique_ptr<Preferences> m_preferences;
     ImageSavingUserInterface m_ui;
-    TaxaServices m_services;
     std::unique_ptr<EVSpeciesTree> m_window;
-    QTemporaryDir m_temp;
 };
 
 TEST_F(SpeciesTreeTest, FollowsTheSessionSelection)
