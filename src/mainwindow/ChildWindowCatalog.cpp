@@ -62,6 +62,8 @@ QList<ChildWindowCatalog::Kind> makeKinds()
     };
     // The nightly graph appears once the toolkit has finished opening it.
     kinds[2].showDelayMs = 100;
+    // The species tree goes back to its first measure each time it is shown again.
+    kinds[1].refreshOnFront = true;
     kinds[7].afterShowing = ChildWindowCatalog::AfterShowing::ShowPlot;
     kinds[9].refreshOnFront = true;
     kinds[9].takesSelectedRecordings = true;

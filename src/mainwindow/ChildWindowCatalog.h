@@ -49,7 +49,7 @@ public:
         Requirement requirement = Requirement::None;
         Opening opening = Opening::OncePerDocument;
         int showDelayMs = 0; // the window is shown this much later
-        // Given the current recordings again when brought to the front.
+        // Told when brought to the front (broughtToFront) to renew what it shows.
         bool refreshOnFront = false;
         // Handed the document's selected recordings before it is shown.
         bool takesSelectedRecordings = false;

@@ -299,67 +299,24 @@ ActivityReportComputation::ActivityReportComputation(std::shared_ptr<Store> stor
                                                      QObject *parent)
     : QObject(parent), m_store(std::move(store))
 {
-    // A cancelled run may still be finishing its chunk when the next one starts.
-    m_pool.setMaxThreadCount(2);
-}
-
-ActivityReportComputation::~ActivityReportComputation()
-{
-    cancel();
-    m_pool.waitForDone();
+    connect(&m_run, &LatestRun::progressChanged, this,
+            &ActivityReportComputation::progressChanged);
 }
 
 quint64 ActivityReportComputation::start(const QList<ObjectId> &sessions,
                                          const ActivityReportSettings &settings)
 {
-    cancel();
-    m_source.emplace();
-    const quint64 generation = ++m_generation;
-    const CancellationToken token = m_source->token();
-    ++m_running;
-    m_pool.start([this, store = m_store, sessions, settings, token, generation] {
-        auto progress = [this, generation](int done, int total) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, generation, done, total] {
-                    if (generation == m_generation)
-                        Q_EMIT progressChanged(generation, done, total);
-                },
-                Qt::QueuedConnection);
-        };
-        Result<ActivityReportTable> result = compute(store, sessions, settings, token, progress);
-        QMetaObject::invokeMethod(
-            this, [this, generation, result = std::move(result)] { runEnded(generation, result); },
-            Qt::QueuedConnection);
-    });
-    return generation;
-}
-
-void ActivityReportComputation::cancel()
-{
-    if (m_source)
-        m_source->cancel();
-}
-
-bool ActivityReportComputation::waitForDone(int msecs)
-{
-    if (!m_pool.waitForDone(msecs))
-        return false;
-    // Deliver the answers the finished runs posted, so that isRunning() is up to date.
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-    return m_running == 0;
-}
-
-void ActivityReportComputation::runEnded(quint64 generation,
-                                         const Result<ActivityReportTable> &result)
-{
-    --m_running;
-    if (generation != m_generation)
-        return;
-    if (result.ok())
-        Q_EMIT finished(generation, result.value());
-    else if (result.error().code != CancelledError)
-        Q_EMIT failed(generation, result.errorMessage());
+    return m_run.start<Result<ActivityReportTable>>(
+        [store = m_store, sessions, settings](const CancellationToken &token,
+                                              const LatestRun::Progress &progress) {
+            return compute(store, sessions, settings, token, progress);
+        },
+        [this](quint64 generation, const Result<ActivityReportTable> &result) {
+            if (result.ok())
+                Q_EMIT finished(generation, result.value());
+            else if (result.error().code != CancelledError)
+                Q_EMIT failed(generation, result.errorMessage());
+        });
 }
 
 } // namespace tessivar

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/CancellationToken.h"
+#include "base/LatestRun.h"
 #include "base/Result.h"
 #include "reports/ActivityReportSettings.h"
 #include "reports/ActivityReportTable.h"
@@ -8,11 +9,9 @@
 
 #include <QList>
 #include <QObject>
-#include <QThreadPool>
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 namespace tessivar {
 
@@ -43,17 +42,15 @@ public:
                                                const Progress &progress = {});
 
     explicit ActivityReportComputation(std::shared_ptr<Store> store, QObject *parent = nullptr);
-    // Cancels a running computation and waits for it to return.
-    ~ActivityReportComputation() override;
 
     // Starts a run and cancels the one before; answers the run's generation, which the
     // signals carry. Only the latest run's answers are signalled.
     quint64 start(const QList<ObjectId> &sessions, const ActivityReportSettings &settings);
     // Cancels the latest run: it ends without a table and signals nothing more.
-    void cancel();
-    bool isRunning() const { return m_running > 0; }
+    void cancel() { m_run.cancel(); }
+    bool isRunning() const { return m_run.isRunning(); }
     // Blocks until no run is left; false when `msecs` passed first (-1: no limit).
-    bool waitForDone(int msecs = -1);
+    bool waitForDone(int msecs = -1) { return m_run.waitForDone(msecs); }
 
 Q_SIGNALS:
     void progressChanged(quint64 generation, int done, int total);
@@ -61,13 +58,8 @@ Q_SIGNALS:
     void failed(quint64 generation, const QString &message);
 
 private:
-    void runEnded(quint64 generation, const Result<ActivityReportTable> &result);
-
     std::shared_ptr<Store> m_store;
-    QThreadPool m_pool;
-    quint64 m_generation = 0;
-    std::optional<CancellationSource> m_source;
-    int m_running = 0;
+    LatestRun m_run;
 };
 
 } // namespace tessivar

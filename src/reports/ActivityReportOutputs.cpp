@@ -39,18 +39,6 @@ QString field(const ActivityReportRow &row, const QString &identifier, bool deci
     return formatNumber(value.toDouble(), decimalComma);
 }
 
-QString quoted(const QString &text, const QString &separator)
-{
-    const bool needsQuotes = (!separator.isEmpty() && text.contains(separator))
-                             || text.contains(QLatin1Char('"'))
-                             || text.contains(QLatin1Char('\n'))
-                             || text.contains(QLatin1Char('\r'));
-    if (!needsQuotes)
-        return text;
-    QString inner = text;
-    inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + inner + QLatin1Char('"');
-}
 
 } // namespace
 
@@ -107,6 +95,19 @@ QList<QStringList> exportArray(const ActivityReportTable &table,
     return lines;
 }
 
+QString csvField(const QString &text, const QString &separator)
+{
+    const bool needsQuotes = (!separator.isEmpty() && text.contains(separator))
+                             || text.contains(QLatin1Char('"'))
+                             || text.contains(QLatin1Char('\n'))
+                             || text.contains(QLatin1Char('\r'));
+    if (!needsQuotes)
+        return text;
+    QString inner = text;
+    inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + inner + QLatin1Char('"');
+}
+
 QString exportString(const ActivityReportTable &table, const ActivityReportTextOptions &options,
                      const QString &separator)
 {
@@ -116,7 +117,7 @@ QString exportString(const ActivityReportTable &table, const ActivityReportTextO
         for (qsizetype i = 0; i < fields.size(); ++i) {
             if (i > 0 && options.transpose)
                 line += separator;
-            line += quoted(fields.at(i), separator);
+            line += csvField(fields.at(i), separator);
             if (!options.transpose)
                 line += separator;
         }

@@ -31,6 +31,9 @@ QString formatNumber(double value, bool decimalComma);
 QList<QStringList> exportArray(const ActivityReportTable &table,
                                const ActivityReportTextOptions &options);
 
+// `text` as one delimited-text field: in double quotes with its quotes doubled when it holds
+// `separator`, a double quote or a line break; otherwise as it is.
+QString csvField(const QString &text, const QString &separator);
 // The row form as text: fields joined by `separator`, lines by "\n", no line break after
 // the last line. In the plain layout every field of a line is followed by the separator;
 // in the transposed layout no line ends with one. A field that holds the separator, a

@@ -61,8 +61,7 @@ QList<Group *> sortedBySortBy(QList<Group *> groups)
 
 } // namespace
 
-Result<QList<Session *>> sessions(ObjectContext &context, const QList<ObjectId> &ids,
-                                  const CancellationToken &token)
+QList<qint64> sessionKeys(const ObjectContext &context, const QList<ObjectId> &ids)
 {
     const QString storeId = context.store()->uuid();
     QList<qint64> keys;
@@ -74,6 +73,13 @@ Result<QList<Session *>> sessions(ObjectContext &context, const QList<ObjectId> 
         seen.insert(id.primaryKey());
         keys.append(id.primaryKey());
     }
+    return keys;
+}
+
+Result<QList<Session *>> sessions(ObjectContext &context, const QList<ObjectId> &ids,
+                                  const CancellationToken &token)
+{
+    const QList<qint64> keys = sessionKeys(context, ids);
     QHash<qint64, Session *> found;
     for (qsizetype start = 0; start < keys.size(); start += SessionsPerQuery) {
         if (token.isCancelled())

@@ -44,6 +44,9 @@ struct RecordingChunk {
 // the thread of `context`.
 namespace ActivityReportReading {
 
+// The primary keys of the sessions of `ids` in that order, without repeats; ids of other
+// entities or stores and unsaved ids are left out.
+QList<qint64> sessionKeys(const ObjectContext &context, const QList<ObjectId> &ids);
 // The sessions of `ids` in that order; ids of other entities or stores, unsaved ids,
 // repeated ids and sessions no longer stored are left out. Their details and locations are
 // loaded with them. An empty list when cancelled.

@@ -38,6 +38,9 @@ struct FetchRequest {
     QList<SortDescriptor> sortDescriptors;
     int limit = 0;
     int offset = 0;
+    // fetchValues() only: rows in whatever order the database finds them, sparing the sort
+    // by primary key behind the sort descriptors (for callers that order rows themselves).
+    bool unordered = false;
 
     FetchRequest() = default;
     explicit FetchRequest(QString entity) : entityName(std::move(entity)) {}

@@ -409,7 +409,7 @@ Result<QList<QVariantList>> ObjectContext::fetchValues(const FetchRequest &reque
         orderBy << sortExpression(expr, a, sd.caseInsensitive)
                        + (sd.ascending ? QString() : QStringLiteral(" DESC"));
     }
-    if (!distinct)
+    if (!distinct && !request.unordered)
         orderBy << QStringLiteral("t0.\"Z_PK\"");
     QString sql = QStringLiteral("SELECT %1%2 FROM %3 t0")
                       .arg(distinct ? QStringLiteral("DISTINCT ") : QString(),

@@ -148,4 +148,19 @@ bool EVCSVSaveController::saveToFileFromData(const QList<QStringList> &rows, QOb
     return false;
 }
 
+EVCSVSaveController::Destination EVCSVSaveController::askDestination(UserInterfaceService &ui,
+                                                                    const QString &question,
+                                                                    QObject *window)
+{
+    Alert alert;
+    alert.style = AlertStyle::Informational;
+    alert.title = tr("Save CSV data");
+    alert.text = question;
+    alert.buttons = {tr("CSV file"), tr("Clipboard"), tr("Cancel")};
+    alert.cancelButton = Cancel;
+    alert.window = window;
+    const int answer = ui.alert(alert);
+    return answer == File || answer == Clipboard ? Destination(answer) : Cancel;
+}
+
 } // namespace tessivar

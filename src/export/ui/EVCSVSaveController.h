@@ -30,6 +30,11 @@ public:
                         QObject *parent = nullptr);
     ~EVCSVSaveController() override;
 
+    enum Destination { File = 0, Clipboard = 1, Cancel = 2 };
+    // The "Save CSV data" alert: `question` asks whether the text goes to a CSV file or to
+    // the clipboard. Answers the button chosen.
+    static Destination askDestination(UserInterfaceService &ui, const QString &question,
+                                      QObject *window);
     // Asks for the file and writes it. False only when the chosen file could not be written
     // (the user was told); true when written or cancelled.
     bool saveToFileFromData(const QList<QStringList> &rows, QObject *window = nullptr);

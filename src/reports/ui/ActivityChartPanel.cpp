@@ -1,7 +1,6 @@
 #include "reports/ui/ActivityChartPanel.h"
 
-#include "export/ChartImageWriter.h"
-#include "export/ui/DocumentPrinting.h"
+#include "export/ui/ChartImageSave.h"
 #include "mainwindow/EVDocument.h"
 #include "model/ColorArchive.h"
 #include "reports/ActivityReportModel.h"
@@ -9,7 +8,6 @@
 #include "reports/ui/EVActivityReporter.h"
 #include "services/UserInterfaceService.h"
 #include "ui/ChartView.h"
-#include "export/ui/EVImageSaveOptionsView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,11 +16,8 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPainter>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QSplitter>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -301,45 +296,17 @@ ChartPicture ActivityChartPanel::picture() const
 
 void ActivityChartPanel::saveImage()
 {
-    if (!m_services.ui)
-        return;
-    auto *accessory = new EVImageSaveOptionsView(m_services.preferences, this);
-    accessory->hide();
-    PanelRequest request;
-    request.title = tr("Save Graph to image file");
-    request.directory = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    request.fileName = QFileInfo(m_reporter->windowTitle()).completeBaseName();
-    request.window = this;
-    accessory->addSaveOptionsAccessoryViewToSavePanel(request);
-    QString path = m_services.ui->savePanel(request);
-    EVImageSaveOptions options = accessory->options();
-    accessory->deleteLater();
-    if (path.isEmpty())
-        return;
-    if (QFileInfo(path).suffix().compare(options.extension(), Qt::CaseInsensitive) != 0)
-        path += QLatin1Char('.') + options.extension();
-    const QSizeF viewSize = m_view->size();
     const ChartPicture drawing = picture();
-    const auto paint = [&drawing](QPainter &painter, const QSizeF &size) {
+    ChartImageRequest request;
+    request.ui = m_services.ui;
+    request.preferences = m_services.preferences;
+    request.window = this;
+    request.fileName = QFileInfo(m_reporter->windowTitle()).completeBaseName();
+    request.viewSize = m_view->size();
+    request.paint = [drawing](QPainter &painter, const QSizeF &size) {
         ChartPainter::paint(painter, size, drawing);
     };
-    Result<void> written;
-    if (options.isPdf()) {
-        written = ChartImageWriter::writePdf(path, viewSize, paint);
-    } else {
-        const Result<QSize> pixels =
-            ChartImageWriter::bitmapSize(options, viewSize, options.useUserSize());
-        written = pixels ? ChartImageWriter::write(path, options, viewSize, *pixels, paint)
-                         : Result<void>(pixels.error());
-    }
-    if (!written) {
-        Alert alert;
-        alert.style = AlertStyle::Critical;
-        alert.title = tr("The chart could not be saved");
-        alert.text = written.errorMessage();
-        alert.window = this;
-        m_services.ui->alert(alert);
-    }
+    saveChartImage(request);
 }
 
 bool ActivityChartPanel::printChart()
@@ -347,28 +314,15 @@ bool ActivityChartPanel::printChart()
     if (!isVisible() || !m_chart.isBuilt())
         return false;
     const ChartPicture drawing = picture();
-    const QSizeF viewSize = m_view->size();
+    ChartImageRequest request;
+    request.window = m_reporter;
+    request.fileName = m_reporter->windowTitle();
+    request.viewSize = m_view->size();
+    request.paint = [drawing](QPainter &painter, const QSizeF &size) {
+        ChartPainter::paint(painter, size, drawing);
+    };
     closeGraphPanel();
-    QPrinter printer(QPrinter::HighResolution);
-    EVDocument *document = m_reporter->document();
-    if (document)
-        printer.setPageLayout(DocumentPrinting::of(*document, {})->pageLayout());
-    printer.setDocName(m_reporter->windowTitle());
-    QPrintPreviewDialog preview(&printer, m_reporter);
-    preview.setWindowTitle(tr("Print"));
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [&](QPrinter *target) {
-        // Fitted to the page in both directions, the shape kept.
-        QPainter painter(target);
-        const QRectF page = target->pageLayout().paintRectPixels(target->resolution());
-        const double scale = std::min(page.width() / viewSize.width(),
-                                      page.height() / viewSize.height());
-        painter.scale(scale, scale);
-        ChartPainter::paint(painter, viewSize, drawing);
-    });
-    Q_EMIT chartPrintReady();
-    preview.exec();
-    if (document)
-        DocumentPrinting::of(*document, {})->setPageLayout(printer.pageLayout());
+    printChartImage(request, m_reporter->document(), [this] { Q_EMIT chartPrintReady(); });
     return true;
 }
 

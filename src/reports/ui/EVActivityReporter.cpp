@@ -6,6 +6,7 @@
 #include "reports/ActivityReportModel.h"
 #include "services/Preferences.h"
 #include "store/ObjectContext.h"
+#include "ui/RunProgress.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,8 +26,6 @@ namespace {
 
 constexpr int DescriptionRowHeight = 36;
 constexpr int RowHeight = 19;
-// The progress sheet appears only for runs that take longer than this.
-constexpr int ProgressDelayMs = 300;
 
 std::optional<qint64> preference(const Preferences *preferences, const char *key)
 {
@@ -59,10 +58,8 @@ EVActivityReporter::EVActivityReporter(EVDocument *document, ReportServices serv
                 &EVActivityReporter::runFailed);
         connect(m_computation, &ActivityReportComputation::progressChanged, this,
                 [this](quint64 generation, int done, int total) {
-                    if (generation != m_runningGeneration || !m_progress)
-                        return;
-                    m_progress->setMaximum(total);
-                    m_progress->setValue(done);
+                    if (generation == m_runningGeneration)
+                        RunProgress::update(m_progress, done, total);
                 });
         // Save As renames the document.
         connect(document, &EVDocument::filePathChanged, this, [this] {
@@ -293,19 +290,8 @@ void EVActivityReporter::startRun(bool rebuildColumns)
     m_rebuildOfRun.insert(generation, rebuildColumns);
     m_runningGeneration = generation;
     ++m_runCount;
-    if (!m_progress) {
-        m_progress = new QProgressDialog(tr("Computing the activity report…"), tr("Cancel"), 0,
-                                         0, this);
-        m_progress->setWindowModality(Qt::WindowModal);
-        m_progress->setAutoClose(false);
-        m_progress->setAutoReset(false);
-        m_progress->setMinimumDuration(ProgressDelayMs);
-        m_progress->setFixedSize(300, 75);
-        connect(m_progress, &QProgressDialog::canceled, this,
-                &EVActivityReporter::cancelComputation);
-    }
-    m_progress->setRange(0, 0);
-    m_progress->setValue(0);
+    RunProgress::begin(m_progress, this, tr("Computing the activity report…"),
+                       [this] { cancelComputation(); });
 }
 
 void EVActivityReporter::runFinished(quint64 generation, const ActivityReportTable &table)
@@ -356,13 +342,7 @@ void EVActivityReporter::cancelComputation()
 
 void EVActivityReporter::endProgress()
 {
-    if (!m_progress)
-        return;
-    QProgressDialog *progress = m_progress;
-    m_progress = nullptr;
-    disconnect(progress, nullptr, this, nullptr);
-    progress->hide();
-    progress->deleteLater();
+    RunProgress::end(m_progress);
 }
 
 } // namespace tessivar

@@ -55,21 +55,16 @@ void EVActivityReporter::saveToCSV()
 {
     if (!m_services.ui)
         return;
-    Alert alert;
-    alert.style = AlertStyle::Informational;
-    alert.title = tr("Save CSV data");
-    alert.text = tr("Save the activity report to a CSV file or send a copy to the clipboard?");
-    alert.buttons = {tr("CSV file"), tr("Clipboard"), tr("Cancel")};
-    alert.cancelButton = 2;
-    alert.window = this;
-    switch (m_services.ui->alert(alert)) {
-    case 0: {
+    switch (EVCSVSaveController::askDestination(
+        *m_services.ui,
+        tr("Save the activity report to a CSV file or send a copy to the clipboard?"), this)) {
+    case EVCSVSaveController::File: {
         // The save controller reports its own failures.
         EVCSVSaveController saver(*m_services.ui, m_services.preferences);
         saver.saveToFileFromData(exportArray(), this);
         break;
     }
-    case 1:
+    case EVCSVSaveController::Clipboard:
         QApplication::clipboard()->setText(exportString());
         break;
     default:
