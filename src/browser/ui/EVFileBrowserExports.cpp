@@ -5,9 +5,8 @@
 #include "browser/BrowserRecordings.h"
 #include "browser/EVCallViewPrint.h"
 #include "browser/ui/EVCustomCallView.h"
-#include "export/ChartImageWriter.h"
 #include "export/ui/DocumentPrinting.h"
-#include "export/ui/EVImageSaveOptionsView.h"
+#include "export/ui/ChartImageSave.h"
 #include "mainwindow/DocumentSelection.h"
 #include "mainwindow/ui/OpenWithMenu.h"
 #include "mainwindow/ui/RecordingTableView.h"
@@ -18,7 +17,6 @@
 
 #include <QFileInfo>
 #include <QPainter>
-#include <QStandardPaths>
 
 namespace tessivar {
 
@@ -76,49 +74,21 @@ void EVFileBrowser::saveImage()
 {
     if (!m_services.ui || !document() || document()->selection()->selectedRecordings().isEmpty())
         return;
-    auto *accessory = new EVImageSaveOptionsView(m_services.preferences, this);
-    accessory->hide();
-    PanelRequest request;
-    request.title = tr("Save Graph to image file");
-    request.directory = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    request.fileName = proposedName();
-    request.window = this;
-    accessory->addSaveOptionsAccessoryViewToSavePanel(request);
-    QString path = m_services.ui->savePanel(request);
-    EVImageSaveOptions options = accessory->options();
-    accessory->deleteLater();
-    if (path.isEmpty())
-        return;
-    if (QFileInfo(path).suffix().compare(options.extension(), Qt::CaseInsensitive) != 0)
-        path += QLatin1Char('.') + options.extension();
     // The whole display with the axis across it; the selection is left out.
     const QSizeF viewSize = m_callView->displaySize();
-    const auto paint = [this, viewSize](QPainter &painter, const QSizeF &size) {
+    ChartImageRequest request;
+    request.ui = m_services.ui;
+    request.preferences = m_services.preferences;
+    request.window = this;
+    request.fileName = proposedName();
+    request.viewSize = viewSize;
+    request.paint = [this, viewSize](QPainter &painter, const QSizeF &size) {
         painter.save();
         painter.scale(size.width() / viewSize.width(), size.height() / viewSize.height());
         m_callView->paintWholeDisplay(painter);
         painter.restore();
     };
-    const bool vector =
-        m_services.preferences
-        && m_services.preferences->boolValue(QStringLiteral("ExportGraphsAsVector"));
-    const Result<QSize> pixels =
-        ChartImageWriter::bitmapSize(options, viewSize, options.useUserSize());
-    Result<void> written;
-    if (!pixels) {
-        written = Result<void>(pixels.error());
-    } else if (options.isPdf() && !vector) {
-        // Without vector graphics the PDF page holds the bitmap.
-        const QImage bitmap = ChartImageWriter::renderBitmap(*pixels, viewSize, paint);
-        written = ChartImageWriter::writePdf(
-            path, viewSize, [&bitmap](QPainter &painter, const QSizeF &size) {
-                painter.drawImage(QRectF(QPointF(0, 0), size), bitmap);
-            });
-    } else {
-        written = ChartImageWriter::write(path, options, viewSize, *pixels, paint);
-    }
-    if (!written)
-        showError(tr("The image could not be saved"), written.errorMessage());
+    saveChartImage(request);
 }
 
 QStringList EVFileBrowser::selectedSoundFiles() const
