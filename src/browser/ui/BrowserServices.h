@@ -22,6 +22,9 @@ struct BrowserServices {
     FileManager *files = nullptr;
     // Empty: QApplication::beep().
     std::function<void()> beep;
+
+    // The beep of a refused key or action: `beep`, or the system's.
+    void refusalBeep() const;
 };
 
 } // namespace tessivar

@@ -4,6 +4,7 @@
 #include "browser/BrowserRecordings.h"
 #include "browser/SonaPreviewRequest.h"
 #include "browser/ui/EVCustomCallView.h"
+#include "browser/ui/RecordingFileLinks.h"
 #include "browser/ui/SonaPreviewView.h"
 #include "mainwindow/DocumentSelection.h"
 #include "model/Recording.h"
@@ -13,7 +14,6 @@
 #include "services/Preferences.h"
 #include "sound/RecordingCallAnalysis.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -145,9 +145,7 @@ void EVFileBrowser::buildToolbar()
     m_openWith = new QToolButton(toolbar);
     m_openWith->setObjectName(QStringLiteral("openWithButton"));
     m_openWith->setText(tr("Open"));
-    const QString title = m_services.application ? m_services.application->openWithMenuTitle()
-                                                 : QString();
-    m_openWith->setToolTip(title);
+    m_openWith->setToolTip(RecordingFileLinks::openWithTitle(m_services));
     connect(m_openWith, &QToolButton::clicked, this, &EVFileBrowser::openRecordings);
     toolbar->addWidget(m_openWith);
 }
@@ -177,10 +175,7 @@ void EVFileBrowser::updateTitle()
 
 void EVFileBrowser::beep() const
 {
-    if (m_services.beep)
-        m_services.beep();
-    else
-        QApplication::beep();
+    m_services.refusalBeep();
 }
 
 int EVFileBrowser::activeChannel() const
