@@ -9,6 +9,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tessivar {
 
 SpeciesAddPanel::SpeciesAddPanel(ObjectContext &context, QWidget *parent) : QDialog(parent)
@@ -75,9 +77,10 @@ void SpeciesAddPanel::prepare()
 int SpeciesAddPanel::fittedHeight(int panelHeight, int contentHeight, int viewportHeight,
                                   int screenHeight)
 {
-    if (screenHeight > contentHeight + ScreenMargin)
-        return panelHeight + contentHeight - viewportHeight;
-    return screenHeight - ScreenMargin;
+    // The whole panel is measured against the screen, not the tree alone: with the label
+    // and the buttons a tree just short of the screen would push the panel past it.
+    const int needed = panelHeight + contentHeight - viewportHeight;
+    return std::min(needed, screenHeight - ScreenMargin);
 }
 
 int SpeciesAddPanel::contentHeight() const

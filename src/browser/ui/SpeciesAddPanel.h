@@ -32,8 +32,8 @@ public:
     void setCanAdd(bool canAdd);
 
     // The panel's height for a tree of `contentHeight` shown in `viewportHeight` on a
-    // screen `screenHeight` high: changed by what the tree needs more (or less), or the
-    // screen less the margin when the screen has no room for the whole tree.
+    // screen `screenHeight` high: changed by what the tree needs more (or less), but never
+    // taller than the screen less the margin.
     static int fittedHeight(int panelHeight, int contentHeight, int viewportHeight,
                             int screenHeight);
 

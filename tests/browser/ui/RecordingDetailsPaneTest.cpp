@@ -371,6 +371,8 @@ TEST(SpeciesAddPanelHeight, FitsTheTreeOrTheScreen)
     EXPECT_EQ(SpeciesAddPanel::fittedHeight(360, 200, 280, 1200), 280);
     // A tree taller than the screen: the screen less the margin.
     EXPECT_EQ(SpeciesAddPanel::fittedHeight(360, 1180, 280, 1200), 1150);
+    // A tree that fits but whose panel, with its label and buttons, would not.
+    EXPECT_EQ(SpeciesAddPanel::fittedHeight(360, 1100, 280, 1200), 1150);
 }
 
 } // namespace
