@@ -6,6 +6,8 @@
 #include "browser/ui/SpeciesAddPanel.h"
 #include "mainwindow/DocumentSelection.h"
 #include "mainwindow/EVDocument.h"
+#include "mainwindow/ui/EVDocumentWindow.h"
+#include "mainwindow/ui/RecordingTableView.h"
 #include "model/Recording.h"
 #include "services/ApplicationServices.h"
 #include "services/UserInterfaceService.h"
@@ -129,7 +131,6 @@ void EVRecDetails::addSpecies()
         return;
     if (!m_panel) {
         m_panel = new SpeciesAddPanel(*m_document->managedObjectContext(), this);
-        m_panel->setWindowFlag(Qt::Dialog);
         connect(m_panel, &SpeciesAddPanel::buttonChosen, this, &EVRecDetails::panelButton);
     }
     if (m_panel->isVisible())
@@ -149,8 +150,19 @@ void EVRecDetails::panelButton(int tag)
         if (outcome.beep)
             m_services.refusalBeep();
         m_model->refresh();
+        forceTableRedisplay();
     }
     closePanel();
+}
+
+void EVRecDetails::forceTableRedisplay()
+{
+    // The recordings table reads its cells from the records: a repaint shows the new
+    // species caches before any save announces them.
+    auto *window = m_document ? dynamic_cast<EVDocumentWindow *>(m_document->windowSide())
+                              : nullptr;
+    if (window && window->recordingTable())
+        window->recordingTable()->viewport()->update();
 }
 
 void EVRecDetails::closePanel()
@@ -167,6 +179,7 @@ void EVRecDetails::removeSelectedSpecies()
     RecordingSpeciesEditor editor(*m_document);
     const auto outcome = editor.removeSpecies(row);
     m_model->refresh();
+    forceTableRedisplay();
     if (!outcome.saveStatus && m_services.ui) {
         Alert alert;
         alert.style = AlertStyle::Warning;

@@ -60,6 +60,7 @@ private:
     void updateControls();
     Species *selectedSpecies() const;
     void closePanel();
+    void forceTableRedisplay();
 
     QPointer<EVDocument> m_document;
     BrowserServices m_services;
