@@ -171,7 +171,7 @@ QuickKeyResult SpeciesKeyAssigner::assignTaxon(const QString &abbrev, bool add,
                 deleteSpecies(s);
         }
         // Adding keeps the existing species even when one of them already names the taxon.
-        insertManualSpecies(r, taxon.value());
+        insertManualSpecies(m_context, r, taxon.value());
         changed.append(r);
     }
     finish(changed, now, result);
@@ -204,16 +204,22 @@ void SpeciesKeyAssigner::deleteSpecies(Species *species)
         qCWarning(lcModel) << "Deleting a species failed:" << st.errorMessage();
 }
 
-Species *SpeciesKeyAssigner::insertManualSpecies(Recording *recording, Taxon *taxon)
+void SpeciesKeyAssigner::setManualTaxon(Species &species, Taxon *taxon)
 {
-    Species *s = Species::insert(m_context);
+    species.setProb(0.0f);
+    species.setPreProb(0.0f);
+    species.setPreName(manualIdName());
+    species.setMyTaxon(taxon);
+}
+
+Species *SpeciesKeyAssigner::insertManualSpecies(ObjectContext &context, Recording *recording,
+                                                 Taxon *taxon, qint64 orderBy)
+{
+    Species *s = Species::insert(context);
     if (!s)
         return nullptr;
-    s->setProb(0.0f);
-    s->setPreProb(0.0f);
-    s->setOrderBy(0);
-    s->setPreName(manualIdName());
-    s->setMyTaxon(taxon);
+    setManualTaxon(*s, taxon);
+    s->setOrderBy(orderBy);
     s->setMyRecording(recording);
     return s;
 }

@@ -79,17 +79,23 @@ public:
     QuickKeyResult assignTaxon(const QString &abbrev, bool add,
                                const QList<Recording *> &selected);
 
-    // Localised texts: the undo names and the pre-name of a species entered by key.
+    // Localised texts: the undo names and the pre-name of a species entered by hand.
     static QString deleteSpeciesActionName();
     static QString addSpeciesActionName();
     static QString manualIdName();
+
+    // A species entered by hand (by key or from a taxon list): the taxon with probability
+    // 0, pre-probability 0 and the pre-name "Manual ID". setManualTaxon() turns an existing
+    // species into one and keeps its order.
+    static void setManualTaxon(Species &species, Taxon *taxon);
+    static Species *insertManualSpecies(ObjectContext &context, Recording *recording,
+                                        Taxon *taxon, qint64 orderBy = 0);
 
 private:
     // The selection without duplicates, records of other contexts and deleted records.
     QList<Recording *> usable(const QList<Recording *> &selected) const;
     Result<Taxon *> taxonNamed(const QString &abbrev);
     void deleteSpecies(Species *species);
-    Species *insertManualSpecies(Recording *recording, Taxon *taxon);
     // Caches, sessions' change date, end of the undo group and the save.
     void finish(const QList<Recording *> &changed, const QDateTime &now,
                 QuickKeyResult &result);

@@ -1,6 +1,7 @@
 #include "browser/ui/BrowserHooks.h"
 
 #include "browser/ui/EVFileBrowser.h"
+#include "browser/ui/EVRecDetails.h"
 #include "mainwindow/NeighbourServices.h"
 
 namespace tessivar::BrowserHooks {
@@ -10,6 +11,10 @@ void install(NeighbourServices &neighbours, const BrowserServices &services)
     neighbours.windowFactories.insert(EVFileBrowser::LayoutName,
                                       [services](EVDocument &document) -> QObject * {
                                           return new EVFileBrowser(&document, services);
+                                      });
+    neighbours.windowFactories.insert(EVRecDetails::LayoutName,
+                                      [services](EVDocument &document) -> QObject * {
+                                          return new EVRecDetails(&document, services);
                                       });
 }
 

@@ -26,6 +26,9 @@ struct BrowserServices {
     std::function<void()> beep;
     // A new output for each player; empty: the sound device's (tests play offline).
     std::function<std::unique_ptr<AudioOutput>()> audioOutput;
+
+    // The beep of a refused key or action: `beep`, or the system's.
+    void refusalBeep() const;
 };
 
 } // namespace tessivar

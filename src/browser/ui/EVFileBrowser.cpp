@@ -6,6 +6,7 @@
 #include "browser/EVDelayPlayer.h"
 #include "browser/ui/EVCustomCallView.h"
 #include "browser/ui/EVVirtualHeterodyne.h"
+#include "browser/ui/RecordingFileLinks.h"
 #include "browser/ui/SonaPreviewView.h"
 #include "mainwindow/DocumentSelection.h"
 #include "model/Recording.h"
@@ -15,7 +16,6 @@
 #include "services/Preferences.h"
 #include "sound/RecordingCallAnalysis.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -165,9 +165,7 @@ void EVFileBrowser::buildToolbar()
     m_openWith = new QToolButton(toolbar);
     m_openWith->setObjectName(QStringLiteral("openWithButton"));
     m_openWith->setText(tr("Open"));
-    const QString title = m_services.application ? m_services.application->openWithMenuTitle()
-                                                 : QString();
-    m_openWith->setToolTip(title);
+    m_openWith->setToolTip(RecordingFileLinks::openWithTitle(m_services));
     connect(m_openWith, &QToolButton::clicked, this, &EVFileBrowser::openRecordings);
     toolbar->addWidget(m_openWith);
 }
@@ -197,10 +195,7 @@ void EVFileBrowser::updateTitle()
 
 void EVFileBrowser::beep() const
 {
-    if (m_services.beep)
-        m_services.beep();
-    else
-        QApplication::beep();
+    m_services.refusalBeep();
 }
 
 int EVFileBrowser::activeChannel() const

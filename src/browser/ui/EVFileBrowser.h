@@ -135,7 +135,6 @@ private:
     // The one selected recording, loaded; null unless exactly one is selected.
     Recording *shownRecording() const;
     RecordingTableView *recordingTable() const;
-    QStringList selectedSoundFiles() const;
     QString proposedName() const;
     void saveExpansion();
     void restoreExpansion();

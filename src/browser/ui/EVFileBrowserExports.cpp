@@ -5,13 +5,11 @@
 #include "browser/BrowserRecordings.h"
 #include "browser/EVCallViewPrint.h"
 #include "browser/ui/EVCustomCallView.h"
+#include "browser/ui/RecordingFileLinks.h"
 #include "export/ui/DocumentPrinting.h"
 #include "export/ui/ChartImageSave.h"
 #include "mainwindow/DocumentSelection.h"
-#include "mainwindow/ui/OpenWithMenu.h"
-#include "mainwindow/ui/RecordingTableView.h"
 #include "model/Recording.h"
-#include "platform/FileManager.h"
 #include "services/Preferences.h"
 #include "services/UserInterfaceService.h"
 
@@ -91,32 +89,15 @@ void EVFileBrowser::saveImage()
     saveChartImage(request);
 }
 
-QStringList EVFileBrowser::selectedSoundFiles() const
-{
-    return document() ? BrowserRecordings::soundPaths(*document()->selection()) : QStringList();
-}
-
 void EVFileBrowser::showInFinder()
 {
-    const QStringList files = selectedSoundFiles();
-    if (!m_services.files || files.isEmpty()) {
+    if (!document() || !RecordingFileLinks::reveal(*document(), m_services))
         beep();
-        return;
-    }
-    m_services.files->showItems(files);
 }
 
 void EVFileBrowser::openRecordings()
 {
-    // The recordings table's menu knows the application that takes the files.
-    RecordingTableView *table = recordingTable();
-    OpenWithMenu *menu = table ? table->openWithMenu() : nullptr;
-    if (!menu || selectedSoundFiles().isEmpty()) {
-        beep();
-        return;
-    }
-    menu->setFiles(selectedSoundFiles());
-    if (!menu->openSoundFiles())
+    if (!document() || !RecordingFileLinks::open(*document()))
         beep();
 }
 
