@@ -5,6 +5,8 @@
 #include "store/ManagedObject.h"
 #include "store/ObjectContext.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace tessivar {
@@ -12,9 +14,12 @@ namespace tessivar {
 RecordTableModel::RecordTableModel(ObjectContext *context, QString entityName, QObject *parent)
     : QAbstractTableModel(parent), m_context(context), m_entityName(std::move(entityName))
 {
-    if (context)
-        connect(context, &ObjectContext::objectsDidChange, this,
-                &RecordTableModel::contextChanged);
+    if (!context)
+        return;
+    connect(context, &ObjectContext::objectsDidChange, this,
+            [this](const ChangeSet &changes) { contextChanged(changes, false); });
+    connect(context, &ObjectContext::changesMade, this,
+            [this](const ChangeSet &changes) { contextChanged(changes, true); });
 }
 
 RecordTableModel::~RecordTableModel() = default;
@@ -53,33 +58,102 @@ void RecordTableModel::sort(int column, Qt::SortOrder order)
 void RecordTableModel::setSortDescriptors(const QList<SortDescriptor> &descriptors)
 {
     m_sortDescriptors = descriptors;
+    rearrangeObjects();
+}
+
+void RecordTableModel::rearrangeObjects()
+{
+    m_rearrangePending = false;
     if (!m_request)
         return;
     std::optional<Rows> rows = fetchRows(*m_request);
-    if (!rows || rows->ids.size() != m_ids.size()) {
-        // The membership changed under us (or the fetch failed): start afresh.
-        replaceRows(rows ? std::move(*rows) : Rows{});
+    if (!rows) {
+        replaceRows({});
         return;
     }
+    applyRows(std::move(*rows));
+}
 
+void RecordTableModel::applyRows(Rows rows)
+{
+    // Records already loaded stay loaded in their new rows.
+    QHash<ObjectId, ManagedObject *> loaded;
+    for (int row = 0; row < m_ids.size(); ++row)
+        if (ManagedObject *o = m_objects.at(row))
+            loaded.insert(o->objectId(), o);
+    if (!loaded.isEmpty())
+        for (int row = 0; row < rows.ids.size(); ++row)
+            if (!rows.objects.at(row))
+                rows.objects[row] = loaded.value(rows.ids.at(row));
+
+    const QSet<ObjectId> next(rows.ids.cbegin(), rows.ids.cend());
+    QSet<ObjectId> before;
+    before.reserve(m_ids.size());
+    QList<int> gone;
+    for (int row = 0; row < m_ids.size(); ++row) {
+        const ObjectId id = currentId(row);
+        before.insert(id);
+        if (!next.contains(id))
+            gone << row;
+    }
+    // The rows that stay must keep their order, and the rows that come and go must form
+    // few runs (each run is one signal and one shift of the lists); otherwise one layout
+    // change moves everything at once.
+    constexpr int MaxRuns = 16;
+    const auto runsOf = [](const QList<int> &rows) {
+        int runs = 0;
+        for (int i = 0; i < rows.size(); ++i)
+            if (i == 0 || rows.at(i) != rows.at(i - 1) + 1)
+                ++runs;
+        return runs;
+    };
+    QList<int> coming;
+    for (int row = 0; row < rows.ids.size(); ++row)
+        if (!before.contains(rows.ids.at(row)))
+            coming << row;
+    bool sameOrder = runsOf(gone) + runsOf(coming) <= MaxRuns;
+    if (sameOrder) {
+        int old = 0;
+        for (int row = 0; row < rows.ids.size() && sameOrder; ++row) {
+            if (!before.contains(rows.ids.at(row)))
+                continue;
+            while (old < m_ids.size() && !next.contains(currentId(old)))
+                ++old;
+            sameOrder = old < m_ids.size() && currentId(old) == rows.ids.at(row);
+            ++old;
+        }
+    }
+    if (!sameOrder) {
+        relayout(std::move(rows));
+        return;
+    }
+    if (!gone.isEmpty())
+        dropRows(gone);
+    // From the top down: every row above a run is in its final place when it comes in.
+    int i = 0;
+    while (i < coming.size()) {
+        const int first = coming.at(i);
+        int last = first;
+        while (i + 1 < coming.size() && coming.at(i + 1) == last + 1)
+            last = coming.at(++i);
+        ++i;
+        insertRows(first, rows.ids.mid(first, last - first + 1),
+                   rows.objects.mid(first, last - first + 1));
+    }
+    m_hasTemporary = rows.hasTemporary;
+}
+
+void RecordTableModel::relayout(Rows rows)
+{
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     QList<ObjectId> beforeIds;
     beforeIds.reserve(before.size());
     for (const QModelIndex &index : before)
         beforeIds << currentId(index.row());
-    // Records already loaded stay loaded in their new rows.
-    QHash<ObjectId, ManagedObject *> loaded;
-    for (int row = 0; row < m_ids.size(); ++row)
-        if (ManagedObject *o = m_objects.at(row))
-            loaded.insert(o->objectId(), o);
-    m_ids = std::move(rows->ids);
-    m_objects = std::move(rows->objects);
-    m_hasTemporary = rows->hasTemporary;
-    if (!loaded.isEmpty())
-        for (int row = 0; row < m_ids.size(); ++row)
-            if (!m_objects.at(row))
-                m_objects[row] = loaded.value(m_ids.at(row));
+    m_ids = std::move(rows.ids);
+    m_objects = std::move(rows.objects);
+    m_hasTemporary = rows.hasTemporary;
     m_rowIndexValid = false;
     QModelIndexList after;
     after.reserve(before.size());
@@ -89,6 +163,18 @@ void RecordTableModel::setSortDescriptors(const QList<SortDescriptor> &descripto
     }
     changePersistentIndexList(before, after);
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void RecordTableModel::insertRows(int first, const QList<ObjectId> &ids,
+                                  const QList<ManagedObject *> &objects)
+{
+    beginInsertRows({}, first, first + int(ids.size()) - 1);
+    m_ids.insert(first, ids.size(), ObjectId());
+    m_objects.insert(first, objects.size(), nullptr);
+    std::copy(ids.cbegin(), ids.cend(), m_ids.begin() + first);
+    std::copy(objects.cbegin(), objects.cend(), m_objects.begin() + first);
+    m_rowIndexValid = false;
+    endInsertRows();
 }
 
 ObjectId RecordTableModel::idAt(int row) const
@@ -183,6 +269,8 @@ std::optional<RecordTableModel::Rows> RecordTableModel::fetchRows(const FetchReq
 
 void RecordTableModel::replaceRows(Rows rows)
 {
+    // A fresh list holds every record inserted so far.
+    m_rearrangePending = false;
     beginResetModel();
     m_ids = std::move(rows.ids);
     m_objects = std::move(rows.objects);
@@ -230,7 +318,7 @@ ObjectId RecordTableModel::currentId(int row) const
     return object ? object->objectId() : m_ids.at(row);
 }
 
-void RecordTableModel::contextChanged(const ChangeSet &changes)
+void RecordTableModel::contextChanged(const ChangeSet &changes, bool turnEnd)
 {
     if (!changes.touches(m_entityName))
         return;
@@ -263,6 +351,54 @@ void RecordTableModel::contextChanged(const ChangeSet &changes)
     }
     if (top >= 0)
         Q_EMIT dataChanged(index(top, 0), index(bottom, columnCount() - 1));
+
+    if (!m_rearrangePending && !mayListInserted(changes))
+        return;
+    // A save in the middle of a command (an import saves session by session) waits for the
+    // command to end, so that one fetch lists everything it made.
+    if (turnEnd)
+        rearrangeObjects();
+    else
+        scheduleRearrange();
+}
+
+bool RecordTableModel::mayListInserted(const ChangeSet &changes) const
+{
+    if (!m_request || !m_context)
+        return false;
+    const auto inserted = changes.inserted.constFind(m_entityName);
+    if (inserted == changes.inserted.cend())
+        return false;
+    for (const ObjectId &id : *inserted) {
+        const ManagedObject *object = m_context->registeredObject(id);
+        if (!object || object->isFault())
+            return true;
+        if (object->isDeleted() || rowOf(id) >= 0)
+            continue;
+        if (m_request->matches) {
+            if (m_request->matches(*object))
+                return true;
+        } else if (m_request->whereSql.isEmpty() || !id.isTemporary()) {
+            // Without an in-memory test only a fetch can judge a saved record; an unsaved
+            // one is listed only by a request without a condition.
+            return true;
+        }
+    }
+    return false;
+}
+
+void RecordTableModel::scheduleRearrange()
+{
+    if (m_rearrangePending)
+        return;
+    m_rearrangePending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_rearrangePending)
+                rearrangeObjects();
+        },
+        Qt::QueuedConnection);
 }
 
 void RecordTableModel::dropRows(QList<int> rows)
