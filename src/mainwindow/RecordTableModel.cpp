@@ -99,7 +99,6 @@ void RecordTableModel::applyRows(Rows rows)
     // The rows that stay must keep their order, and the rows that come and go must form
     // few runs (each run is one signal and one shift of the lists); otherwise one layout
     // change moves everything at once.
-    constexpr int MaxRuns = 16;
     const auto runsOf = [](const QList<int> &rows) {
         int runs = 0;
         for (int i = 0; i < rows.size(); ++i)
@@ -352,39 +351,124 @@ void RecordTableModel::contextChanged(const ChangeSet &changes, bool turnEnd)
     if (top >= 0)
         Q_EMIT dataChanged(index(top, 0), index(bottom, columnCount() - 1));
 
-    if (!m_rearrangePending && !mayListInserted(changes))
+    if (m_rearrangePending) {
+        // A fetch is due anyway; it lists these too.
+        if (turnEnd)
+            rearrangeObjects();
         return;
-    // A save in the middle of a command (an import saves session by session) waits for the
-    // command to end, so that one fetch lists everything it made.
-    if (turnEnd)
-        rearrangeObjects();
-    else
-        scheduleRearrange();
+    }
+    std::optional<QList<ManagedObject *>> joining = joiningRecords(changes);
+    if (!joining) {
+        // A save in the middle of a command (an import saves session by session) waits for
+        // the command to end, so that one fetch lists everything it made.
+        if (turnEnd)
+            rearrangeObjects();
+        else
+            scheduleRearrange();
+        return;
+    }
+    if (!joining->isEmpty())
+        insertSorted(std::move(*joining));
 }
 
-bool RecordTableModel::mayListInserted(const ChangeSet &changes) const
+std::optional<QList<ManagedObject *>> RecordTableModel::joiningRecords(
+    const ChangeSet &changes) const
 {
+    QList<ManagedObject *> joining;
     if (!m_request || !m_context)
-        return false;
+        return joining;
     const auto inserted = changes.inserted.constFind(m_entityName);
     if (inserted == changes.inserted.cend())
-        return false;
+        return joining;
+    QSet<ManagedObject *> seen;
     for (const ObjectId &id : *inserted) {
-        const ManagedObject *object = m_context->registeredObject(id);
+        ManagedObject *object = m_context->registeredObject(id);
         if (!object || object->isFault())
-            return true;
-        if (object->isDeleted() || rowOf(id) >= 0)
+            return std::nullopt;
+        if (object->isDeleted() || seen.contains(object) || rowOf(id) >= 0)
             continue;
-        if (m_request->matches) {
-            if (m_request->matches(*object))
-                return true;
-        } else if (m_request->whereSql.isEmpty() || !id.isTemporary()) {
-            // Without an in-memory test only a fetch can judge a saved record; an unsaved
-            // one is listed only by a request without a condition.
-            return true;
+        bool joins = false;
+        if (m_request->matches)
+            joins = m_request->matches(*object);
+        else if (m_request->whereSql.isEmpty())
+            joins = true;
+        else if (!id.isTemporary())
+            return std::nullopt;  // without an in-memory test only the file can tell
+        // (An unsaved record is listed only by a request without a condition.)
+        if (joins) {
+            seen.insert(object);
+            joining << object;
         }
     }
-    return false;
+    return joining;
+}
+
+void RecordTableModel::insertSorted(QList<ManagedObject *> objects)
+{
+    const ObjectContext &context = *m_context;
+    const QList<SortDescriptor> &order = m_sortDescriptors;
+    std::stable_sort(objects.begin(), objects.end(),
+                     [&](const ManagedObject *a, const ManagedObject *b) {
+                         return context.compareInFetchOrder(*a, *b, order) < 0;
+                     });
+    // Each record goes after every row that sorts before it or with it; the records are
+    // sorted, so each search starts where the previous one ended.
+    QList<int> places;
+    places.reserve(objects.size());
+    int low = 0;
+    for (const ManagedObject *object : std::as_const(objects)) {
+        int high = rowCount();
+        while (low < high) {
+            const int mid = low + (high - low) / 2;
+            const ManagedObject *row = objectAt(mid);
+            if (!row || context.compareInFetchOrder(*row, *object, order) <= 0)
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        places << low;
+    }
+    int runs = 0;
+    for (int i = 0; i < places.size(); ++i)
+        if (i == 0 || places.at(i) != places.at(i - 1))
+            ++runs;
+    bool temporary = m_hasTemporary;
+    for (const ManagedObject *object : std::as_const(objects))
+        temporary = temporary || object->objectId().isTemporary();
+    if (runs > MaxRuns) {
+        Rows rows;
+        rows.ids.reserve(m_ids.size() + objects.size());
+        rows.objects.reserve(m_ids.size() + objects.size());
+        int next = 0;
+        for (int row = 0; row <= m_ids.size(); ++row) {
+            for (; next < objects.size() && places.at(next) == row; ++next) {
+                rows.ids << objects.at(next)->objectId();
+                rows.objects << objects.at(next);
+            }
+            if (row < m_ids.size()) {
+                rows.ids << currentId(row);
+                rows.objects << m_objects.at(row);
+            }
+        }
+        rows.hasTemporary = temporary;
+        relayout(std::move(rows));
+        return;
+    }
+    // From the top down, each run shifted by the records put in above it.
+    int i = 0;
+    int shift = 0;
+    while (i < objects.size()) {
+        const int place = places.at(i);
+        QList<ObjectId> ids;
+        QList<ManagedObject *> run;
+        for (; i < objects.size() && places.at(i) == place; ++i) {
+            ids << objects.at(i)->objectId();
+            run << objects.at(i);
+        }
+        insertRows(place + shift, ids, run);
+        shift += int(run.size());
+    }
+    m_hasTemporary = temporary;
 }
 
 void RecordTableModel::scheduleRearrange()

@@ -21,8 +21,9 @@ struct ChangeSet;
 // shown, so that a list of a hundred thousand rows appears without loading them. Follows
 // its context's change reports, saved or not, whoever made the change: deleted records
 // leave the list, changed ones repaint, and inserted ones that the list's request selects
-// join it in their sorted place (one fetch of the ids per turn of the event loop, however
-// many records came). Rows that stay keep their selection and their loaded records.
+// join it in their sorted place (judged and placed in memory; records merged from another
+// context by one fetch of the ids per turn of the event loop, however many came). Changed
+// records keep their rows. Rows that stay keep their selection and their loaded records.
 // Owned by the document's window side; main thread only (it reads the main context).
 class RecordTableModel : public QAbstractTableModel {
     Q_OBJECT
@@ -107,16 +108,20 @@ private:
     // inserted rows when the others keep their order and the runs are few, otherwise one
     // layout change that carries the persistent indexes (and so the selection) along.
     void applyRows(Rows rows);
+    // Rows that come or go in more runs than this are moved by one layout change.
+    static constexpr int MaxRuns = 16;
     void relayout(Rows rows);
     void loadPage(int page) const;
     void rebuildRowIndex() const;
-    // A change report. `turnEnd`: the context's report of the turn just ended, after which
-    // inserted records are listed at once; a save's or merge's report waits for it.
+    // A change report. `turnEnd`: the context's report of the turn just ended. Inserted
+    // records the context holds loaded are judged and sorted in memory at once; others
+    // (merged from another context) make the list fetch its ids, at the end of the turn.
     void contextChanged(const ChangeSet &changes, bool turnEnd);
-    // Whether an inserted record of the report may belong to the list: judged in memory
-    // when the context holds it loaded; a record only known by id (merged from another
-    // context) may.
-    bool mayListInserted(const ChangeSet &changes) const;
+    // The report's inserted records that join the list, not yet listed; nullopt when one
+    // of them can only be judged by a fetch.
+    std::optional<QList<ManagedObject *>> joiningRecords(const ChangeSet &changes) const;
+    // Puts loaded records into their sorted places: a binary search each, no fetch.
+    void insertSorted(QList<ManagedObject *> objects);
     void scheduleRearrange();
     void dropRows(QList<int> rows);
     void insertRows(int first, const QList<ObjectId> &ids, const QList<ManagedObject *> &objects);

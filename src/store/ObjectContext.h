@@ -66,6 +66,11 @@ public:
     Result<QList<QVariantList>> fetchValues(const FetchRequest &request,
                                             const QStringList &keys, bool distinct = false);
     Result<QList<ObjectId>> fetchIds(const FetchRequest &request);
+    // Where a fetch sorted by `descriptors` puts `a` against `b` (objects of one entity,
+    // compared by their values in memory): negative, 0 or positive. Ties go by stored key,
+    // unsaved objects last in the order they were inserted. No I/O for loaded objects.
+    int compareInFetchOrder(const ManagedObject &a, const ManagedObject &b,
+                            const QList<SortDescriptor> &descriptors) const;
 
     // Writes every change in one transaction. On failure the file is rolled back and the
     // changes stay in memory, so a later save can succeed.
