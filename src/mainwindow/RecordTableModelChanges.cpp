@@ -199,7 +199,9 @@ std::optional<QList<ManagedObject *>> RecordTableModel::joiningRecords(
         ManagedObject *object = m_context->registeredObject(id);
         if (!object || object->isFault())
             return std::nullopt;
-        if (object->isDeleted() || seen.contains(object) || rowOf(id) >= 0)
+        // An unsaved record is not listed while the list holds none (no look-up needed).
+        const bool listed = id.isTemporary() && !m_hasTemporary ? false : rowOf(id) >= 0;
+        if (object->isDeleted() || seen.contains(object) || listed)
             continue;
         bool joins = false;
         if (m_request->matches)
