@@ -1,14 +1,33 @@
 #include "import/DocumentListSide.h"
 
 #include "mainwindow/DocumentSelection.h"
+#include "mainwindow/DocumentWindowSide.h"
 #include "mainwindow/EVDocument.h"
 
 namespace tessivar {
 
+void DocumentListSide::rearrangeSessions()
+{
+    if (DocumentWindowSide *side = m_document.windowSide())
+        side->showNewSessions({});
+}
+
 void DocumentListSide::selectSessions(const QList<ObjectId> &sessions)
 {
-    if (DocumentSelection *selection = m_document.selection())
+    if (DocumentWindowSide *side = m_document.windowSide())
+        side->showNewSessions(sessions);
+    else if (DocumentSelection *selection = m_document.selection())
         selection->setSelectedSessions(sessions);
+}
+
+void DocumentListSide::scrollToLastSelectedSession()
+{
+    DocumentWindowSide *side = m_document.windowSide();
+    if (!side)
+        return;
+    const QList<ObjectId> selected = side->selectedSessionIds();
+    if (!selected.isEmpty())
+        side->scrollSessionToVisible(selected.constLast());
 }
 
 } // namespace tessivar

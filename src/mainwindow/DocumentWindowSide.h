@@ -72,6 +72,11 @@ public:
     {
         Q_UNUSED(ids) Q_UNUSED(scroll)
     }
+    // Sessions were just made: the session list takes in those that belong to it now, in
+    // its order (it follows the document by itself, but only when the turn of the event
+    // loop ends), then selects the listed ones among `ids` and scrolls to them. Empty
+    // `ids`: the list is brought up to date and its selection stays.
+    virtual void showNewSessions(const QList<ObjectId> &ids) { Q_UNUSED(ids) }
     // Scrolls the session list so that the row `rowsBelow` rows below the session's row
     // is visible (clamped to the list).
     virtual void scrollSessionToVisible(const ObjectId &id, int rowsBelow = 0)

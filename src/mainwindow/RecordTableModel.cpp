@@ -5,6 +5,8 @@
 #include "store/ManagedObject.h"
 #include "store/ObjectContext.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace tessivar {
@@ -12,9 +14,12 @@ namespace tessivar {
 RecordTableModel::RecordTableModel(ObjectContext *context, QString entityName, QObject *parent)
     : QAbstractTableModel(parent), m_context(context), m_entityName(std::move(entityName))
 {
-    if (context)
-        connect(context, &ObjectContext::objectsDidChange, this,
-                &RecordTableModel::contextChanged);
+    if (!context)
+        return;
+    connect(context, &ObjectContext::objectsDidChange, this,
+            [this](const ChangeSet &changes) { contextChanged(changes, false); });
+    connect(context, &ObjectContext::changesMade, this,
+            [this](const ChangeSet &changes) { contextChanged(changes, true); });
 }
 
 RecordTableModel::~RecordTableModel() = default;
@@ -53,42 +58,7 @@ void RecordTableModel::sort(int column, Qt::SortOrder order)
 void RecordTableModel::setSortDescriptors(const QList<SortDescriptor> &descriptors)
 {
     m_sortDescriptors = descriptors;
-    if (!m_request)
-        return;
-    std::optional<Rows> rows = fetchRows(*m_request);
-    if (!rows || rows->ids.size() != m_ids.size()) {
-        // The membership changed under us (or the fetch failed): start afresh.
-        replaceRows(rows ? std::move(*rows) : Rows{});
-        return;
-    }
-
-    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    const QModelIndexList before = persistentIndexList();
-    QList<ObjectId> beforeIds;
-    beforeIds.reserve(before.size());
-    for (const QModelIndex &index : before)
-        beforeIds << currentId(index.row());
-    // Records already loaded stay loaded in their new rows.
-    QHash<ObjectId, ManagedObject *> loaded;
-    for (int row = 0; row < m_ids.size(); ++row)
-        if (ManagedObject *o = m_objects.at(row))
-            loaded.insert(o->objectId(), o);
-    m_ids = std::move(rows->ids);
-    m_objects = std::move(rows->objects);
-    m_hasTemporary = rows->hasTemporary;
-    if (!loaded.isEmpty())
-        for (int row = 0; row < m_ids.size(); ++row)
-            if (!m_objects.at(row))
-                m_objects[row] = loaded.value(m_ids.at(row));
-    m_rowIndexValid = false;
-    QModelIndexList after;
-    after.reserve(before.size());
-    for (int i = 0; i < before.size(); ++i) {
-        const int row = rowOf(beforeIds.at(i));
-        after << (row >= 0 ? index(row, before.at(i).column()) : QModelIndex());
-    }
-    changePersistentIndexList(before, after);
-    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    rearrangeObjects();
 }
 
 ObjectId RecordTableModel::idAt(int row) const
@@ -183,6 +153,8 @@ std::optional<RecordTableModel::Rows> RecordTableModel::fetchRows(const FetchReq
 
 void RecordTableModel::replaceRows(Rows rows)
 {
+    // A fresh list holds every record inserted so far.
+    m_rearrangePending = false;
     beginResetModel();
     m_ids = std::move(rows.ids);
     m_objects = std::move(rows.objects);
@@ -228,61 +200,6 @@ ObjectId RecordTableModel::currentId(int row) const
 {
     const ManagedObject *object = m_objects.at(row);
     return object ? object->objectId() : m_ids.at(row);
-}
-
-void RecordTableModel::contextChanged(const ChangeSet &changes)
-{
-    if (!changes.touches(m_entityName))
-        return;
-    if (m_hasTemporary) {
-        // A save gives unsaved records their permanent ids.
-        m_hasTemporary = false;
-        for (int row = 0; row < m_ids.size(); ++row) {
-            if (ManagedObject *o = m_objects.at(row))
-                m_ids[row] = o->objectId();
-            m_hasTemporary = m_hasTemporary || m_ids.at(row).isTemporary();
-        }
-        m_rowIndexValid = false;
-    }
-
-    QList<int> gone;
-    for (const ObjectId &id : changes.deleted.value(m_entityName))
-        if (const int row = rowOf(id); row >= 0)
-            gone << row;
-    if (!gone.isEmpty())
-        dropRows(gone);
-
-    int top = -1;
-    int bottom = -1;
-    for (const ObjectId &id : changes.updated.value(m_entityName)) {
-        const int row = rowOf(id);
-        if (row < 0)
-            continue;
-        top = top < 0 ? row : std::min(top, row);
-        bottom = std::max(bottom, row);
-    }
-    if (top >= 0)
-        Q_EMIT dataChanged(index(top, 0), index(bottom, columnCount() - 1));
-}
-
-void RecordTableModel::dropRows(QList<int> rows)
-{
-    std::sort(rows.begin(), rows.end(), std::greater<int>());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    // Contiguous runs, from the bottom up, so that earlier rows keep their numbers.
-    int i = 0;
-    while (i < rows.size()) {
-        const int last = rows.at(i);
-        int first = last;
-        while (i + 1 < rows.size() && rows.at(i + 1) == first - 1)
-            first = rows.at(++i);
-        ++i;
-        beginRemoveRows({}, first, last);
-        m_ids.remove(first, last - first + 1);
-        m_objects.remove(first, last - first + 1);
-        m_rowIndexValid = false;
-        endRemoveRows();
-    }
 }
 
 } // namespace tessivar

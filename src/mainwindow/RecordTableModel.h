@@ -19,7 +19,11 @@ struct ChangeSet;
 // Base of the session and recording tables: a sorted list of record ids fetched at once
 // (ids and sort keys only), whose records are loaded a page at a time when a row is first
 // shown, so that a list of a hundred thousand rows appears without loading them. Follows
-// its context's change reports: deleted records leave the list, changed ones repaint.
+// its context's change reports, saved or not, whoever made the change: deleted records
+// leave the list, changed ones repaint, and inserted ones that the list's request selects
+// join it in their sorted place (judged and placed in memory; records merged from another
+// context by one fetch of the ids per turn of the event loop, however many came). Changed
+// records keep their rows. Rows that stay keep their selection and their loaded records.
 // Owned by the document's window side; main thread only (it reads the main context).
 class RecordTableModel : public QAbstractTableModel {
     Q_OBJECT
@@ -47,6 +51,12 @@ public:
     QList<SortDescriptor> sortDescriptors() const { return m_sortDescriptors; }
     // Re-sorts the list the same way sort() does.
     void setSortDescriptors(const QList<SortDescriptor> &descriptors);
+    // Fetches the list's ids again now, with its request and order, and applies the
+    // difference in place: records join, leave and move; the others keep their rows.
+    // Inserted records are otherwise listed when control returns to the event loop.
+    void rearrangeObjects();
+    // Whether inserted records wait for the next turn of the event loop to be listed.
+    bool isRearrangePending() const { return m_rearrangePending; }
 
     // The row's id, without loading the record; invalid outside the list.
     ObjectId idAt(int row) const;
@@ -94,10 +104,27 @@ private:
 
     std::optional<Rows> fetchRows(const FetchRequest &request);
     void replaceRows(Rows rows);
+    // Moves to `rows` (the same request's answer) with the least disturbance: removed and
+    // inserted rows when the others keep their order and the runs are few, otherwise one
+    // layout change that carries the persistent indexes (and so the selection) along.
+    void applyRows(Rows rows);
+    // Rows that come or go in more runs than this are moved by one layout change.
+    static constexpr int MaxRuns = 16;
+    void relayout(Rows rows);
     void loadPage(int page) const;
     void rebuildRowIndex() const;
-    void contextChanged(const ChangeSet &changes);
+    // A change report. `turnEnd`: the context's report of the turn just ended. Inserted
+    // records the context holds loaded are judged and sorted in memory at once; others
+    // (merged from another context) make the list fetch its ids, at the end of the turn.
+    void contextChanged(const ChangeSet &changes, bool turnEnd);
+    // The report's inserted records that join the list, not yet listed; nullopt when one
+    // of them can only be judged by a fetch.
+    std::optional<QList<ManagedObject *>> joiningRecords(const ChangeSet &changes) const;
+    // Puts loaded records into their sorted places: a binary search each, no fetch.
+    void insertSorted(QList<ManagedObject *> objects);
+    void scheduleRearrange();
     void dropRows(QList<int> rows);
+    void insertRows(int first, const QList<ObjectId> &ids, const QList<ManagedObject *> &objects);
     ObjectId currentId(int row) const;
 
     QPointer<ObjectContext> m_context;
@@ -108,10 +135,10 @@ private:
 
     QList<ObjectId> m_ids;
     mutable QList<ManagedObject *> m_objects;
-    mutable QList<bool> m_pageLoaded;
     mutable QHash<ObjectId, int> m_rowOfId;
     mutable bool m_rowIndexValid = false;
     bool m_hasTemporary = false;
+    bool m_rearrangePending = false;
 };
 
 } // namespace tessivar

@@ -264,6 +264,10 @@ void SelectionChain::requestGenerateSet(int delayMs)
 
 void SelectionChain::sessionSelectionChanged()
 {
+    // Rows coming or moving around the selection move it without changing what it holds:
+    // the recordings list then stays as it is, scrolled and selected.
+    if (m_recordings && !m_recordingsPending && m_recordings->sessions() == selectedSessionIds())
+        return;
     scheduleRecordingSet();
 }
 

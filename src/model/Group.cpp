@@ -43,6 +43,8 @@ void Group::watchContext()
     if (!ctx || m_watching)
         return;
     m_watching = connect(ctx, &ObjectContext::objectsDidChange, this, &Group::refreshGroup);
+    // Unsaved edits too: a pasted or deleted session changes the badge before any save.
+    m_watchingEdits = connect(ctx, &ObjectContext::changesMade, this, &Group::refreshGroup);
 }
 
 std::optional<qint64> Group::sessionCount() const

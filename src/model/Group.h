@@ -64,7 +64,8 @@ public:
     void setSessionCount(std::optional<qint64> count);
     // Forgets the stored count, so that the badge asks again.
     void refresh();
-    // Handler of the context's change report: forgets the count when a session was
+    // Handler of the context's change reports (saves, merges, undo, and the edits of each
+    // turn of the event loop, saved or not): forgets the count when a session was
     // inserted, updated or deleted, or when the report names no records at all.
     void refreshGroup(const ChangeSet &changes);
 
@@ -84,6 +85,7 @@ private:
 
     std::optional<qint64> m_sessionCount;
     QMetaObject::Connection m_watching;
+    QMetaObject::Connection m_watchingEdits;
 };
 
 } // namespace tessivar

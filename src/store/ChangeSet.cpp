@@ -27,17 +27,21 @@ qsizetype ChangeSet::insertedCount() const { return total(inserted); }
 qsizetype ChangeSet::updatedCount() const { return total(updated); }
 qsizetype ChangeSet::deletedCount() const { return total(deleted); }
 bool ChangeSet::isInserted(const ObjectId &id) const { return holds(inserted, id); }
-bool ChangeSet::isUpdated(const ObjectId &id) const { return holds(updated, id); }
+bool ChangeSet::isUpdated(const ObjectId &id) const { return updatedKeys.contains(id); }
 bool ChangeSet::isDeleted(const ObjectId &id) const { return holds(deleted, id); }
 
 void ChangeSet::addUpdated(const ObjectId &id, const QStringList &keys)
 {
-    QStringList &known = updatedKeys[id];
-    if (known.isEmpty() && !holds(updated, id))
+    // Every updated id has its entry in updatedKeys, which answers "listed already?" at
+    // once: a batch of a hundred thousand objects is not searched id by id.
+    auto known = updatedKeys.find(id);
+    if (known == updatedKeys.end()) {
         updated[id.entityName()].append(id);
+        known = updatedKeys.insert(id, {});
+    }
     for (const QString &k : keys)
-        if (!known.contains(k))
-            known.append(k);
+        if (!known->contains(k))
+            known->append(k);
 }
 
 } // namespace tessivar

@@ -16,7 +16,7 @@ struct ChangeSet {
     QHash<QString, QList<ObjectId>> inserted;
     QHash<QString, QList<ObjectId>> updated;
     QHash<QString, QList<ObjectId>> deleted;
-    QHash<ObjectId, QStringList> updatedKeys;
+    QHash<ObjectId, QStringList> updatedKeys;  // an entry for every updated id
 
     bool isEmpty() const { return inserted.isEmpty() && updated.isEmpty() && deleted.isEmpty(); }
     // Whether any object of the entity was inserted, updated or deleted.
@@ -30,6 +30,7 @@ struct ChangeSet {
 
     void addInserted(const ObjectId &id) { inserted[id.entityName()].append(id); }
     void addDeleted(const ObjectId &id) { deleted[id.entityName()].append(id); }
+    // Adds the id once (fill `updated` only through here), with the keys not yet known.
     void addUpdated(const ObjectId &id, const QStringList &keys);
 };
 

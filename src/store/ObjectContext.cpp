@@ -8,6 +8,7 @@
 #include "store/StoreValues.h"
 #include "store/UndoGroupCommand.h"
 
+#include <QMetaMethod>
 #include <QMutexLocker>
 #include <QThread>
 #include <QVarLengthArray>
@@ -145,7 +146,7 @@ ManagedObject *ObjectContext::insertObject(const QString &entityName)
     m_inserted.insert(object);
     m_insertedOrder.append(object);
     touchEntity(entity);
-    noteEdit();
+    noteEdit(object, TurnKind::Inserted);
     recordUndo({UndoStep::Kind::Insert, object, {}, {}, {}});
     object->awakeFromInsert();
     return object;
@@ -249,7 +250,7 @@ void ObjectContext::noteChange(ManagedObject *object, const QString &key, const 
             m_changed.insert(object);
     }
     touchEntity(object->entityPtr());
-    noteEdit();
+    noteEdit(object, TurnKind::Updated, key);
     recordUndo({UndoStep::Kind::SetValue, object, key, old, now});
 }
 
@@ -262,9 +263,42 @@ void ObjectContext::noteEdit()
         this,
         [this] {
             m_editNoted = false;
-            Q_EMIT changesMade();
+            Q_EMIT changesMade(takeTurnChanges());
         },
         Qt::QueuedConnection);
+}
+
+void ObjectContext::noteEdit(ManagedObject *object, TurnKind kind, const QString &key)
+{
+    noteEdit();
+    // Worker contexts, which nobody watches, keep no list that only grows.
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&ObjectContext::changesMade);
+    if (!isSignalConnected(signal))
+        return;
+    TurnEntry &entry = m_turn[object];
+    if (kind == TurnKind::Inserted)
+        entry.inserted = true;
+    else if (kind == TurnKind::Updated && !key.isEmpty() && !entry.keys.contains(key))
+        entry.keys.append(key);
+}
+
+ChangeSet ObjectContext::takeTurnChanges()
+{
+    // Objects are never freed while their context lives (removed ones wait in the
+    // graveyard), so the pointers noted during the turn are all still valid.
+    ChangeSet changes;
+    const QHash<ManagedObject *, TurnEntry> turn = std::exchange(m_turn, {});
+    for (auto it = turn.cbegin(); it != turn.cend(); ++it) {
+        const ManagedObject *object = it.key();
+        const ObjectId id = object->objectId();
+        if (object->m_deleted || object->m_dead)
+            changes.addDeleted(id);
+        else if (it->inserted)
+            changes.addInserted(id);
+        else
+            changes.addUpdated(id, it->keys);
+    }
+    return changes;
 }
 
 void ObjectContext::setToOneInternal(ManagedObject *source, const RelationshipDescription &rel,
@@ -495,7 +529,7 @@ void ObjectContext::markDeleted(ManagedObject *object, bool record)
     }
     object->m_deleted = true;
     touchEntity(object->entityPtr());
-    noteEdit();
+    noteEdit(object, TurnKind::Deleted);
     if (record)
         recordUndo({UndoStep::Kind::Delete, object, {}, {}, {}});
 }
@@ -503,7 +537,7 @@ void ObjectContext::markDeleted(ManagedObject *object, bool record)
 void ObjectContext::reviveDeleted(ManagedObject *object)
 {
     touchEntity(object->entityPtr());
-    noteEdit();
+    noteEdit(object, TurnKind::Inserted);
     if (m_deleted.remove(object)) {
         object->m_deleted = false;
         if (!object->changedKeys().isEmpty())

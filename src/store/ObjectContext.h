@@ -53,6 +53,9 @@ public:
     // The registered object, or a fault for it (no I/O); nullptr for an invalid id or an
     // id of another store.
     ManagedObject *objectWithId(const ObjectId &id);
+    // The object registered for the id (loaded or a fault), or nullptr: never makes one,
+    // never reads the file.
+    ManagedObject *registeredObject(const ObjectId &id) const;
     // The object, loaded; an error when no such record exists.
     Result<ManagedObject *> existingObject(const ObjectId &id);
 
@@ -63,6 +66,11 @@ public:
     Result<QList<QVariantList>> fetchValues(const FetchRequest &request,
                                             const QStringList &keys, bool distinct = false);
     Result<QList<ObjectId>> fetchIds(const FetchRequest &request);
+    // Where a fetch sorted by `descriptors` puts `a` against `b` (objects of one entity,
+    // compared by their values in memory): negative, 0 or positive. Ties go by stored key,
+    // unsaved objects last in the order they were inserted. No I/O for loaded objects.
+    int compareInFetchOrder(const ManagedObject &a, const ManagedObject &b,
+                            const QList<SortDescriptor> &descriptors) const;
 
     // Writes every change in one transaction. On failure the file is rolled back and the
     // changes stay in memory, so a later save can succeed.
@@ -116,9 +124,12 @@ Q_SIGNALS:
     void objectsDidChange(const tessivar::ChangeSet &changes);
     // Once per successful save, after the commit.
     void didSave(const tessivar::ChangeSet &changes);
-    // Objects were inserted, changed or deleted here (undo and redo included): emitted
-    // once, when control returns to the event loop, for all changes made until then.
-    void changesMade();
+    // Objects were inserted, changed or deleted here (undo and redo included), saved since
+    // or not: emitted once, when control returns to the event loop, for all changes made
+    // until then, each object under the id it has at that moment (permanent once saved).
+    // An object that is gone by then is reported deleted, one that came back inserted.
+    // The objects are collected only while something listens.
+    void changesMade(const tessivar::ChangeSet &changes);
 
 private:
     friend class ManagedObject;
@@ -138,8 +149,6 @@ private:
     ManagedObject *makeObject(const EntityDescription &entity, qint64 pk);
     // The registered object of an entity and key, or a new fault for it.
     ManagedObject *objectFor(const EntityDescription &entity, qint64 pk);
-    // The registered object of an id; null when there is none.
-    ManagedObject *registeredObject(const ObjectId &id) const;
     static ObjectKey objectKey(const ManagedObject *object);
     Status loadRow(ManagedObject *object);
     void noteChange(ManagedObject *object, const QString &key, const QVariant &old,
@@ -147,8 +156,12 @@ private:
     // Something about an object of the entity changed: its look-up tables are stale.
     void touchEntity(const EntityDescription *entity) { ++m_generations[entity]; }
     void touchAllEntities();
-    // Schedules changesMade for the end of this turn of the event loop.
+    // Schedules changesMade for the end of this turn of the event loop; with an object,
+    // also notes it for the report.
     void noteEdit();
+    enum class TurnKind { Updated, Inserted, Deleted };
+    void noteEdit(ManagedObject *object, TurnKind kind, const QString &key = {});
+    ChangeSet takeTurnChanges();
     bool isPending(ManagedObject *object) const;
     // Reads the object's values from a row (columns in slot order from firstColumn),
     // keeping unsaved changes; applyRow then calls awakeFromFetch.
@@ -205,6 +218,12 @@ private:
           QHash<const ManagedObject *, QList<ManagedObject *>>> m_pendingMembers;
     QHash<const EntityDescription *, quint64> m_generations;  // see touchEntity
     QHash<QString, Lookup> m_lookups;
+    // What changesMade reports: the objects touched this turn; the keys of updated ones.
+    struct TurnEntry {
+        bool inserted = false;  // inserted or brought back this turn
+        QStringList keys;
+    };
+    QHash<ManagedObject *, TurnEntry> m_turn;
     QMetaObject::Connection m_mergeConnection;
 
     QPointer<QUndoStack> m_undoStack;

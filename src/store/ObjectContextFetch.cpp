@@ -97,6 +97,23 @@ QVariant sortableValue(const ManagedObject &o, const QString &path,
     return toStorage(a->type, v);
 }
 
+// The attribute a key path over to-one relationships ends in; null for anything else.
+const AttributeDescription *attributeAtPath(const Schema &schema, const EntityDescription &root,
+                                            const QString &path)
+{
+    const EntityDescription *entity = &root;
+    const QStringList keys = path.split(QLatin1Char('.'));
+    for (int i = 0; i + 1 < keys.size(); ++i) {
+        const RelationshipDescription *rel = entity->relationship(keys.at(i));
+        if (!rel || rel->toMany)
+            return nullptr;
+        entity = schema.entity(rel->destination);
+        if (!entity)
+            return nullptr;
+    }
+    return entity->attribute(keys.constLast());
+}
+
 QString idList(const QList<qint64> &pks)
 {
     QStringList parts;
@@ -298,6 +315,29 @@ Result<QList<ObjectContext::FetchEntry>> ObjectContext::runFetch(const FetchRequ
     for (qsizetype i = from; i < entries.size() && i - from < count; ++i)
         result.append(entries.at(sorted[size_t(i)]));
     return result;
+}
+
+int ObjectContext::compareInFetchOrder(const ManagedObject &a, const ManagedObject &b,
+                                       const QList<SortDescriptor> &descriptors) const
+{
+    for (const SortDescriptor &sd : descriptors) {
+        const AttributeDescription *attribute =
+            attributeAtPath(m_store->schema(), a.entity(), sd.keyPath);
+        const int c = compareValues(sortableValue(a, sd.keyPath, attribute),
+                                    sortableValue(b, sd.keyPath, attribute), sd.caseInsensitive);
+        if (c != 0)
+            return sd.ascending ? c : -c;
+    }
+    // As runFetch orders its entries.
+    const auto order = [this](const ManagedObject &o) {
+        if (o.m_pk > 0 && !o.m_inserted)
+            return o.m_pk;
+        return std::numeric_limits<qint64>::max() / 2
+            + m_insertedOrder.indexOf(const_cast<ManagedObject *>(&o));
+    };
+    const qint64 left = order(a);
+    const qint64 right = order(b);
+    return left < right ? -1 : (left > right ? 1 : 0);
 }
 
 Result<QList<ManagedObject *>> ObjectContext::fetch(const FetchRequest &request)

@@ -1,5 +1,5 @@
 // The session and recording tables load records a page at a time, keep the selection on
-// its records when re-sorted, and follow deletions and edits of listed records.
+// its records when re-sorted, and follow deletions, edits and insertions of records.
 #include "SelectionFixture.h"
 
 #include "store/SqlDatabase.h"
@@ -133,6 +133,77 @@ TEST(LazyTableTest, UnsavedSessionsKeepTheirRowsThroughTheirFirstSave)
     EXPECT_EQ(window.sessions->rowOf(fresh->objectId()), row);
     EXPECT_EQ(window.sessions->idAt(row), fresh->objectId());
     EXPECT_EQ(window.sessions->sessionAt(row), fresh);
+}
+
+// Inserted records join the lists where a fresh fetch puts them, whether made here (placed
+// in memory, a few runs of rows or many) or merged from another context (fetched), and only
+// when the shown group and the recordings filter take them. No list is reset: the selected
+// session stays selected.
+TEST(LazyTableTest, InsertedRecordsJoinWhereAFreshFetchPutsThem)
+{
+    FixtureDocument document;
+    OpenWindow window(document.path());
+    window.selectGroup(QStringLiteral("P1"));
+    const ObjectId kept = document.facts().at(3).id;
+    window.selectSessions({kept});
+    ASSERT_TRUE(window.recordings
+                    ->setFilterPredicate(Predicate::fromFormat(QStringLiteral("filename != %@"),
+                                                               {QStringLiteral("skip.raw")})
+                                             .value())
+                    .ok());
+    ASSERT_TRUE(window.settle());
+    ASSERT_EQ(window.recordings->rowCount(), 3);
+    QSignalSpy sessionResets(window.sessions.get(), &QAbstractItemModel::modelReset);
+    QSignalSpy recordingResets(window.recordings.get(), &QAbstractItemModel::modelReset);
+    const auto freshSessions = [&] {
+        SessionTableModel fresh(window.context.get());
+        fresh.setSessionSet(window.sessions->sessionSet());
+        return fresh.ids();
+    };
+
+    // Sessions between the listed ones, of the shown project and of another one: first a
+    // few runs of rows, then more runs than are inserted one by one.
+    int made = 0;
+    const auto addSessions = [&](int count) {
+        for (int i = 0; i < count; ++i, ++made) {
+            Session *session = Session::insert(*window.context);
+            session->setFilecode(QStringLiteral("N%1").arg(made));
+            session->setSampledate(pinnedNow().addDays(-40).addSecs(3600 * (29 * made % 500)));
+            session->setProjectID(made % 4 == 3 ? QStringLiteral("proj-2")
+                                                : QStringLiteral("proj-1"));
+        }
+        QCoreApplication::processEvents();
+    };
+    const int listed = window.sessions->rowCount();
+    addSessions(4);
+    EXPECT_EQ(window.sessions->rowCount(), listed + 3);
+    EXPECT_EQ(window.sessions->ids(), freshSessions());
+    addSessions(40);
+    EXPECT_EQ(window.sessions->rowCount(), listed + 33);
+    EXPECT_EQ(window.sessions->ids(), freshSessions());
+    EXPECT_EQ(window.chain->selectedSessionIds(), QList<ObjectId>{kept});
+    EXPECT_EQ(sessionResets.count(), 0);
+
+    // Recordings saved by another context into the selected session, merged here.
+    ObjectContext worker(window.store);
+    QObject::connect(&worker, &ObjectContext::didSave, window.context.get(),
+                     [&](const ChangeSet &changes) { window.context->mergeChanges(changes); });
+    auto *session = dynamic_cast<Session *>(worker.objectWithId(kept));
+    ASSERT_NE(session, nullptr);
+    for (const QString &name : {QStringLiteral("late.raw"), QStringLiteral("skip.raw")}) {
+        Recording *recording = Recording::insert(worker);
+        recording->setFilename(name);
+        recording->setRecordingTime(session->starttime().addSecs(30));
+        recording->setMySession(session);
+    }
+    ASSERT_TRUE(worker.save().ok());
+    ASSERT_TRUE(waitUntil([&] { return !window.recordings->isRearrangePending(); }));
+    RecordingTableModel fresh(window.context.get());
+    ASSERT_TRUE(fresh.setFilterPredicate(window.recordings->filterPredicate()).ok());
+    fresh.setSessions({kept});
+    EXPECT_EQ(window.recordings->rowCount(), 4);
+    EXPECT_EQ(window.recordings->ids(), fresh.ids());
+    EXPECT_EQ(recordingResets.count(), 0);
 }
 
 } // namespace

@@ -2,9 +2,11 @@
 
 #include "store/SqlDatabase.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QSignalSpy>
 #include <QTimeZone>
+#include <QUndoStack>
 
 using namespace tessivar;
 using namespace tessivar::test;
@@ -273,4 +275,46 @@ TEST_F(StoreFixture, DeleteRulesCascadeNullifyAndDeny)
     ManagedObject *next = insertParent(QStringLiteral("next"));
     ASSERT_TRUE(context->save().ok());
     EXPECT_GT(next->objectId().primaryKey(), deletedKey);
+}
+
+// The report of a turn of the event loop: once, after the turn, naming every object touched
+// during it under the id it has then, saved since or not.
+TEST_F(StoreFixture, EachTurnReportsItsEditsOnceUnderTheirCurrentIds)
+{
+    QUndoStack undo;
+    context->setUndoStack(&undo);
+    ManagedObject *kept = insertParent(QStringLiteral("Kept"));
+    ManagedObject *doomed = insertParent(QStringLiteral("Doomed"));
+    ASSERT_TRUE(context->save().ok());
+    QCoreApplication::processEvents();
+    QSignalSpy turns(context.get(), &ObjectContext::changesMade);
+
+    ManagedObject *saved = insertParent(QStringLiteral("Saved"));
+    ManagedObject *dropped = insertParent(QStringLiteral("Dropped"));
+    kept->setValue(QStringLiteral("name"), QStringLiteral("Renamed"));
+    kept->setValue(QStringLiteral("count"), 7);
+    ASSERT_TRUE(context->deleteObject(doomed).ok());
+    ASSERT_TRUE(context->deleteObject(dropped).ok());
+    ASSERT_TRUE(context->save().ok());
+    EXPECT_EQ(turns.count(), 0);  // not before the turn ends
+    QCoreApplication::processEvents();
+    ASSERT_EQ(turns.count(), 1);
+    auto report = turns.takeFirst().first().value<ChangeSet>();
+    EXPECT_EQ(report.inserted.value(Parent), QList<ObjectId>{saved->objectId()});
+    EXPECT_FALSE(saved->objectId().isTemporary());
+    EXPECT_EQ(report.updated.value(Parent), QList<ObjectId>{kept->objectId()});
+    EXPECT_EQ(report.updatedKeys.value(kept->objectId()),
+              (QStringList{QStringLiteral("name"), QStringLiteral("count")}));
+    EXPECT_EQ(report.deletedCount(), 2);
+    EXPECT_TRUE(report.isDeleted(doomed->objectId()));
+
+    // Undoing the whole turn brings the deleted one back: it is reported inserted.
+    ASSERT_TRUE(undo.canUndo());
+    undo.undo();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(turns.count(), 1);
+    report = turns.takeFirst().first().value<ChangeSet>();
+    EXPECT_TRUE(report.isInserted(doomed->objectId()));
+    EXPECT_TRUE(report.isDeleted(saved->objectId()));
+    EXPECT_TRUE(report.isUpdated(kept->objectId()));
 }

@@ -173,6 +173,13 @@ void EVDocumentWindow::selectRecordings(const QList<ObjectId> &ids, bool scroll)
     selectIds(m_recordings, m_recordingSelection, m_recordingTable, ids, scroll);
 }
 
+void EVDocumentWindow::showNewSessions(const QList<ObjectId> &ids)
+{
+    m_sessions->rearrangeObjects();
+    if (!ids.isEmpty())
+        selectSessions(ids);
+}
+
 void EVDocumentWindow::scrollSessionToVisible(const ObjectId &id, int rowsBelow)
 {
     const int row = m_sessions->rowOf(id);

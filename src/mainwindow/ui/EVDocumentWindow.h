@@ -205,6 +205,7 @@ public:
     QList<ObjectId> shownRecordingIds() const override;
     void selectSessions(const QList<ObjectId> &ids, bool scroll = true) override;
     void selectRecordings(const QList<ObjectId> &ids, bool scroll = true) override;
+    void showNewSessions(const QList<ObjectId> &ids) override;
     void scrollSessionToVisible(const ObjectId &id, int rowsBelow = 0) override;
     FocusedList focusedList() const override;
     bool closeInspectorPopover() override;
