@@ -9,6 +9,9 @@
 #include "support/FixtureDocument.h"
 #include "support/TempHome.h"
 
+#include <QCoreApplication>
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 namespace tessivar::test {
@@ -76,6 +79,30 @@ TEST_F(GraphReadingTest, OneSelectedRecordingDrawsTheWholeList)
     ASSERT_EQ(sessions.size(), 1);
     EXPECT_EQ(sessions[0].recordingCount, aue->recordings.size());
     EXPECT_TRUE(sessions[0].starttime.isValid());
+}
+
+TEST_F(GraphReadingTest, AnAnswerCancelledBeforeItArrivesIsDropped)
+{
+    GraphReader reader(m_document->store());
+    QSignalSpy finished(&reader, &GraphReader::finished);
+    const auto job = [](const Store &, const CancellationToken &, const GraphReader::Progress &)
+        -> Result<QVariant> { return QVariant(42); };
+    // The worker is done and its answer is on its way when Cancel is pressed.
+    reader.start(job);
+    ASSERT_TRUE(reader.waitForDone());
+    EXPECT_EQ(finished.size(), 1) << "an answer nobody cancelled arrives";
+    finished.clear();
+    const quint64 cancelled = reader.start(job);
+    ASSERT_TRUE(reader.waitForDone(-1, false));
+    reader.cancel();
+    QCoreApplication::sendPostedEvents(&reader, QEvent::MetaCall);
+    EXPECT_TRUE(finished.isEmpty());
+    // A newer run answers again.
+    const quint64 newer = reader.start(job);
+    EXPECT_GT(newer, cancelled);
+    ASSERT_TRUE(reader.waitForDone());
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_EQ(finished.first().at(0).toULongLong(), newer);
 }
 
 } // namespace
