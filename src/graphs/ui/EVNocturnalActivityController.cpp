@@ -312,6 +312,12 @@ void EVNocturnalActivityController::updateSessionDisplay()
     const QList<Session *> sessions =
         doc ? doc->selection()->selectedSessionRecords() : QList<Session *>();
     if (sessions.isEmpty()) {
+        // Nothing left whose night or sample time could be shaded; the hour range stays
+        // for the next selection.
+        m_shownSettings.sunset = m_shownSettings.sunrise = 0;
+        m_shownSettings.sampleStart = m_shownSettings.sampleEnd = 0;
+        m_nightBox->setChecked(false);
+        m_sampleBox->setChecked(false);
         m_nightBox->setEnabled(false);
         m_sampleBox->setEnabled(false);
         redraw();
@@ -323,6 +329,7 @@ void EVNocturnalActivityController::updateSessionDisplay()
     const bool one = sessions.size() == 1;
     if (one) {
         const Session *s = sessions.first();
+        m_shownSettings.sunset = m_shownSettings.sunrise = 0;
         if (const SessionDetails *details = s->myDetails()) {
             m_shownSettings.sunset = decimalHours(details->sunset());
             m_shownSettings.sunrise = decimalHours(details->sunrise());

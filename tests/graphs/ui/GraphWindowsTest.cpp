@@ -26,6 +26,8 @@
 #include "support/WaitUntil.h"
 #include "ui/ImageBlur.h"
 
+#include "../ScopedTimeZone.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QLocale>
@@ -134,6 +136,8 @@ protected:
         mouse(view, QEvent::MouseButtonRelease, to, modifiers);
     }
 
+    // Session times are local clock times: the same zone on every machine.
+    ScopedTimeZone m_zone{"Europe/Berlin"};
     TempHome m_home;
     QTemporaryDir m_temp;
     FixtureContents m_contents;
@@ -411,6 +415,93 @@ TEST_F(GraphWindowsTest, NightlyWarningWithoutSpecies)
     EXPECT_EQ(nightly.seriesModel()->rowCount(), 0);
     EXPECT_TRUE(nightly.graph()->picture().sessionsSelected);
     saveScreenshot(&nightly, QStringLiteral("nightly-warning.png"));
+}
+
+TEST_F(GraphWindowsTest, NightlyRangeQuestionAnswersAreKept)
+{
+    // KOT-01 and KOT-02 run from 20:30 to 06:00: the range 20 to 7 instead of 18 to 6.
+    select({"KOT-01"});
+    const auto open = [this] {
+        auto nightly = std::make_unique<EVNocturnalActivityController>(m_document.get(),
+                                                                       m_services);
+        nightly->show();
+        QApplication::processEvents();
+        nightly->reader()->waitForDone();
+        QApplication::processEvents();
+        return nightly;
+    };
+    const QString suppressKey = QStringLiteral("NightGraphSupressFix");
+    const QString fixKey = QStringLiteral("FixTimeRange");
+    m_ui.queueAlertAnswer(1);  // "No"
+    auto nightly = open();
+    ASSERT_EQ(m_ui.alertTitles().count(QStringLiteral("Hour range too short")), 1);
+    EXPECT_EQ(nightly->range().startHour(), 18);
+    EXPECT_EQ(nightly->range().endHour(), 6);
+    EXPECT_TRUE(m_preferences->contains(fixKey));
+    EXPECT_FALSE(m_preferences->boolValue(fixKey));
+    EXPECT_FALSE(m_preferences->boolValue(suppressKey));
+
+    // "Fix it" with the box ticked: the new range, and from now on without asking.
+    m_ui.clear();
+    m_ui.queueAlertAnswer(0);
+    m_ui.setTicksSuppression(true);
+    select({"KOT-02"});
+    QApplication::processEvents();
+    EXPECT_EQ(m_ui.alertTitles().count(QStringLiteral("Hour range too short")), 1);
+    EXPECT_EQ(nightly->range().startHour(), 20);
+    EXPECT_EQ(nightly->range().endHour(), 7);
+    EXPECT_TRUE(m_preferences->boolValue(suppressKey));
+    EXPECT_TRUE(m_preferences->boolValue(fixKey));
+    m_ui.clear();
+    select({"KOT-01", "KOT-02", "AUE-01"});
+    QApplication::processEvents();
+    EXPECT_TRUE(m_ui.alertTitles().isEmpty());
+    EXPECT_EQ(nightly->range().startHour(), 18);
+    nightly->close();
+    nightly->reader()->waitForDone();
+    nightly.reset();
+
+    // Suppressed after a refusal: a later window puts its range back without asking.
+    m_preferences->setValue(fixKey, false);
+    select({"KOT-01"});
+    m_ui.clear();
+    nightly = open();
+    EXPECT_TRUE(m_ui.alertTitles().isEmpty());
+    EXPECT_EQ(nightly->range().startHour(), 18);
+    EXPECT_EQ(nightly->range().endHour(), 6);
+    nightly->close();
+    nightly->reader()->waitForDone();
+}
+
+TEST_F(GraphWindowsTest, NightlyWithoutSessionsClearsTableLabelAndShadings)
+{
+    select({"KOT-01"});
+    EVNocturnalActivityController nightly(m_document.get(), m_services);
+    QSignalSpy shown(&nightly, &EVNocturnalActivityController::seriesShown);
+    nightly.resize(1000, 560);
+    nightly.show();
+    ASSERT_TRUE(waitUntil([&] { return !shown.isEmpty() && !nightly.isRebuilding(); }));
+    ASSERT_GT(nightly.seriesModel()->rowCount(), 0);
+    const QString oneNight = nightly.chartLabel();
+    EXPECT_TRUE(oneNight.startsWith(QStringLiteral("KOT-01"))) << qPrintable(oneNight);
+    EXPECT_GT(nightly.graph()->picture().settings.sampleStart, 0);
+
+    m_document->selection()->setSelectedSessions({});
+    m_document->selection()->setRecordingSet({});
+    QApplication::processEvents();
+    EXPECT_FALSE(nightly.isRebuilding());
+    EXPECT_EQ(nightly.seriesModel()->rowCount(), 0);
+    const NocturnalChartPicture &picture = nightly.graph()->picture();
+    EXPECT_FALSE(picture.sessionsSelected);
+    EXPECT_TRUE(picture.series.isEmpty());
+    EXPECT_NE(picture.chartLabel, oneNight);
+    EXPECT_EQ(nightly.chartLabel(), picture.chartLabel);
+    EXPECT_FALSE(picture.showNight);
+    EXPECT_FALSE(picture.showSampleTime);
+    EXPECT_EQ(picture.settings.sunset, 0);
+    EXPECT_EQ(picture.settings.sampleStart, 0);
+    nightly.close();
+    nightly.reader()->waitForDone();
 }
 
 TEST(ImageBlur, KeepsTheSumAndSpreadsAPoint)
