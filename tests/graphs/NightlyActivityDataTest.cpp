@@ -3,6 +3,8 @@
 
 #include "mainwindow/EVDocument.h"
 #include "model/ColorArchive.h"
+#include "model/Taxon.h"
+#include "store/ObjectContext.h"
 #include "store/Store.h"
 #include "support/FixtureDocument.h"
 #include "support/TempHome.h"
@@ -242,6 +244,45 @@ TEST(NightlyReading, TheFixtureSurveysRecordingsSpeciesSessionsAndTaxa)
     for (quint64 c : series.series[0].countsArray)
         sequences += c;
     EXPECT_EQ(sequences, input->assignments.size());
+}
+
+TEST(NightlyReading, TaxaWithoutAGroupAreMissingNotNamedByTheirAbbreviation)
+{
+    TempHome home;
+    auto opened = FixtureDocument::writeAndOpen(home.file(QStringLiteral("Survey.tvr3sql")),
+                                                home.path());
+    ASSERT_TRUE(opened.ok()) << qPrintable(opened.errorMessage());
+    EVDocument &document = *opened->document;
+    const FixtureSession *aue = opened->contents.sessionWithFilecode(QStringLiteral("AUE-01"));
+    const auto before = GraphReading::nightlyInput(*document.store(), aue->recordings);
+    ASSERT_TRUE(before.ok()) << qPrintable(before.errorMessage());
+    ASSERT_FALSE(before->assignments.empty());
+    // The taxon of the first assignment loses its group, once as empty text and once unset.
+    const qint64 key = before->assignments.front().taxon;
+    auto *taxon = dynamic_cast<Taxon *>(document.managedObjectContext()->objectWithId(
+        ObjectId(Taxon::EntityName, key, document.store()->uuid())));
+    ASSERT_TRUE(taxon);
+    const QString abbrev = taxon->abbrev();
+    ASSERT_FALSE(abbrev.isEmpty());
+    ASSERT_FALSE(taxon->group().isEmpty());
+    const int missingBefore =
+        NightlyActivityData::rebuild(*before, NightSeriesLevel::Group, NightTimeBase::Clock,
+                                     Berlin, std::nullopt, {}, 0)
+            .missingGroups;
+    for (const QVariant &group : {QVariant(QString()), QVariant(QStringLiteral(""))}) {
+        if (group.toString().isNull())
+            taxon->setValue(QStringLiteral("group"), QVariant());
+        else
+            taxon->setGroup(group.toString());
+        ASSERT_TRUE(document.save().ok());
+        const auto input = GraphReading::nightlyInput(*document.store(), aue->recordings);
+        ASSERT_TRUE(input.ok()) << qPrintable(input.errorMessage());
+        const NightlySeries groups = NightlyActivityData::rebuild(
+            *input, NightSeriesLevel::Group, NightTimeBase::Clock, Berlin, std::nullopt, {}, 0);
+        EXPECT_EQ(groups.missingGroups, missingBefore + 1);
+        EXPECT_EQ(groups.indexOf(abbrev), -1) << qPrintable(abbrev);
+        EXPECT_EQ(groups.indexOf(QString()), -1);
+    }
 }
 
 } // namespace
