@@ -9,6 +9,8 @@
 #include "support/FixtureDocument.h"
 #include "support/TempHome.h"
 
+#include "ScopedTimeZone.h"
+
 #include <QCoreApplication>
 #include <QSignalSpy>
 
@@ -27,6 +29,8 @@ protected:
         m_contents = opened->contents;
         m_document = std::move(opened->document);
     }
+    // The fixture's nights are local clock times.
+    ScopedTimeZone m_zone{"Europe/Berlin"};
     TempHome m_home;
     FixtureContents m_contents;
     std::unique_ptr<EVDocument> m_document;

@@ -9,6 +9,8 @@
 #include "support/FixtureDocument.h"
 #include "support/TempHome.h"
 
+#include "ScopedTimeZone.h"
+
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -223,6 +225,7 @@ TEST_F(NightlyMeasures, VisibilityMemoryAndSessionsWithoutSun)
 
 TEST(NightlyReading, TheFixtureSurveysRecordingsSpeciesSessionsAndTaxa)
 {
+    const ScopedTimeZone zone("Europe/Berlin");
     TempHome home;
     auto opened = FixtureDocument::writeAndOpen(home.file(QStringLiteral("Survey.tvr3sql")),
                                                 home.path());
@@ -248,6 +251,7 @@ TEST(NightlyReading, TheFixtureSurveysRecordingsSpeciesSessionsAndTaxa)
 
 TEST(NightlyReading, TaxaWithoutAGroupAreMissingNotNamedByTheirAbbreviation)
 {
+    const ScopedTimeZone zone("Europe/Berlin");
     TempHome home;
     auto opened = FixtureDocument::writeAndOpen(home.file(QStringLiteral("Survey.tvr3sql")),
                                                 home.path());
