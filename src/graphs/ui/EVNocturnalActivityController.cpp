@@ -1,6 +1,9 @@
 #include "graphs/ui/EVNocturnalActivityController.h"
 
 #include "base/Log.h"
+#include "base/SafeFile.h"
+#include "export/ui/ChartImageSave.h"
+#include "graphs/NocturnalActivityTable.h"
 #include "graphs/NightlySeriesModel.h"
 #include "graphs/ui/EVNocturnalGraph.h"
 #include "mainwindow/DocumentSelection.h"
@@ -8,11 +11,16 @@
 #include "model/Session.h"
 #include "model/SessionDetails.h"
 #include "reports/ActivityReportDates.h"
+#include "services/CsvSeparators.h"
 #include "services/Preferences.h"
 #include "services/UserInterfaceService.h"
 #include "store/ObjectContext.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -23,6 +31,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
+#include <QPainter>
 #include <QSplitter>
 #include <QSpinBox>
 #include <QTableView>
@@ -128,8 +137,22 @@ void EVNocturnalActivityController::buildWindow()
     controls->addStretch(1);
     auto *labelButton = new QPushButton(tr("Label…"), central);
     auto *maxButton = new QPushButton(tr("Maximum…"), central);
+    auto *imageButton = new QPushButton(tr("Image…"), central);
+    imageButton->setObjectName(QStringLiteral("saveImage"));
+    auto *printButton = new QPushButton(tr("Print…"), central);
+    printButton->setObjectName(QStringLiteral("printDocument"));
+    m_exportSelect = new QComboBox(central);
+    m_exportSelect->setObjectName(QStringLiteral("exportTable"));
+    m_exportSelect->addItems({tr("Export table"), tr("Save to file…"), tr("Copy to clipboard")});
     controls->addWidget(labelButton);
     controls->addWidget(maxButton);
+    controls->addWidget(imageButton);
+    controls->addWidget(printButton);
+    controls->addWidget(m_exportSelect);
+    connect(imageButton, &QPushButton::clicked, this, &EVNocturnalActivityController::saveImage);
+    connect(printButton, &QPushButton::clicked, this, [this] { printDocument(); });
+    connect(m_exportSelect, &QComboBox::activated, this,
+            &EVNocturnalActivityController::saveToCSVFile);
     layout->addLayout(controls);
     connect(labelButton, &QPushButton::clicked, this,
             &EVNocturnalActivityController::showLabelPanel);
@@ -485,6 +508,119 @@ void EVNocturnalActivityController::showMaxYPanel()
     connect(sheet, &QDialog::accepted, this,
             [this, own, value] { setUserYMax(own->isChecked(), value->text()); });
     sheet->open();
+}
+
+void EVNocturnalActivityController::saveImage()
+{
+    if (!m_services.ui)
+        return;
+    ChartImageRequest request;
+    request.ui = m_services.ui;
+    request.preferences = m_services.preferences;
+    request.window = this;
+    // The last component of the window's title, without an extension.
+    request.fileName = QFileInfo(windowTitle()).completeBaseName();
+    request.viewSize = m_graph->size();
+    const NocturnalChartPicture picture = m_graph->picture();
+    request.paint = [picture](QPainter &painter, const QSizeF &size) {
+        GraphPainting::paintNocturnalChart(painter, size, picture);
+    };
+    request.vectorPaint = [picture](QPainter &painter, const QSizeF &size) {
+        NocturnalChartPicture drawing = picture;
+        drawing.vectorExport = true;
+        GraphPainting::paintNocturnalChart(painter, size, drawing);
+    };
+    bool legendWritten = false;
+    request.written = [&](const QString &path, const EVImageSaveOptions &options,
+                          bool vectorPdf) -> Result<void> {
+        if (vectorPdf || picture.showLegend || picture.settings.visibleSpecies <= 0)
+            return {};
+        const QSizeF legend = GraphPainting::nocturnalLegendSize(picture);
+        const QFileInfo image(path);
+        const QString legendPath = image.dir().filePath(image.completeBaseName()
+                                                        + QStringLiteral("-legend.")
+                                                        + image.suffix());
+        const auto paintLegend = [picture](QPainter &painter, const QSizeF &size) {
+            GraphPainting::paintNocturnalLegend(painter, size, picture);
+        };
+        EVImageSaveOptions legendOptions = options;
+        const Result<void> written =
+            ChartImageWriter::writeChart(legendPath, legendOptions, legend, false, paintLegend);
+        legendWritten = written.ok();
+        return written;
+    };
+    // The drawing is the chart's alone: the legend button is no part of it.
+    saveChartImage(request);
+    if (legendWritten) {
+        Alert alert;
+        alert.title = tr("Legend image created");
+        alert.text = tr("Created an image containing the legend to the graph at the same path "
+                        "and the addition of -legend to the filename.");
+        alert.buttons = {tr("Ok")};
+        alert.window = this;
+        m_services.ui->alert(alert);
+    }
+}
+
+QString EVNocturnalActivityController::tableText() const
+{
+    NocturnalTableFormat format;
+    if (Preferences *p = m_services.preferences) {
+        format.columnSeparator =
+            csvColumnSeparator(p->value(QStringLiteral("CSVColumnSeparator")).toInt());
+        format.lineSeparator =
+            csvLineSeparator(p->value(QStringLiteral("CSVLineSeparator")).toInt());
+        format.decimalComma = p->boolValue(QStringLiteral("CSVDecimalSeparator"));
+    }
+    QDateTime earliest;
+    if (const EVDocument *doc = document())
+        for (const Session *s : doc->selection()->selectedSessionRecords())
+            if (s->sampledate().isValid() && (!earliest.isValid() || s->sampledate() < earliest))
+                earliest = s->sampledate();
+    const NocturnalChartPicture &picture = m_graph->picture();
+    return NocturnalActivityTable::text(picture.series, picture.settings, earliest, format);
+}
+
+bool EVNocturnalActivityController::saveToCSVFile(int item)
+{
+    m_exportSelect->setCurrentIndex(0);
+    if (item == 2) {
+        QGuiApplication::clipboard()->setText(tableText());
+        return true;
+    }
+    if (item != 1 || !m_services.ui)
+        return false;
+    PanelRequest panel;
+    panel.title = tr("Export tabular data");
+    panel.message = tr("Export data to a new file or select an existing file to overwrite.");
+    panel.nameFilters = {tr("Tables (*.csv *.txt)")};
+    panel.fileName = QFileInfo(windowTitle()).completeBaseName() + QStringLiteral(".csv");
+    panel.window = this;
+    const QString path = m_services.ui->savePanel(panel);
+    if (path.isEmpty())
+        return false;
+    const Status written = writeFileAtomically(path, NocturnalActivityTable::encode(tableText()));
+    if (written)
+        return true;
+    Alert alert;
+    alert.style = AlertStyle::Critical;
+    alert.title = tr("The table could not be saved");
+    alert.text = written.errorMessage();
+    alert.window = this;
+    m_services.ui->alert(alert);
+    return false;
+}
+
+bool EVNocturnalActivityController::printDocument(const std::function<void()> &ready)
+{
+    ChartImageRequest request;
+    request.window = this;
+    request.fileName = windowTitle();
+    request.viewSize = m_graph->size();
+    request.paint = [picture = m_graph->picture()](QPainter &painter, const QSizeF &size) {
+        GraphPainting::paintNocturnalChart(painter, size, picture);
+    };
+    return printChartImage(request, document(), ready);
 }
 
 void EVNocturnalActivityController::redraw()
