@@ -308,23 +308,32 @@ void EVNocturnalActivityController::rebuildFinished(const QVariant &value)
     if (!m_services.ui)
         return;
     if (missing > 0) {
-        Alert alert;
-        alert.title = tr("Missing group");
-        alert.text = tr("At least one species has no group name entered and is omitted from "
-                        "this graph");
-        alert.buttons = {tr("OK")};
-        alert.window = this;
-        m_services.ui->alert(alert);
+        tell(AlertStyle::Warning, tr("Missing group"),
+             tr("At least one species has no group name entered and is omitted from this "
+                "graph"),
+             tr("OK"));
     }
     if (withoutSun > 0) {
-        Alert alert;
-        alert.title = tr("Sessions without sun times");
-        alert.text = tr("%n session(s) without sunset and sunrise are left out of this graph.",
-                        "", withoutSun);
-        alert.buttons = {tr("OK")};
-        alert.window = this;
-        m_services.ui->alert(alert);
+        tell(AlertStyle::Warning, tr("Sessions without sun times"),
+             tr("%n session(s) without sunset and sunrise are left out of this graph.", "",
+                withoutSun),
+             tr("OK"));
     }
+}
+
+void EVNocturnalActivityController::tell(AlertStyle style, const QString &title,
+                                         const QString &text, const QString &button)
+{
+    if (!m_services.ui)
+        return;
+    Alert alert;
+    alert.style = style;
+    alert.title = title;
+    alert.text = text;
+    if (!button.isEmpty())
+        alert.buttons = {button};
+    alert.window = this;
+    m_services.ui->alert(alert);
 }
 
 void EVNocturnalActivityController::updateSessionDisplay()
@@ -552,13 +561,10 @@ void EVNocturnalActivityController::saveImage()
     // The drawing is the chart's alone: the legend button is no part of it.
     saveChartImage(request);
     if (legendWritten) {
-        Alert alert;
-        alert.title = tr("Legend image created");
-        alert.text = tr("Created an image containing the legend to the graph at the same path "
-                        "and the addition of -legend to the filename.");
-        alert.buttons = {tr("Ok")};
-        alert.window = this;
-        m_services.ui->alert(alert);
+        tell(AlertStyle::Informational, tr("Legend image created"),
+             tr("Created an image containing the legend to the graph at the same path and the "
+                "addition of -legend to the filename."),
+             tr("Ok"));
     }
 }
 
@@ -602,12 +608,7 @@ bool EVNocturnalActivityController::saveToCSVFile(int item)
     const Status written = writeFileAtomically(path, NocturnalActivityTable::encode(tableText()));
     if (written)
         return true;
-    Alert alert;
-    alert.style = AlertStyle::Critical;
-    alert.title = tr("The table could not be saved");
-    alert.text = written.errorMessage();
-    alert.window = this;
-    m_services.ui->alert(alert);
+    tell(AlertStyle::Critical, tr("The table could not be saved"), written.errorMessage());
     return false;
 }
 

@@ -6,6 +6,7 @@
 #include "graphs/ui/GraphHooks.h"
 #include "graphs/ui/GraphReadRun.h"
 #include "mainwindow/ui/ChildWindowController.h"
+#include "services/UserInterfaceService.h"
 
 
 class QCheckBox;
@@ -87,6 +88,9 @@ private:
     void syncRangeControls();
     void rebuildFinished(const QVariant &value);
     QString autoChartLabel() const;
+    // An alert on this window with one button (empty: the service's default).
+    void tell(AlertStyle style, const QString &title, const QString &text,
+              const QString &button = QString());
 
     GraphServices m_services;
     NightlyRange m_range;
