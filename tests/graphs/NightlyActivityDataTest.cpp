@@ -223,15 +223,29 @@ TEST_F(NightlyMeasures, VisibilityMemoryAndSessionsWithoutSun)
     EXPECT_EQ(sunset.series[0].count, 0u);
 }
 
-TEST(NightlyReading, TheFixtureSurveysRecordingsSpeciesSessionsAndTaxa)
+// The fixture survey, its nights in a fixed zone, and its session AUE-01.
+class NightlyReading : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto opened = FixtureDocument::writeAndOpen(m_home.file(QStringLiteral("Survey.tvr3sql")),
+                                                    m_home.path());
+        ASSERT_TRUE(opened.ok()) << qPrintable(opened.errorMessage());
+        m_contents = opened->contents;
+        m_document = std::move(opened->document);
+        aue = m_contents.sessionWithFilecode(QStringLiteral("AUE-01"));
+        ASSERT_TRUE(aue);
+    }
+    ScopedTimeZone m_zone{"Europe/Berlin"};
+    TempHome m_home;
+    FixtureContents m_contents;
+    std::unique_ptr<EVDocument> m_document;
+    const FixtureSession *aue = nullptr;
+};
+
+TEST_F(NightlyReading, TheFixtureSurveysRecordingsSpeciesSessionsAndTaxa)
 {
-    const ScopedTimeZone zone("Europe/Berlin");
-    TempHome home;
-    auto opened = FixtureDocument::writeAndOpen(home.file(QStringLiteral("Survey.tvr3sql")),
-                                                home.path());
-    ASSERT_TRUE(opened.ok()) << qPrintable(opened.errorMessage());
-    const FixtureSession *aue = opened->contents.sessionWithFilecode(QStringLiteral("AUE-01"));
-    const auto input = GraphReading::nightlyInput(*opened->document->store(), aue->recordings);
+    const auto input = GraphReading::nightlyInput(*m_document->store(), aue->recordings);
     ASSERT_TRUE(input.ok()) << qPrintable(input.errorMessage());
     EXPECT_EQ(input->recordings.size(), std::size_t(aue->recordings.size()));
     ASSERT_EQ(input->sessions.size(), 1);
@@ -249,15 +263,9 @@ TEST(NightlyReading, TheFixtureSurveysRecordingsSpeciesSessionsAndTaxa)
     EXPECT_EQ(sequences, input->assignments.size());
 }
 
-TEST(NightlyReading, TaxaWithoutAGroupAreMissingNotNamedByTheirAbbreviation)
+TEST_F(NightlyReading, TaxaWithoutAGroupAreMissingNotNamedByTheirAbbreviation)
 {
-    const ScopedTimeZone zone("Europe/Berlin");
-    TempHome home;
-    auto opened = FixtureDocument::writeAndOpen(home.file(QStringLiteral("Survey.tvr3sql")),
-                                                home.path());
-    ASSERT_TRUE(opened.ok()) << qPrintable(opened.errorMessage());
-    EVDocument &document = *opened->document;
-    const FixtureSession *aue = opened->contents.sessionWithFilecode(QStringLiteral("AUE-01"));
+    EVDocument &document = *m_document;
     const auto before = GraphReading::nightlyInput(*document.store(), aue->recordings);
     ASSERT_TRUE(before.ok()) << qPrintable(before.errorMessage());
     ASSERT_FALSE(before->assignments.empty());
