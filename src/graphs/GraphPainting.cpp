@@ -308,6 +308,9 @@ double paintNocturnalChart(QPainter &painter, const QSizeF &size,
     }
 
     painter.setClipRect(plotRect);
+    // Bars and outline are upright rectangles: drawn as on screen, without antialiasing,
+    // which would cost a large bitmap export seconds for thousands of them.
+    painter.setRenderHint(QPainter::Antialiasing, false);
     // "All": light grey bars over an offset translucent copy, their shadow (kept as plain
     // shapes so that a PDF holds no raster image).
     for (const G::Bar &bar : g.allBars())
