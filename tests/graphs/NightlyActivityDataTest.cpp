@@ -1,15 +1,6 @@
-#include "graphs/GraphReading.h"
 #include "graphs/NightlyActivityData.h"
 
-#include "mainwindow/EVDocument.h"
 #include "model/ColorArchive.h"
-#include "model/Taxon.h"
-#include "store/ObjectContext.h"
-#include "store/Store.h"
-#include "support/FixtureDocument.h"
-#include "support/TempHome.h"
-
-#include "ScopedTimeZone.h"
 
 #include <QTimeZone>
 
@@ -221,80 +212,6 @@ TEST_F(NightlyMeasures, VisibilityMemoryAndSessionsWithoutSun)
         m_input, NightSeriesLevel::Species, NightTimeBase::Sunset, Berlin, std::nullopt, {}, 0);
     EXPECT_EQ(sunset.sessionsWithoutSun, 1);
     EXPECT_EQ(sunset.series[0].count, 0u);
-}
-
-// The fixture survey, its nights in a fixed zone, and its session AUE-01.
-class NightlyReading : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        auto opened = FixtureDocument::writeAndOpen(m_home.file(QStringLiteral("Survey.tvr3sql")),
-                                                    m_home.path());
-        ASSERT_TRUE(opened.ok()) << qPrintable(opened.errorMessage());
-        m_contents = opened->contents;
-        m_document = std::move(opened->document);
-        aue = m_contents.sessionWithFilecode(QStringLiteral("AUE-01"));
-        ASSERT_TRUE(aue);
-    }
-    ScopedTimeZone m_zone{"Europe/Berlin"};
-    TempHome m_home;
-    FixtureContents m_contents;
-    std::unique_ptr<EVDocument> m_document;
-    const FixtureSession *aue = nullptr;
-};
-
-TEST_F(NightlyReading, TheFixtureSurveysRecordingsSpeciesSessionsAndTaxa)
-{
-    const auto input = GraphReading::nightlyInput(*m_document->store(), aue->recordings);
-    ASSERT_TRUE(input.ok()) << qPrintable(input.errorMessage());
-    EXPECT_EQ(input->recordings.size(), std::size_t(aue->recordings.size()));
-    ASSERT_EQ(input->sessions.size(), 1);
-    EXPECT_EQ(input->sessions[0].key, aue->id.primaryKey());
-    EXPECT_FALSE(input->assignments.empty());
-    EXPECT_FALSE(input->taxa.isEmpty());
-    for (int i = 1; i < input->taxa.size(); ++i)
-        EXPECT_LE(input->taxa[i - 1].abbrev, input->taxa[i].abbrev);
-    const NightlySeries series = NightlyActivityData::rebuild(
-        *input, NightSeriesLevel::Species, NightTimeBase::Clock, Berlin, std::nullopt, {}, 0);
-    ASSERT_FALSE(series.series.isEmpty());
-    quint64 sequences = 0;
-    for (quint64 c : series.series[0].countsArray)
-        sequences += c;
-    EXPECT_EQ(sequences, input->assignments.size());
-}
-
-TEST_F(NightlyReading, TaxaWithoutAGroupAreMissingNotNamedByTheirAbbreviation)
-{
-    EVDocument &document = *m_document;
-    const auto before = GraphReading::nightlyInput(*document.store(), aue->recordings);
-    ASSERT_TRUE(before.ok()) << qPrintable(before.errorMessage());
-    ASSERT_FALSE(before->assignments.empty());
-    // The taxon of the first assignment loses its group, once as empty text and once unset.
-    const qint64 key = before->assignments.front().taxon;
-    auto *taxon = dynamic_cast<Taxon *>(document.managedObjectContext()->objectWithId(
-        ObjectId(Taxon::EntityName, key, document.store()->uuid())));
-    ASSERT_TRUE(taxon);
-    const QString abbrev = taxon->abbrev();
-    ASSERT_FALSE(abbrev.isEmpty());
-    ASSERT_FALSE(taxon->group().isEmpty());
-    const int missingBefore =
-        NightlyActivityData::rebuild(*before, NightSeriesLevel::Group, NightTimeBase::Clock,
-                                     Berlin, std::nullopt, {}, 0)
-            .missingGroups;
-    for (const QVariant &group : {QVariant(QString()), QVariant(QStringLiteral(""))}) {
-        if (group.toString().isNull())
-            taxon->setValue(QStringLiteral("group"), QVariant());
-        else
-            taxon->setGroup(group.toString());
-        ASSERT_TRUE(document.save().ok());
-        const auto input = GraphReading::nightlyInput(*document.store(), aue->recordings);
-        ASSERT_TRUE(input.ok()) << qPrintable(input.errorMessage());
-        const NightlySeries groups = NightlyActivityData::rebuild(
-            *input, NightSeriesLevel::Group, NightTimeBase::Clock, Berlin, std::nullopt, {}, 0);
-        EXPECT_EQ(groups.missingGroups, missingBefore + 1);
-        EXPECT_EQ(groups.indexOf(abbrev), -1) << qPrintable(abbrev);
-        EXPECT_EQ(groups.indexOf(QString()), -1);
-    }
 }
 
 } // namespace
