@@ -232,8 +232,10 @@ double paintNocturnalChart(QPainter &painter, const QSizeF &size,
                       r.height());
     };
     const QRectF plotRect = toView(QRectF(QPointF(0, 0), plot));
+    const bool vector = picture.vectorExport;
     painter.save();
-    painter.fillRect(QRectF(QPointF(0, 0), size), Qt::white);
+    if (!vector)
+        painter.fillRect(QRectF(QPointF(0, 0), size), Qt::white);
 
     // Night and sample-time shadings: daylight grey, night white.
     if (picture.showNight && !g.nightRect().isNull()) {
@@ -279,12 +281,14 @@ double paintNocturnalChart(QPainter &painter, const QSizeF &size,
     painter.restore();
 
     // The plot's frame and faint background.
-    painter.fillRect(plotRect, QColor::fromRgbF(0.8f, 0.8f, 0.8f, 0.05f));
-    painter.setPen(QPen(Qt::black, 1));
-    painter.drawRect(plotRect);
+    if (!vector) {
+        painter.fillRect(plotRect, QColor::fromRgbF(0.8f, 0.8f, 0.8f, 0.05f));
+        painter.setPen(QPen(Qt::black, 1));
+        painter.drawRect(plotRect);
+    }
 
     if (picture.series.isEmpty()) {
-        if (picture.sessionsSelected) {
+        if (picture.sessionsSelected && !vector) {
             const QRectF box(size.width() / 2 - 150, H / 2 - 75, 300, 150);
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setPen(QPen(Qt::black, 1));
@@ -304,6 +308,9 @@ double paintNocturnalChart(QPainter &painter, const QSizeF &size,
     }
 
     painter.setClipRect(plotRect);
+    // Bars and outline are upright rectangles: drawn as on screen, without antialiasing,
+    // which would cost a large bitmap export seconds for thousands of them.
+    painter.setRenderHint(QPainter::Antialiasing, false);
     // "All": light grey bars over an offset translucent copy, their shadow (kept as plain
     // shapes so that a PDF holds no raster image).
     for (const G::Bar &bar : g.allBars())
@@ -329,8 +336,67 @@ double paintNocturnalChart(QPainter &painter, const QSizeF &size,
     painter.setPen(QPen(QColor::fromRgbF(0.25f, 0.25f, 0.25f), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRects(outline.constData(), int(outline.size()));
+    painter.setClipping(false);
+    const QRectF legend = nocturnalLegendRect(size, picture);
+    if (!legend.isEmpty()) {
+        painter.save();
+        painter.translate(legend.topLeft());
+        paintNocturnalLegend(painter, legend.size(), picture);
+        painter.restore();
+    }
     painter.restore();
     return g.maxYValue();
+}
+
+namespace {
+
+QList<const SpeciesElement *> legendRows(const NocturnalChartPicture &picture)
+{
+    QList<const SpeciesElement *> rows;
+    for (qsizetype i = 1; i < picture.series.size(); ++i)
+        if (!picture.series.at(i).isHidden)
+            rows.append(&picture.series.at(i));
+    return rows;
+}
+
+} // namespace
+
+QSizeF nocturnalLegendSize(const NocturnalChartPicture &picture)
+{
+    return QSizeF(175, 24.0 * double(legendRows(picture).size()) + 20);
+}
+
+QRectF nocturnalLegendRect(const QSizeF &size, const NocturnalChartPicture &picture)
+{
+    if (!picture.showLegend || legendRows(picture).isEmpty())
+        return {};
+    const QSizeF legend = nocturnalLegendSize(picture);
+    return QRectF(QPointF(picture.legendCorner.x(),
+                          size.height() - picture.legendCorner.y() - legend.height()),
+                  legend);
+}
+
+void paintNocturnalLegend(QPainter &painter, const QSizeF &size,
+                          const NocturnalChartPicture &picture)
+{
+    const double H = size.height();
+    painter.save();
+    painter.setPen(QPen(Qt::black, 1));
+    painter.setBrush(Qt::white);
+    painter.drawRect(QRectF(0.5, 0.5, size.width() - 1, H - 1));
+    QFont font(QStringLiteral("Helvetica"));
+    font.setPixelSize(14);
+    painter.setFont(font);
+    int row = 0;
+    // Rows counted from the bottom, the legend's y-up frame turned into the painter's.
+    for (const SpeciesElement *series : legendRows(picture)) {
+        painter.fillRect(QRectF(20, H - (24.0 * row + 10) - 20, 20, 20), series->displayColor);
+        painter.setPen(Qt::black);
+        painter.drawText(QRectF(50, H - (24.0 * row + 12) - 16, size.width() - 60, 16),
+                         Qt::AlignLeft | Qt::AlignVCenter, series->name);
+        ++row;
+    }
+    painter.restore();
 }
 
 } // namespace tessivar::GraphPainting

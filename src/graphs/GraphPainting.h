@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QPointF>
 #include <QRectF>
 #include <QSizeF>
 #include <QTimeZone>
@@ -54,6 +55,11 @@ struct NocturnalChartPicture {
     bool showNight = true;
     bool showSampleTime = true;
     bool sessionsSelected = false;  // without series: the warning box
+    // The legend box over the chart and its lower left corner in the view, y-up.
+    bool showLegend = false;
+    QPointF legendCorner{300, 300};
+    // A vector file holds the drawing only: no backgrounds, frame or warning box.
+    bool vectorExport = false;
 };
 
 // The one paint function of each season graph, for the widget, the image file and the PDF
@@ -66,6 +72,14 @@ void paintYearGraph(QPainter &painter, const QSizeF &size, const YearGraphPictur
 // Answers the y maximum in use (the window's maximum panel starts from it).
 double paintNocturnalChart(QPainter &painter, const QSizeF &size,
                            const NocturnalChartPicture &picture);
+// The legend of the nightly chart: a swatch and the name of every series drawn (hidden ones
+// and "All" left out, excluded ones listed), the table's first at the bottom, in a white
+// box of legendSize.
+QSizeF nocturnalLegendSize(const NocturnalChartPicture &picture);
+void paintNocturnalLegend(QPainter &painter, const QSizeF &size,
+                          const NocturnalChartPicture &picture);
+// Where the legend is drawn in a view of `size` (y-down); empty while it is not shown.
+QRectF nocturnalLegendRect(const QSizeF &size, const NocturnalChartPicture &picture);
 
 } // namespace GraphPainting
 } // namespace tessivar

@@ -241,7 +241,7 @@ quint64 GraphReader::start(Job job)
             QMetaObject::invokeMethod(
                 this,
                 [this, generation, share] {
-                    if (generation == m_generation)
+                    if (generation == m_generation && generation > m_dropped)
                         Q_EMIT progressChanged(generation, share);
                 },
                 Qt::QueuedConnection);
@@ -252,7 +252,7 @@ quint64 GraphReader::start(Job job)
             this,
             [this, generation, cancelled, result = std::move(result)] {
                 --m_running;
-                if (generation != m_generation || cancelled)
+                if (generation != m_generation || generation <= m_dropped || cancelled)
                     return;
                 if (result.ok())
                     Q_EMIT finished(generation, result.value());
@@ -268,12 +268,15 @@ void GraphReader::cancel()
 {
     if (m_source)
         m_source->cancel();
+    m_dropped = m_generation;
 }
 
-bool GraphReader::waitForDone(int msecs)
+bool GraphReader::waitForDone(int msecs, bool deliver)
 {
     if (!m_pool.waitForDone(msecs))
         return false;
+    if (!deliver)
+        return true;
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     return m_running == 0;
 }

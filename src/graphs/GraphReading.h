@@ -68,8 +68,9 @@ public:
     quint64 start(Job job);
     void cancel();
     bool isRunning() const { return m_running > 0; }
-    // Blocks until no read is left; false when `msecs` passed first.
-    bool waitForDone(int msecs = -1);
+    // Blocks until no read is left, then delivers their answers unless `deliver` is false
+    // (they stay queued for the event loop); false when `msecs` passed first.
+    bool waitForDone(int msecs = -1, bool deliver = true);
 
 Q_SIGNALS:
     void progressChanged(quint64 generation, double share);
@@ -80,6 +81,9 @@ private:
     std::shared_ptr<Store> m_store;
     QThreadPool m_pool;
     quint64 m_generation = 0;
+    // Answers of runs up to this one are dropped: a run may finish just before its cancel
+    // and have its answer already queued.
+    quint64 m_dropped = 0;
     std::optional<CancellationSource> m_source;
     int m_running = 0;
 };

@@ -1,18 +1,28 @@
 #include "graphs/GraphReading.h"
+#include "graphs/NightlyActivityData.h"
 
 #include "mainwindow/DocumentSelection.h"
 #include "mainwindow/EVDocument.h"
 #include "model/Recording.h"
 #include "model/Session.h"
+#include "model/Taxon.h"
 #include "store/ObjectContext.h"
 #include "store/Store.h"
 #include "support/FixtureDocument.h"
 #include "support/TempHome.h"
 
+#include "ScopedTimeZone.h"
+
+#include <QCoreApplication>
+#include <QTimeZone>
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 namespace tessivar::test {
 namespace {
+
+const QTimeZone Berlin("Europe/Berlin");
 
 class GraphReadingTest : public ::testing::Test {
 protected:
@@ -24,6 +34,8 @@ protected:
         m_contents = opened->contents;
         m_document = std::move(opened->document);
     }
+    // The fixture's nights are local clock times.
+    ScopedTimeZone m_zone{"Europe/Berlin"};
     TempHome m_home;
     FixtureContents m_contents;
     std::unique_ptr<EVDocument> m_document;
@@ -76,6 +88,86 @@ TEST_F(GraphReadingTest, OneSelectedRecordingDrawsTheWholeList)
     ASSERT_EQ(sessions.size(), 1);
     EXPECT_EQ(sessions[0].recordingCount, aue->recordings.size());
     EXPECT_TRUE(sessions[0].starttime.isValid());
+}
+
+TEST_F(GraphReadingTest, NightlyInputOfTheFixtureSurvey)
+{
+    const FixtureSession *aue = m_contents.sessionWithFilecode(QStringLiteral("AUE-01"));
+    const auto input = GraphReading::nightlyInput(*m_document->store(), aue->recordings);
+    ASSERT_TRUE(input.ok()) << qPrintable(input.errorMessage());
+    EXPECT_EQ(input->recordings.size(), std::size_t(aue->recordings.size()));
+    ASSERT_EQ(input->sessions.size(), 1);
+    EXPECT_EQ(input->sessions[0].key, aue->id.primaryKey());
+    EXPECT_FALSE(input->assignments.empty());
+    EXPECT_FALSE(input->taxa.isEmpty());
+    for (int i = 1; i < input->taxa.size(); ++i)
+        EXPECT_LE(input->taxa[i - 1].abbrev, input->taxa[i].abbrev);
+    const NightlySeries series = NightlyActivityData::rebuild(
+        *input, NightSeriesLevel::Species, NightTimeBase::Clock, Berlin, std::nullopt, {}, 0);
+    ASSERT_FALSE(series.series.isEmpty());
+    quint64 sequences = 0;
+    for (quint64 c : series.series[0].countsArray)
+        sequences += c;
+    EXPECT_EQ(sequences, input->assignments.size());
+}
+
+TEST_F(GraphReadingTest, NightlyTaxaWithoutAGroupAreMissingNotNamedByTheirAbbreviation)
+{
+    const FixtureSession *aue = m_contents.sessionWithFilecode(QStringLiteral("AUE-01"));
+    EVDocument &document = *m_document;
+    const auto before = GraphReading::nightlyInput(*document.store(), aue->recordings);
+    ASSERT_TRUE(before.ok()) << qPrintable(before.errorMessage());
+    ASSERT_FALSE(before->assignments.empty());
+    // The taxon of the first assignment loses its group, once as empty text and once unset.
+    const qint64 key = before->assignments.front().taxon;
+    auto *taxon = dynamic_cast<Taxon *>(document.managedObjectContext()->objectWithId(
+        ObjectId(Taxon::EntityName, key, document.store()->uuid())));
+    ASSERT_TRUE(taxon);
+    const QString abbrev = taxon->abbrev();
+    ASSERT_FALSE(abbrev.isEmpty());
+    ASSERT_FALSE(taxon->group().isEmpty());
+    const int missingBefore =
+        NightlyActivityData::rebuild(*before, NightSeriesLevel::Group, NightTimeBase::Clock,
+                                     Berlin, std::nullopt, {}, 0)
+            .missingGroups;
+    for (const QVariant &group : {QVariant(QString()), QVariant(QStringLiteral(""))}) {
+        if (group.toString().isNull())
+            taxon->setValue(QStringLiteral("group"), QVariant());
+        else
+            taxon->setGroup(group.toString());
+        ASSERT_TRUE(document.save().ok());
+        const auto input = GraphReading::nightlyInput(*document.store(), aue->recordings);
+        ASSERT_TRUE(input.ok()) << qPrintable(input.errorMessage());
+        const NightlySeries groups = NightlyActivityData::rebuild(
+            *input, NightSeriesLevel::Group, NightTimeBase::Clock, Berlin, std::nullopt, {}, 0);
+        EXPECT_EQ(groups.missingGroups, missingBefore + 1);
+        EXPECT_EQ(groups.indexOf(abbrev), -1) << qPrintable(abbrev);
+        EXPECT_EQ(groups.indexOf(QString()), -1);
+    }
+}
+
+TEST_F(GraphReadingTest, AnAnswerCancelledBeforeItArrivesIsDropped)
+{
+    GraphReader reader(m_document->store());
+    QSignalSpy finished(&reader, &GraphReader::finished);
+    const auto job = [](const Store &, const CancellationToken &, const GraphReader::Progress &)
+        -> Result<QVariant> { return QVariant(42); };
+    // The worker is done and its answer is on its way when Cancel is pressed.
+    reader.start(job);
+    ASSERT_TRUE(reader.waitForDone());
+    EXPECT_EQ(finished.size(), 1) << "an answer nobody cancelled arrives";
+    finished.clear();
+    const quint64 cancelled = reader.start(job);
+    ASSERT_TRUE(reader.waitForDone(-1, false));
+    reader.cancel();
+    QCoreApplication::sendPostedEvents(&reader, QEvent::MetaCall);
+    EXPECT_TRUE(finished.isEmpty());
+    // A newer run answers again.
+    const quint64 newer = reader.start(job);
+    EXPECT_GT(newer, cancelled);
+    ASSERT_TRUE(reader.waitForDone());
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_EQ(finished.first().at(0).toULongLong(), newer);
 }
 
 } // namespace

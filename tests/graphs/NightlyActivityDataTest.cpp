@@ -1,11 +1,6 @@
-#include "graphs/GraphReading.h"
 #include "graphs/NightlyActivityData.h"
 
-#include "mainwindow/EVDocument.h"
 #include "model/ColorArchive.h"
-#include "store/Store.h"
-#include "support/FixtureDocument.h"
-#include "support/TempHome.h"
 
 #include <QTimeZone>
 
@@ -217,31 +212,6 @@ TEST_F(NightlyMeasures, VisibilityMemoryAndSessionsWithoutSun)
         m_input, NightSeriesLevel::Species, NightTimeBase::Sunset, Berlin, std::nullopt, {}, 0);
     EXPECT_EQ(sunset.sessionsWithoutSun, 1);
     EXPECT_EQ(sunset.series[0].count, 0u);
-}
-
-TEST(NightlyReading, TheFixtureSurveysRecordingsSpeciesSessionsAndTaxa)
-{
-    TempHome home;
-    auto opened = FixtureDocument::writeAndOpen(home.file(QStringLiteral("Survey.tvr3sql")),
-                                                home.path());
-    ASSERT_TRUE(opened.ok()) << qPrintable(opened.errorMessage());
-    const FixtureSession *aue = opened->contents.sessionWithFilecode(QStringLiteral("AUE-01"));
-    const auto input = GraphReading::nightlyInput(*opened->document->store(), aue->recordings);
-    ASSERT_TRUE(input.ok()) << qPrintable(input.errorMessage());
-    EXPECT_EQ(input->recordings.size(), std::size_t(aue->recordings.size()));
-    ASSERT_EQ(input->sessions.size(), 1);
-    EXPECT_EQ(input->sessions[0].key, aue->id.primaryKey());
-    EXPECT_FALSE(input->assignments.empty());
-    EXPECT_FALSE(input->taxa.isEmpty());
-    for (int i = 1; i < input->taxa.size(); ++i)
-        EXPECT_LE(input->taxa[i - 1].abbrev, input->taxa[i].abbrev);
-    const NightlySeries series = NightlyActivityData::rebuild(
-        *input, NightSeriesLevel::Species, NightTimeBase::Clock, Berlin, std::nullopt, {}, 0);
-    ASSERT_FALSE(series.series.isEmpty());
-    quint64 sequences = 0;
-    for (quint64 c : series.series[0].countsArray)
-        sequences += c;
-    EXPECT_EQ(sequences, input->assignments.size());
 }
 
 } // namespace

@@ -47,17 +47,23 @@ bool saveChartImage(const ChartImageRequest &request)
         path += QLatin1Char('.') + options.extension();
     const bool vector = !request.preferences
                         || request.preferences->boolValue(QStringLiteral("ExportGraphsAsVector"));
-    const Result<void> written =
-        ChartImageWriter::writeChart(path, options, request.viewSize, vector, request.paint);
+    const bool vectorPdf = vector && options.isPdf();
+    Result<void> written = ChartImageWriter::writeChart(
+        path, options, request.viewSize, vector,
+        vectorPdf && request.vectorPaint ? request.vectorPaint : request.paint);
+    bool imageWritten = bool(written);
+    if (written && request.written)
+        written = request.written(path, options, vectorPdf);
     if (written)
         return true;
     Alert alert;
     alert.style = AlertStyle::Critical;
-    alert.title = tr("The chart could not be saved");
+    alert.title = imageWritten ? tr("A file beside the chart could not be saved")
+                               : tr("The chart could not be saved");
     alert.text = written.errorMessage();
     alert.window = request.window;
     request.ui->alert(alert);
-    return false;
+    return imageWritten;
 }
 
 bool printChartImage(const ChartImageRequest &request, EVDocument *document,

@@ -24,6 +24,14 @@ struct ChartImageRequest {
     QString fileName;                    // suggested, without extension
     QSizeF viewSize;                     // the drawing's natural size
     ChartImageWriter::PaintFunction paint;
+    // The drawing of a vector PDF when it differs from `paint` (empty: `paint`).
+    ChartImageWriter::PaintFunction vectorPaint;
+    // Runs after the file was written, with its path, the chosen options and whether it is
+    // a vector PDF: for files that accompany the image (a chart's legend). Its error is
+    // shown like a failed write; the image stays.
+    std::function<Result<void>(const QString &path, const EVImageSaveOptions &options,
+                               bool vectorPdf)>
+        written;
 };
 
 // The save panel "Save Graph to image file" with the image options as accessory, then the

@@ -1,6 +1,9 @@
 #include "graphs/ui/EVNocturnalActivityController.h"
 
 #include "base/Log.h"
+#include "base/SafeFile.h"
+#include "export/ui/ChartImageSave.h"
+#include "graphs/NocturnalActivityTable.h"
 #include "graphs/NightlySeriesModel.h"
 #include "graphs/ui/EVNocturnalGraph.h"
 #include "mainwindow/DocumentSelection.h"
@@ -8,11 +11,16 @@
 #include "model/Session.h"
 #include "model/SessionDetails.h"
 #include "reports/ActivityReportDates.h"
+#include "services/CsvSeparators.h"
 #include "services/Preferences.h"
 #include "services/UserInterfaceService.h"
 #include "store/ObjectContext.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -23,6 +31,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
+#include <QPainter>
 #include <QSplitter>
 #include <QSpinBox>
 #include <QTableView>
@@ -128,8 +137,22 @@ void EVNocturnalActivityController::buildWindow()
     controls->addStretch(1);
     auto *labelButton = new QPushButton(tr("Label…"), central);
     auto *maxButton = new QPushButton(tr("Maximum…"), central);
+    auto *imageButton = new QPushButton(tr("Image…"), central);
+    imageButton->setObjectName(QStringLiteral("saveImage"));
+    auto *printButton = new QPushButton(tr("Print…"), central);
+    printButton->setObjectName(QStringLiteral("printDocument"));
+    m_exportSelect = new QComboBox(central);
+    m_exportSelect->setObjectName(QStringLiteral("exportTable"));
+    m_exportSelect->addItems({tr("Export table"), tr("Save to file…"), tr("Copy to clipboard")});
     controls->addWidget(labelButton);
     controls->addWidget(maxButton);
+    controls->addWidget(imageButton);
+    controls->addWidget(printButton);
+    controls->addWidget(m_exportSelect);
+    connect(imageButton, &QPushButton::clicked, this, &EVNocturnalActivityController::saveImage);
+    connect(printButton, &QPushButton::clicked, this, [this] { printDocument(); });
+    connect(m_exportSelect, &QComboBox::activated, this,
+            &EVNocturnalActivityController::saveToCSVFile);
     layout->addLayout(controls);
     connect(labelButton, &QPushButton::clicked, this,
             &EVNocturnalActivityController::showLabelPanel);
@@ -285,23 +308,32 @@ void EVNocturnalActivityController::rebuildFinished(const QVariant &value)
     if (!m_services.ui)
         return;
     if (missing > 0) {
-        Alert alert;
-        alert.title = tr("Missing group");
-        alert.text = tr("At least one species has no group name entered and is omitted from "
-                        "this graph");
-        alert.buttons = {tr("OK")};
-        alert.window = this;
-        m_services.ui->alert(alert);
+        tell(AlertStyle::Warning, tr("Missing group"),
+             tr("At least one species has no group name entered and is omitted from this "
+                "graph"),
+             tr("OK"));
     }
     if (withoutSun > 0) {
-        Alert alert;
-        alert.title = tr("Sessions without sun times");
-        alert.text = tr("%n session(s) without sunset and sunrise are left out of this graph.",
-                        "", withoutSun);
-        alert.buttons = {tr("OK")};
-        alert.window = this;
-        m_services.ui->alert(alert);
+        tell(AlertStyle::Warning, tr("Sessions without sun times"),
+             tr("%n session(s) without sunset and sunrise are left out of this graph.", "",
+                withoutSun),
+             tr("OK"));
     }
+}
+
+void EVNocturnalActivityController::tell(AlertStyle style, const QString &title,
+                                         const QString &text, const QString &button)
+{
+    if (!m_services.ui)
+        return;
+    Alert alert;
+    alert.style = style;
+    alert.title = title;
+    alert.text = text;
+    if (!button.isEmpty())
+        alert.buttons = {button};
+    alert.window = this;
+    m_services.ui->alert(alert);
 }
 
 void EVNocturnalActivityController::updateSessionDisplay()
@@ -312,6 +344,12 @@ void EVNocturnalActivityController::updateSessionDisplay()
     const QList<Session *> sessions =
         doc ? doc->selection()->selectedSessionRecords() : QList<Session *>();
     if (sessions.isEmpty()) {
+        // Nothing left whose night or sample time could be shaded; the hour range stays
+        // for the next selection.
+        m_shownSettings.sunset = m_shownSettings.sunrise = 0;
+        m_shownSettings.sampleStart = m_shownSettings.sampleEnd = 0;
+        m_nightBox->setChecked(false);
+        m_sampleBox->setChecked(false);
         m_nightBox->setEnabled(false);
         m_sampleBox->setEnabled(false);
         redraw();
@@ -323,6 +361,7 @@ void EVNocturnalActivityController::updateSessionDisplay()
     const bool one = sessions.size() == 1;
     if (one) {
         const Session *s = sessions.first();
+        m_shownSettings.sunset = m_shownSettings.sunrise = 0;
         if (const SessionDetails *details = s->myDetails()) {
             m_shownSettings.sunset = decimalHours(details->sunset());
             m_shownSettings.sunrise = decimalHours(details->sunrise());
@@ -478,6 +517,111 @@ void EVNocturnalActivityController::showMaxYPanel()
     connect(sheet, &QDialog::accepted, this,
             [this, own, value] { setUserYMax(own->isChecked(), value->text()); });
     sheet->open();
+}
+
+void EVNocturnalActivityController::saveImage()
+{
+    if (!m_services.ui)
+        return;
+    ChartImageRequest request;
+    request.ui = m_services.ui;
+    request.preferences = m_services.preferences;
+    request.window = this;
+    // The last component of the window's title, without an extension.
+    request.fileName = QFileInfo(windowTitle()).completeBaseName();
+    request.viewSize = m_graph->size();
+    const NocturnalChartPicture picture = m_graph->picture();
+    request.paint = [picture](QPainter &painter, const QSizeF &size) {
+        GraphPainting::paintNocturnalChart(painter, size, picture);
+    };
+    request.vectorPaint = [picture](QPainter &painter, const QSizeF &size) {
+        NocturnalChartPicture drawing = picture;
+        drawing.vectorExport = true;
+        GraphPainting::paintNocturnalChart(painter, size, drawing);
+    };
+    bool legendWritten = false;
+    request.written = [&](const QString &path, const EVImageSaveOptions &options,
+                          bool vectorPdf) -> Result<void> {
+        if (vectorPdf || picture.showLegend || picture.settings.visibleSpecies <= 0)
+            return {};
+        const QSizeF legend = GraphPainting::nocturnalLegendSize(picture);
+        const QFileInfo image(path);
+        const QString legendPath = image.dir().filePath(image.completeBaseName()
+                                                        + QStringLiteral("-legend.")
+                                                        + image.suffix());
+        const auto paintLegend = [picture](QPainter &painter, const QSizeF &size) {
+            GraphPainting::paintNocturnalLegend(painter, size, picture);
+        };
+        EVImageSaveOptions legendOptions = options;
+        const Result<void> written =
+            ChartImageWriter::writeChart(legendPath, legendOptions, legend, false, paintLegend);
+        legendWritten = written.ok();
+        return written;
+    };
+    // The drawing is the chart's alone: the legend button is no part of it.
+    saveChartImage(request);
+    if (legendWritten) {
+        tell(AlertStyle::Informational, tr("Legend image created"),
+             tr("Created an image containing the legend to the graph at the same path and the "
+                "addition of -legend to the filename."),
+             tr("Ok"));
+    }
+}
+
+QString EVNocturnalActivityController::tableText() const
+{
+    NocturnalTableFormat format;
+    if (Preferences *p = m_services.preferences) {
+        format.columnSeparator =
+            csvColumnSeparator(p->value(QStringLiteral("CSVColumnSeparator")).toInt());
+        format.lineSeparator =
+            csvLineSeparator(p->value(QStringLiteral("CSVLineSeparator")).toInt());
+        format.decimalComma = p->boolValue(QStringLiteral("CSVDecimalSeparator"));
+    }
+    QDateTime earliest;
+    if (const EVDocument *doc = document())
+        for (const Session *s : doc->selection()->selectedSessionRecords())
+            if (s->sampledate().isValid() && (!earliest.isValid() || s->sampledate() < earliest))
+                earliest = s->sampledate();
+    const NocturnalChartPicture &picture = m_graph->picture();
+    return NocturnalActivityTable::text(picture.series, picture.settings, earliest, format);
+}
+
+bool EVNocturnalActivityController::saveToCSVFile(int item)
+{
+    m_exportSelect->setCurrentIndex(0);
+    if (item == 2) {
+        QGuiApplication::clipboard()->setText(tableText());
+        return true;
+    }
+    if (item != 1 || !m_services.ui)
+        return false;
+    PanelRequest panel;
+    panel.title = tr("Export tabular data");
+    panel.message = tr("Export data to a new file or select an existing file to overwrite.");
+    panel.nameFilters = {tr("Tables (*.csv *.txt)")};
+    panel.fileName = QFileInfo(windowTitle()).completeBaseName() + QStringLiteral(".csv");
+    panel.window = this;
+    const QString path = m_services.ui->savePanel(panel);
+    if (path.isEmpty())
+        return false;
+    const Status written = writeFileAtomically(path, NocturnalActivityTable::encode(tableText()));
+    if (written)
+        return true;
+    tell(AlertStyle::Critical, tr("The table could not be saved"), written.errorMessage());
+    return false;
+}
+
+bool EVNocturnalActivityController::printDocument(const std::function<void()> &ready)
+{
+    ChartImageRequest request;
+    request.window = this;
+    request.fileName = windowTitle();
+    request.viewSize = m_graph->size();
+    request.paint = [picture = m_graph->picture()](QPainter &painter, const QSizeF &size) {
+        GraphPainting::paintNocturnalChart(painter, size, picture);
+    };
+    return printChartImage(request, document(), ready);
 }
 
 void EVNocturnalActivityController::redraw()

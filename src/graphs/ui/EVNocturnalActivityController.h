@@ -6,6 +6,7 @@
 #include "graphs/ui/GraphHooks.h"
 #include "graphs/ui/GraphReadRun.h"
 #include "mainwindow/ui/ChildWindowController.h"
+#include "services/UserInterfaceService.h"
 
 
 class QCheckBox;
@@ -54,6 +55,17 @@ public:
     void showLabelPanel();
     void showMaxYPanel();
 
+    // The chart as an image file (the shared image save), with its legend beside it when
+    // the legend is not shown in the chart.
+    void saveImage();
+    // The table behind the chart: item 1 to a file, 2 onto the clipboard, 0 nothing; the
+    // pop-up returns to its title. Answers whether the table went anywhere.
+    bool saveToCSVFile(int item);
+    // The table's text as it would be exported now.
+    QString tableText() const;
+    // The chart in a print preview; `ready` runs just before it shows (tests end it there).
+    bool printDocument(const std::function<void()> &ready = {});
+
     const NightlyRange &range() const { return m_range; }
     NightlySeriesModel *seriesModel() const { return m_model; }
     EVNocturnalGraph *graph() const { return m_graph; }
@@ -76,6 +88,9 @@ private:
     void syncRangeControls();
     void rebuildFinished(const QVariant &value);
     QString autoChartLabel() const;
+    // An alert on this window with one button (empty: the service's default).
+    void tell(AlertStyle style, const QString &title, const QString &text,
+              const QString &button = QString());
 
     GraphServices m_services;
     NightlyRange m_range;
@@ -92,6 +107,7 @@ private:
     QCheckBox *m_stackedBox = nullptr;
     QCheckBox *m_nightBox = nullptr;
     QCheckBox *m_sampleBox = nullptr;
+    QComboBox *m_exportSelect = nullptr;
     GraphReadRun *m_read = nullptr;
     bool m_setUp = false;
     bool m_syncing = false;

@@ -1,6 +1,7 @@
 // The sun-times and yearly activity windows on the fixture survey, offscreen: tables and
 // band, the image of the selected recordings, Ctrl-drag selection and the image export.
 
+#include "base/TextCodec.h"
 #include "export/EVImageSaveOptions.h"
 #include "export/ui/EVImageSaveOptionsView.h"
 #include "graphs/NightlySeriesModel.h"
@@ -26,12 +27,22 @@
 #include "support/WaitUntil.h"
 #include "ui/ImageBlur.h"
 
+#include "../ScopedTimeZone.h"
+
 #include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QToolButton>
 #include <QComboBox>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
+#include <QAction>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
@@ -134,6 +145,8 @@ protected:
         mouse(view, QEvent::MouseButtonRelease, to, modifiers);
     }
 
+    // Session times are local clock times: the same zone on every machine.
+    ScopedTimeZone m_zone{"Europe/Berlin"};
     TempHome m_home;
     QTemporaryDir m_temp;
     FixtureContents m_contents;
@@ -411,6 +424,280 @@ TEST_F(GraphWindowsTest, NightlyWarningWithoutSpecies)
     EXPECT_EQ(nightly.seriesModel()->rowCount(), 0);
     EXPECT_TRUE(nightly.graph()->picture().sessionsSelected);
     saveScreenshot(&nightly, QStringLiteral("nightly-warning.png"));
+}
+
+TEST_F(GraphWindowsTest, NightlyRangeQuestionAnswersAreKept)
+{
+    // KOT-01 and KOT-02 run from 20:30 to 06:00: the range 20 to 7 instead of 18 to 6.
+    select({"KOT-01"});
+    const auto open = [this] {
+        auto nightly = std::make_unique<EVNocturnalActivityController>(m_document.get(),
+                                                                       m_services);
+        nightly->show();
+        QApplication::processEvents();
+        nightly->reader()->waitForDone();
+        QApplication::processEvents();
+        return nightly;
+    };
+    const QString suppressKey = QStringLiteral("NightGraphSupressFix");
+    const QString fixKey = QStringLiteral("FixTimeRange");
+    m_ui.queueAlertAnswer(1);  // "No"
+    auto nightly = open();
+    ASSERT_EQ(m_ui.alertTitles().count(QStringLiteral("Hour range too short")), 1);
+    EXPECT_EQ(nightly->range().startHour(), 18);
+    EXPECT_EQ(nightly->range().endHour(), 6);
+    EXPECT_TRUE(m_preferences->contains(fixKey));
+    EXPECT_FALSE(m_preferences->boolValue(fixKey));
+    EXPECT_FALSE(m_preferences->boolValue(suppressKey));
+
+    // "Fix it" with the box ticked: the new range, and from now on without asking.
+    m_ui.clear();
+    m_ui.queueAlertAnswer(0);
+    m_ui.setTicksSuppression(true);
+    select({"KOT-02"});
+    QApplication::processEvents();
+    EXPECT_EQ(m_ui.alertTitles().count(QStringLiteral("Hour range too short")), 1);
+    EXPECT_EQ(nightly->range().startHour(), 20);
+    EXPECT_EQ(nightly->range().endHour(), 7);
+    EXPECT_TRUE(m_preferences->boolValue(suppressKey));
+    EXPECT_TRUE(m_preferences->boolValue(fixKey));
+    m_ui.clear();
+    select({"KOT-01", "KOT-02", "AUE-01"});
+    QApplication::processEvents();
+    EXPECT_TRUE(m_ui.alertTitles().isEmpty());
+    EXPECT_EQ(nightly->range().startHour(), 18);
+    nightly->close();
+    nightly->reader()->waitForDone();
+    nightly.reset();
+
+    // Suppressed after a refusal: a later window puts its range back without asking.
+    m_preferences->setValue(fixKey, false);
+    select({"KOT-01"});
+    m_ui.clear();
+    nightly = open();
+    EXPECT_TRUE(m_ui.alertTitles().isEmpty());
+    EXPECT_EQ(nightly->range().startHour(), 18);
+    EXPECT_EQ(nightly->range().endHour(), 6);
+    nightly->close();
+    nightly->reader()->waitForDone();
+}
+
+TEST_F(GraphWindowsTest, NightlyWithoutSessionsClearsTableLabelAndShadings)
+{
+    select({"KOT-01"});
+    EVNocturnalActivityController nightly(m_document.get(), m_services);
+    QSignalSpy shown(&nightly, &EVNocturnalActivityController::seriesShown);
+    nightly.resize(1000, 560);
+    nightly.show();
+    ASSERT_TRUE(waitUntil([&] { return !shown.isEmpty() && !nightly.isRebuilding(); }));
+    ASSERT_GT(nightly.seriesModel()->rowCount(), 0);
+    const QString oneNight = nightly.chartLabel();
+    EXPECT_TRUE(oneNight.startsWith(QStringLiteral("KOT-01"))) << qPrintable(oneNight);
+    EXPECT_GT(nightly.graph()->picture().settings.sampleStart, 0);
+
+    m_document->selection()->setSelectedSessions({});
+    m_document->selection()->setRecordingSet({});
+    QApplication::processEvents();
+    EXPECT_FALSE(nightly.isRebuilding());
+    EXPECT_EQ(nightly.seriesModel()->rowCount(), 0);
+    const NocturnalChartPicture &picture = nightly.graph()->picture();
+    EXPECT_FALSE(picture.sessionsSelected);
+    EXPECT_TRUE(picture.series.isEmpty());
+    EXPECT_NE(picture.chartLabel, oneNight);
+    EXPECT_EQ(nightly.chartLabel(), picture.chartLabel);
+    EXPECT_FALSE(picture.showNight);
+    EXPECT_FALSE(picture.showSampleTime);
+    EXPECT_EQ(picture.settings.sunset, 0);
+    EXPECT_EQ(picture.settings.sampleStart, 0);
+    nightly.close();
+    nightly.reader()->waitForDone();
+}
+
+// The nightly window of three nights with two series shown.
+class NightlyOutputsTest : public GraphWindowsTest {
+protected:
+    void SetUp() override
+    {
+        GraphWindowsTest::SetUp();
+        select({"KOT-01", "KOT-02", "AUE-01"});
+        m_nightly = std::make_unique<EVNocturnalActivityController>(m_document.get(),
+                                                                     m_services);
+        QSignalSpy shown(m_nightly.get(), &EVNocturnalActivityController::seriesShown);
+        m_nightly->resize(1200, 600);
+        m_nightly->show();
+        ASSERT_TRUE(waitUntil([&] { return !shown.isEmpty() && !m_nightly->isRebuilding(); }));
+        m_ui.clear();
+    }
+    void TearDown() override
+    {
+        m_nightly->close();
+        m_nightly->reader()->waitForDone();
+        m_nightly.reset();
+        GraphWindowsTest::TearDown();
+    }
+    void showTwoSeries()
+    {
+        m_nightly->toggleVisibleStatus(1, NightlySeriesModel::VisibleColumn);
+        m_nightly->toggleVisibleStatus(2, NightlySeriesModel::VisibleColumn);
+        QApplication::processEvents();
+    }
+    std::unique_ptr<EVNocturnalActivityController> m_nightly;
+};
+
+TEST_F(NightlyOutputsTest, LegendButtonMenuAndDrag)
+{
+    EVNocturnalGraph *graph = m_nightly->graph();
+    EXPECT_FALSE(graph->legendButton()->isVisible()) << "no series drawn: no button";
+    showTwoSeries();
+    m_nightly->toggleVisibleStatus(3, NightlySeriesModel::ExcludedColumn);
+    ASSERT_TRUE(graph->legendButton()->isVisible());
+    EXPECT_EQ(graph->legendButton()->geometry(),
+              QRect(graph->width() - 20, 4, 16, 16));
+    EXPECT_TRUE(graph->legendRect().isEmpty());
+    graph->legendButton()->click();
+    ASSERT_TRUE(graph->isLegendShown());
+    EXPECT_EQ(graph->legendAction()->text(), QStringLiteral("Hide Legend"));
+    const QRectF legend = graph->legendRect();
+    EXPECT_EQ(legend.size(), QSizeF(175, 2 * 24 + 20));
+    EXPECT_EQ(legend.bottomLeft(), QPointF(300, graph->height() - 300));
+
+    // Its rows from the bottom: the table's first shown series lowest; the swatches' colours.
+    const QImage shot = graph->grab().toImage();
+    const NocturnalChartPicture &picture = graph->picture();
+    const QColor lowest = picture.series[1].displayColor;
+    const QColor upper = picture.series[2].displayColor;
+    EXPECT_EQ(shot.pixelColor((legend.bottomLeft() + QPointF(30, -20)).toPoint()), lowest);
+    EXPECT_EQ(shot.pixelColor((legend.bottomLeft() + QPointF(30, -44)).toPoint()), upper);
+    EXPECT_EQ(shot.pixelColor((legend.topRight() + QPointF(-5, 5)).toPoint()), QColor(Qt::white));
+
+    // A drag on the legend moves it by the pointer's movement; one beside it does nothing.
+    const QPointF inside = legend.center();
+    drag(graph, inside, inside + QPointF(-120, 40), Qt::NoModifier);
+    EXPECT_EQ(graph->legendRect(), legend.translated(-120, 40));
+    const QRectF moved = graph->legendRect();
+    const QPointF outside = moved.topRight() + QPointF(40, 0);
+    drag(graph, outside, outside + QPointF(50, 50), Qt::NoModifier);
+    EXPECT_EQ(graph->legendRect(), moved);
+
+    graph->legendAction()->trigger();
+    EXPECT_FALSE(graph->isLegendShown());
+    EXPECT_EQ(graph->legendAction()->text(), QStringLiteral("Show Legend"));
+    EXPECT_TRUE(graph->legendRect().isEmpty());
+    saveScreenshot(m_nightly.get(), QStringLiteral("nightly-legend-hidden.png"));
+    graph->toggleLegend();
+    saveScreenshot(m_nightly.get(), QStringLiteral("nightly-legend.png"));
+}
+
+TEST_F(NightlyOutputsTest, ImagesWithAndWithoutTheLegendFile)
+{
+    showTwoSeries();
+    const QString png = m_temp.filePath(QStringLiteral("night.png"));
+    const QString legendPng = m_temp.filePath(QStringLiteral("night-legend.png"));
+    m_ui.queueSavePath(png);
+    m_nightly->saveImage();
+    ASSERT_FALSE(QImage(png).isNull());
+    const QImage legend(legendPng);
+    ASSERT_FALSE(legend.isNull());
+    EXPECT_EQ(legend.size(), QSize(175, 2 * 24 + 20));
+    EXPECT_EQ(m_ui.alertTitles(), QStringList{QStringLiteral("Legend image created")});
+    if (const QString shots = qEnvironmentVariable("TESSIVAR_SCREENSHOT_DIR"); !shots.isEmpty())
+        QFile::copy(legendPng, QDir(shots).filePath(QStringLiteral("nightly-legend-file.png")));
+
+    // The legend in the chart: no legend file.
+    QFile::remove(legendPng);
+    m_ui.clear();
+    m_nightly->graph()->toggleLegend();
+    m_ui.queueSavePath(png);
+    m_nightly->saveImage();
+    EXPECT_TRUE(QFile::exists(png));
+    EXPECT_FALSE(QFile::exists(legendPng));
+    EXPECT_TRUE(m_ui.alerts().isEmpty());
+    m_nightly->graph()->toggleLegend();
+
+    // A vector PDF: one page, no raster image, no legend file.
+    m_ui.format = EVImageSaveOptions::Pdf;
+    m_preferences->setValue(QStringLiteral("ExportGraphsAsVector"), true);
+    const QString pdf = m_temp.filePath(QStringLiteral("vector.pdf"));
+    m_ui.queueSavePath(pdf);
+    m_nightly->saveImage();
+    EXPECT_TRUE(QString::fromUtf8(run(QStringLiteral("pdfinfo"), {pdf}))
+                    .contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))));
+    EXPECT_EQ(run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf})
+                  .trimmed()
+                  .split('\n')
+                  .size(),
+              2)
+        << "the two header lines only";
+    EXPECT_FALSE(QFile::exists(m_temp.filePath(QStringLiteral("vector-legend.pdf"))));
+
+    // A PDF with vector drawing off: the picture as a raster, and a legend PDF beside it.
+    m_preferences->setValue(QStringLiteral("ExportGraphsAsVector"), false);
+    const QString raster = m_temp.filePath(QStringLiteral("raster.pdf"));
+    m_ui.queueSavePath(raster);
+    m_nightly->saveImage();
+    EXPECT_GE(run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), raster})
+                  .trimmed()
+                  .split('\n')
+                  .size(),
+              3);
+    EXPECT_TRUE(QFile::exists(m_temp.filePath(QStringLiteral("raster-legend.pdf"))));
+
+    // A folder that does not exist: the message names the file, nothing is left.
+    m_ui.clear();
+    m_ui.format = EVImageSaveOptions::Png;
+    const QString missing = m_temp.filePath(QStringLiteral("gone/night.png"));
+    m_ui.queueSavePath(missing);
+    m_nightly->saveImage();
+    ASSERT_EQ(m_ui.alerts().size(), 1);
+    EXPECT_TRUE(m_ui.alerts()[0].text.contains(missing));
+    EXPECT_FALSE(QFileInfo::exists(m_temp.filePath(QStringLiteral("gone"))));
+}
+
+TEST_F(NightlyOutputsTest, TableToTheClipboardAndAFileAndPrint)
+{
+    showTwoSeries();
+    m_preferences->setValue(QStringLiteral("CSVColumnSeparator"), 1);
+    QComboBox *pop = m_nightly->findChild<QComboBox *>(QStringLiteral("exportTable"));
+    ASSERT_TRUE(pop);
+    QApplication::clipboard()->clear();
+    for (int time = 0; time < 2; ++time) {
+        pop->setCurrentIndex(2);
+        Q_EMIT pop->activated(2);
+        EXPECT_EQ(pop->currentIndex(), 0);
+        EXPECT_EQ(QApplication::clipboard()->text(), m_nightly->tableText());
+    }
+    const QStringList lines = m_nightly->tableText().split(QLatin1Char('\n'));
+    const NocturnalChartPicture &picture = m_nightly->graph()->picture();
+    QString header = QStringLiteral("Time;");
+    for (const SpeciesElement &series : picture.series)
+        header += series.name + QLatin1Char(';');
+    EXPECT_EQ(lines.first(), header) << "All first, then the series table's order";
+
+    const QString csv = m_temp.filePath(QStringLiteral("night.csv"));
+    m_ui.queueSavePath(csv);
+    EXPECT_TRUE(m_nightly->saveToCSVFile(1));
+    ASSERT_EQ(m_ui.saveRequests().size(), 1);
+    EXPECT_EQ(m_ui.saveRequests()[0].title, QStringLiteral("Export tabular data"));
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    ASSERT_GE(bytes.size(), 2);
+    EXPECT_EQ(quint8(bytes[0]), 0xFF);
+    EXPECT_EQ(quint8(bytes[1]), 0xFE);
+    EXPECT_EQ(TextCodec::decode(bytes, TextEncoding::Utf16).value(), m_nightly->tableText());
+
+    // Printed to a PDF file: one page.
+    const QString printed = m_temp.filePath(QStringLiteral("printed.pdf"));
+    EXPECT_TRUE(m_nightly->printDocument([&] {
+        auto *preview = m_nightly->findChild<QPrintPreviewDialog *>();
+        ASSERT_TRUE(preview);
+        preview->printer()->setOutputFormat(QPrinter::PdfFormat);
+        preview->printer()->setOutputFileName(printed);
+        Q_EMIT preview->paintRequested(preview->printer());
+        QTimer::singleShot(0, preview, &QDialog::reject);
+    }));
+    EXPECT_TRUE(QString::fromUtf8(run(QStringLiteral("pdfinfo"), {printed}))
+                    .contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))));
 }
 
 TEST(ImageBlur, KeepsTheSumAndSpreadsAPoint)
