@@ -161,34 +161,39 @@ SessionImportOutcome SessionImporter::importSessions(const QList<SessionImportRe
         return outcome;
     }
 
-    if (DocumentSelection *selection = m_document.selection()) {
+    announceImported(m_document, m_list, outcome.sessions, environment->currentTime());
+    guard.close();
+    if (Status saved = context.save(); !saved)
+        qCWarning(lcImport) << "Saving after the session import failed:" << saved.errorMessage();
+    return outcome;
+}
+
+void SessionImporter::announceImported(EVDocument &document, SessionListSide *list,
+                                       const QList<ObjectId> &sessions, const QDateTime &now)
+{
+    if (DocumentSelection *selection = document.selection()) {
         QList<ObjectId> listed = selection->sessionSet();
-        for (const ObjectId &id : std::as_const(outcome.sessions))
+        for (const ObjectId &id : sessions)
             if (!listed.contains(id))
                 listed.append(id);
         selection->setSessionSet(selection->sessionSetSource(), listed);
     }
-    if (m_list && !outcome.sessions.isEmpty())
-        m_list->addSessions(outcome.sessions);
+    if (list && !sessions.isEmpty())
+        list->addSessions(sessions);
 
-    if (Group *lastImport = m_document.lastImport()) {
-        auto filter = archivePredicate(
-            SessionSetBuilder::predicateForLastImport(environment->currentTime()));
+    if (Group *lastImport = document.lastImport()) {
+        auto filter = archivePredicate(SessionSetBuilder::predicateForLastImport(now));
         if (filter)
             lastImport->setFilterPredicate(*filter);
         else
             qCWarning(lcImport) << filter.errorMessage();
     }
-    if (m_list) {
-        m_list->rearrangeSessions();
-        if (!outcome.sessions.isEmpty())
-            m_list->selectSessions(outcome.sessions);
-        m_list->scrollToLastSelectedSession();
+    if (list) {
+        list->rearrangeSessions();
+        if (!sessions.isEmpty())
+            list->selectSessions(sessions);
+        list->scrollToLastSelectedSession();
     }
-    guard.close();
-    if (Status saved = context.save(); !saved)
-        qCWarning(lcImport) << "Saving after the session import failed:" << saved.errorMessage();
-    return outcome;
 }
 
 Result<ObjectId> SessionImporter::importOne(

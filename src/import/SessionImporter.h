@@ -68,6 +68,12 @@ public:
     static int daylightSavingShift(const QDateTime &date, const QDateTime &now,
                                    const QTimeZone &zone);
 
+    // How every import ends: the new sessions join the document's session set and the
+    // list, the "Last Import" group shows the sessions created within a minute of `now`,
+    // and the list selects the new sessions and scrolls to them.
+    static void announceImported(EVDocument &document, SessionListSide *list,
+                                 const QList<ObjectId> &sessions, const QDateTime &now);
+
     // The alert of a record that cannot become a session.
     static ImportAlert corruptedRecordAlert(const SessionImportRecord &record);
 
