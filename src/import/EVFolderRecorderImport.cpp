@@ -19,9 +19,9 @@ namespace tessivar {
 
 namespace {
 
-QString tr(const char *text, const char *disambiguation = nullptr, int n = -1)
+QString tr(const char *text)
 {
-    return QCoreApplication::translate("EVFolderRecorderImport", text, disambiguation, n);
+    return QCoreApplication::translate("EVFolderRecorderImport", text);
 }
 
 std::shared_ptr<const ModelEnvironment> environmentOf(const EVDocument &document)
@@ -220,13 +220,18 @@ QList<ImportAlert> EVFolderRecorderImport::alertsFor(const QList<FolderSessionPl
         alerts.append({tr("Folder not read"), listingError});
     if (!badFiles.isEmpty())
         alerts.append({tr("Recording descriptions not read"),
-                       tr("%n XML file(s) gave no recording:", nullptr, int(badFiles.size()))
+                       (badFiles.size() == 1
+                            ? tr("1 XML file gave no recording:")
+                            : tr("%1 XML files gave no recording:").arg(badFiles.size()))
                            + QLatin1Char('\n') + listed(badFiles)});
     if (withoutRate > 0)
         alerts.append({tr("Sample rate missing"),
-                       tr("%n recording(s) got the length 0 because their folder gives no "
-                          "sample rate.",
-                          nullptr, withoutRate)});
+                       (withoutRate == 1
+                            ? tr("1 recording got the length 0 because its folder gives no "
+                                 "sample rate.")
+                            : tr("%1 recordings got the length 0 because their folders give no "
+                                 "sample rate.")
+                                  .arg(withoutRate))});
     if (incorrect > 0)
         alerts.append({tr("Incorrect session dates"),
                        tr("For at least %1 sessions a correct session date could not be "
