@@ -59,6 +59,9 @@ struct NeighbourServices {
         ImportFromLogFile, // always asks for a log file or card folder
     };
     std::function<void(CardCommand command, EVDocument &document, QObject *window)> cardCommand;
+    // File > Import Recorder Folders… of a document window: asks for recorder folders and
+    // imports each as a session. Empty: the menu item is disabled.
+    std::function<void(EVDocument &document, QObject *window)> importFolderRecorder;
     // Opens the recorder firmware update window.
     std::function<void()> showFirmwareUpdateWindow;
     // Calls `changed` on the GUI thread after every card arrival and removal ("SDCardAdded",

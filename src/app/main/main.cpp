@@ -12,6 +12,7 @@
 #include "graphs/ui/GraphHooks.h"
 #include "import/EVSDCardHelper.h"
 #include "import/ui/CardCommands.h"
+#include "import/ui/FolderImportSheet.h"
 #include "mainwindow/DocumentSettings.h"
 #include "mainwindow/EVDocument.h"
 #include "mainwindow/EVDocumentController.h"
@@ -183,6 +184,7 @@ int main(int argc, char **argv)
     importServices.hasInternet = [&delegate] { return delegate.hasInternet(); };
     importServices.makerSite = MakerWebSite::address(preferences);
     installCardCommands(neighbours, *importServices.cards, importServices);
+    installFolderImportCommand(neighbours, importServices);
     DesktopFileManager fileManager;
     delegate.setMerklisteFactory([&merkliste, &ui, &windowMenu, &fileManager]()
                                      -> MerklisteSide * {

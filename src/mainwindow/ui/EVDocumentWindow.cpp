@@ -444,6 +444,13 @@ void EVDocumentWindow::buildMenus()
     });
     importLog->setObjectName(QStringLiteral("importSessionsFromLogfile"));
     importLog->setEnabled(m_services.neighbours && m_services.neighbours->cardCommand);
+    QAction *importFolders = file->addAction(tr("Import Recorder Folders…"), this, [this] {
+        if (m_services.neighbours && m_services.neighbours->importFolderRecorder)
+            m_services.neighbours->importFolderRecorder(*m_document, this);
+    });
+    importFolders->setObjectName(QStringLiteral("importSessionsFromFolderRecorder"));
+    importFolders->setEnabled(m_services.neighbours
+                              && m_services.neighbours->importFolderRecorder);
     file->addSeparator();
     QAction *closeAction = file->addAction(tr("&Close"), this, [this] { close(); });
     closeAction->setShortcut(QKeySequence::Close);
