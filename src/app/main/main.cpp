@@ -12,6 +12,7 @@
 #include "graphs/ui/GraphHooks.h"
 #include "import/EVSDCardHelper.h"
 #include "import/ui/CardCommands.h"
+#include "import/ui/EVEchovaneSWUpdate.h"
 #include "import/ui/FolderImportSheet.h"
 #include "mainwindow/DocumentSettings.h"
 #include "mainwindow/EVDocument.h"
@@ -56,11 +57,14 @@
 #include "ui/WidgetUserInterface.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QIcon>
+#include <QNetworkAccessManager>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QWindow>
 
@@ -185,6 +189,17 @@ int main(int argc, char **argv)
     importServices.makerSite = MakerWebSite::address(preferences);
     installCardCommands(neighbours, *importServices.cards, importServices);
     installFolderImportCommand(neighbours, importServices);
+    QNetworkAccessManager firmwareNetwork;
+    FirmwareUpdateServices firmwareServices;
+    firmwareServices.ui = &ui;
+    firmwareServices.network = &firmwareNetwork;
+    firmwareServices.cards = &cardWatcher;
+    firmwareServices.makerSite = importServices.makerSite;
+    firmwareServices.downloadsFolder =
+        QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    firmwareServices.cardOperations = FirmwareCardWriter::systemOperations();
+    firmwareServices.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    installFirmwareUpdateWindow(neighbours, firmwareServices, &startWindow);
     DesktopFileManager fileManager;
     delegate.setMerklisteFactory([&merkliste, &ui, &windowMenu, &fileManager]()
                                      -> MerklisteSide * {
