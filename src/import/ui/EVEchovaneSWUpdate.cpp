@@ -177,14 +177,7 @@ void EVEchovaneSWUpdate::downloaded(const QString &path, const ImportAlert &prob
         && m_writer->write(
             path,
             [ui, this](const QString &title, const QString &text) {
-                Alert alert;
-                alert.style = AlertStyle::Critical;
-                alert.title = title;
-                alert.text = text;
-                alert.buttons = {CardFormatter::GoAhead, CardFormatter::Cancel};
-                alert.cancelButton = 1;
-                alert.window = this;
-                return ui && ui->alert(alert) == 0;
+                return ImportPopups::confirmFormat(ui, this, title, text);
             },
             &refused);
     if (!started) {

@@ -1,5 +1,6 @@
 #include "import/ui/ImportPopups.h"
 
+#include "import/CardFormatter.h"
 #include "mainwindow/SidebarGroups.h"
 
 #include <QApplication>
@@ -56,6 +57,19 @@ void tell(UserInterfaceService *ui, QObject *window, const QString &title, const
     alert.text = text;
     alert.window = window;
     ui->alert(alert);
+}
+
+bool confirmFormat(UserInterfaceService *ui, QObject *window, const QString &title,
+                   const QString &text)
+{
+    Alert alert;
+    alert.style = AlertStyle::Critical;
+    alert.title = title;
+    alert.text = text;
+    alert.buttons = {CardFormatter::GoAhead, CardFormatter::Cancel};
+    alert.cancelButton = 1;
+    alert.window = window;
+    return ui && ui->alert(alert) == 0;
 }
 
 } // namespace tessivar::ImportPopups

@@ -25,6 +25,10 @@ void fillLocations(QComboBox *popup, const QList<LocationRow> &rows);
 void tell(UserInterfaceService *ui, QObject *window, const QString &title, const QString &text,
           AlertStyle style = AlertStyle::Warning);
 
+// The critical question before a card is formatted: true only for "Go ahead".
+bool confirmFormat(UserInterfaceService *ui, QObject *window, const QString &title,
+                   const QString &text);
+
 // The sheet's flag item as a session's flag: item 0 is 7 (no flag), item n is n - 1.
 inline int flagOfItem(int item) { return item <= 0 ? 7 : item - 1; }
 
