@@ -147,7 +147,8 @@ FolderReading readFolder(const QString &folder, const QLocale &locale,
         return collator.compare(a, b) < 0;
     });
     for (const QString &name : std::as_const(names)) {
-        if (!name.endsWith(QLatin1String(".xml")))
+        // "._name.xml" holds another system's metadata of name.xml, never a recording.
+        if (!name.endsWith(QLatin1String(".xml")) || name.startsWith(QLatin1String("._")))
             continue;
         if (cancelled && cancelled())
             break;

@@ -213,9 +213,11 @@ TEST_F(FolderRecorderReaderTest, FolderGivesItsSessionInNameOrder)
     const QString folder = m_dir.filePath(QStringLiteral("night"));
     ASSERT_TRUE(writeRecorderFolder(folder, recordings));
     write(QStringLiteral("night/notes.XML"), "<r><Filename>n.wav</Filename></r>");
+    write(QStringLiteral("night/._A_rec.xml"), QByteArray("\0\5\26\7 metadata", 14));
 
     const FolderReading reading = readFolder(folder, QLocale(QLocale::English));
     ASSERT_EQ(reading.recordings.size(), 4);
+    EXPECT_TRUE(reading.badFiles.isEmpty());
     EXPECT_EQ(reading.recordings[0].filename, QStringLiteral("A_rec.wav"));
     EXPECT_EQ(reading.sessionStart, QStringLiteral("01.06.2021 23:00:00"));
     EXPECT_EQ(reading.sessionEnd, QString());  // the last file by name has no time

@@ -205,6 +205,8 @@ TEST_F(FolderImportSheetTest, ImportRunsBehindTheProgressPageAndTellsWhatFailed)
     QObject::connect(sheet, &FolderImportSheet::importFinished,
                      [&outcome](const FolderImportOutcome &o) { outcome = o; });
     sheet->findChild<QPushButton *>(QStringLiteral("startImport"))->click();
+    // The progress page shows at once; the folders are read on a worker meanwhile.
+    shoot(*sheet, QStringLiteral("recorder-folder-import-progress.png"));
     ASSERT_TRUE(waitUntil([&outcome] { return outcome.has_value(); }));
     ASSERT_EQ(outcome->sessions.size(), 1);
     auto *session = dynamic_cast<Session *>(
