@@ -75,13 +75,24 @@ Status ensureFolders(BenchSize size)
     return {};
 }
 
-void BM_ImportRecorderFolders(benchmark::State &state)
+// The folders of the run, written if need be; empty (the benchmark skipped) on an error.
+QStringList preparedFolders(benchmark::State &state)
 {
     ensureCoreApplication();
     const BenchSize size = folderSize();
-    if (Status s = ensureFolders(size); !s)
-        return skipWithError(state, s.errorMessage());
-    const QStringList folders = folderPaths(size);
+    if (Status s = ensureFolders(size); !s) {
+        skipWithError(state, s.errorMessage());
+        return {};
+    }
+    return folderPaths(size);
+}
+
+void BM_ImportRecorderFolders(benchmark::State &state)
+{
+    const BenchSize size = folderSize();
+    const QStringList folders = preparedFolders(state);
+    if (folders.isEmpty())
+        return;
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
@@ -111,11 +122,9 @@ BENCHMARK(BM_ImportRecorderFolders)->Unit(benchmark::kMillisecond)->Iterations(2
 // document's table, committed once per folder.
 void BM_FloorReadXmlAndInsertRows(benchmark::State &state)
 {
-    ensureCoreApplication();
-    const BenchSize size = folderSize();
-    if (Status s = ensureFolders(size); !s)
-        return skipWithError(state, s.errorMessage());
-    const QStringList folders = folderPaths(size);
+    const QStringList folders = preparedFolders(state);
+    if (folders.isEmpty())
+        return;
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
