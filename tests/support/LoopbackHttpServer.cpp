@@ -74,10 +74,10 @@ void LoopbackHttpServer::onNewConnection()
                 answer = m_responder(received);
             if (answer.silent)
                 return;
-            const qint64 length =
+            const qint64 announced =
                 answer.announcedLength >= 0 ? answer.announcedLength : answer.body.size();
             socket->write(answer.statusLine + "\r\nContent-Type: text/html\r\nContent-Length: "
-                          + QByteArray::number(length)
+                          + QByteArray::number(announced)
                           + "\r\nConnection: close\r\n\r\n" + answer.body);
             socket->disconnectFromHost();
         });
