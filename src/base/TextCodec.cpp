@@ -1,6 +1,7 @@
 #include "base/TextCodec.h"
 
 #include <QCoreApplication>
+#include <QStringDecoder>
 
 #include <unicode/ucnv.h>
 
@@ -189,6 +190,23 @@ Result<QString> decode(const QByteArray &bytes, TextEncoding encoding, const QSt
                          .arg(source, name(encoding)));
     out.resize(len);
     return out;
+}
+
+TextEncoding detectEncoding(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return TextEncoding::Utf8;
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return TextEncoding::Utf16;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString probe = utf8.decode(bytes);
+    Q_UNUSED(probe);
+    return utf8.hasError() ? TextEncoding::MacRoman : TextEncoding::Utf8;
+}
+
+Result<QString> decodeDetected(const QByteArray &bytes, const QString &what)
+{
+    return decode(bytes, detectEncoding(bytes), what);
 }
 
 } // namespace tessivar::TextCodec

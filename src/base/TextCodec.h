@@ -31,5 +31,12 @@ Result<QString> decode(const QByteArray &bytes, TextEncoding encoding,
 
 QString name(TextEncoding encoding);
 
+// The encoding text of unknown origin most likely has: a byte-order mark decides (UTF-8 or
+// UTF-16); else UTF-8 when every byte sequence is valid UTF-8; else Mac OS Roman, which
+// reads any byte. Pure ASCII counts as UTF-8.
+TextEncoding detectEncoding(const QByteArray &bytes);
+// Decodes with detectEncoding()'s choice, the byte-order mark dropped.
+Result<QString> decodeDetected(const QByteArray &bytes, const QString &what = QString());
+
 } // namespace TextCodec
 } // namespace tessivar

@@ -4,6 +4,7 @@
 #include "mainwindow/SessionTableModel.h"
 #include "model/Group.h"
 #include "model/Location.h"
+#include "model/Session.h"
 #include "store/FetchRequest.h"
 #include "store/ObjectContext.h"
 
@@ -78,6 +79,27 @@ QList<LocationRow> ImportChoices::locationRows(ObjectContext &context)
     return rows;
 }
 
+QList<LocationRow> ImportChoices::locationRows(ObjectContext &context,
+                                               const QString &projectIdentifier)
+{
+    QList<LocationRow> rows = locationRows(context);
+    if (projectIdentifier.isEmpty())
+        return rows;
+    QList<LocationRow> used;
+    for (const LocationRow &row : std::as_const(rows)) {
+        auto *location = dynamic_cast<Location *>(context.objectWithId(row.objectId));
+        if (!location)
+            continue;
+        const QList<Session *> sessions = location->mySessions();
+        if (std::any_of(sessions.cbegin(), sessions.cend(), [&](Session *s) {
+                return s->projectID() == projectIdentifier;
+            }))
+            used << row;
+    }
+    // A project whose sessions use no location offers them all: never an empty list.
+    return used.isEmpty() ? rows : used;
+}
+
 QStringList ImportChoices::flagTitles(ObjectContext &context)
 {
     QList<Group *> tops;
@@ -88,8 +110,10 @@ QStringList ImportChoices::flagTitles(ObjectContext &context)
     // The sixth top-level group holds the flags.
     if (tops.size() < 6)
         return {};
-    const QList<Group *> flags = bySortOrder(tops.at(5)->children());
-    if (flags.size() != 7)
+    // Seven flags are named after the group's first seven children; with fewer, the
+    // flags keep their standard names.
+    const QList<Group *> flags = bySortOrder(tops.at(5)->children()).mid(0, 7);
+    if (flags.size() < 7)
         return {};
     QStringList titles;
     for (Group *flag : flags)

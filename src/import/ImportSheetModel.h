@@ -35,8 +35,11 @@ namespace ImportChoices {
 QList<ProjectRow> projectRows(ObjectContext &context);
 // Every location by name.
 QList<LocationRow> locationRows(ObjectContext &context);
+// The locations used by sessions of the project `projectIdentifier`; all of them when none
+// is, or when the identifier is empty.
+QList<LocationRow> locationRows(ObjectContext &context, const QString &projectIdentifier);
 // The names of the seven flag groups in colour order; empty when the sidebar has no
-// flag group with seven children.
+// flag group with at least seven children (the first seven name the flags).
 QStringList flagTitles(ObjectContext &context);
 
 } // namespace ImportChoices

@@ -37,6 +37,9 @@ void TaskWrapper::startProcess()
         return;
     }
     m_process.start(m_arguments.first(), m_arguments.mid(1));
+    if (!m_input.isEmpty())
+        m_process.write(m_input);
+    m_process.closeWriteChannel();
 }
 
 void TaskWrapper::readOutput()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QByteArray>
 #include <QProcess>
 #include <QStringList>
 
@@ -15,6 +16,8 @@ public:
     explicit TaskWrapper(QStringList arguments, QObject *parent = nullptr);
     ~TaskWrapper() override;
 
+    // Bytes the program reads on its standard input, which is then closed (before start).
+    void setStandardInput(const QByteArray &input) { m_input = input; }
     void startProcess();
     // Ends the process if it still runs, passes on what output is left and reports the end
     // (once).
@@ -34,6 +37,7 @@ private:
 
     QStringList m_arguments;
     QProcess m_process;
+    QByteArray m_input;
     bool m_finished = false;
     int m_exitCode = -1;
 };

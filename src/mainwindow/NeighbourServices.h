@@ -62,6 +62,9 @@ struct NeighbourServices {
     // File > Import from Tessivar 2…: sessions from the previous major version's database
     // into the document. Empty: the menu item stays disabled.
     std::function<void(EVDocument &document, QObject *window)> importTessivar2Database;
+    // File > Import Recorder Folders… of a document window: asks for recorder folders and
+    // imports each as a session. Empty: the menu item is disabled.
+    std::function<void(EVDocument &document, QObject *window)> importFolderRecorder;
     // Opens the recorder firmware update window.
     std::function<void()> showFirmwareUpdateWindow;
     // Calls `changed` on the GUI thread after every card arrival and removal ("SDCardAdded",

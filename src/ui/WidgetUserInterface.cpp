@@ -8,8 +8,10 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTreeView>
 
 namespace tessivar {
 
@@ -48,6 +50,13 @@ public:
         } else if (request.chooseDirectories) {
             setFileMode(QFileDialog::Directory);
             setOption(QFileDialog::ShowDirsOnly);
+            if (request.allowsMultipleSelection) {
+                // Only Qt's own dialog lets several folders be chosen at once.
+                setOption(QFileDialog::DontUseNativeDialog);
+                for (QAbstractItemView *view : findChildren<QAbstractItemView *>())
+                    if (qobject_cast<QListView *>(view) || qobject_cast<QTreeView *>(view))
+                        view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+            }
         } else {
             setFileMode(request.allowsMultipleSelection ? QFileDialog::ExistingFiles
                                                         : QFileDialog::ExistingFile);

@@ -88,3 +88,38 @@ TEST(TextCodec, StrictEncodeNamesTheFirstCharacterItCannotWrite)
 
 } // namespace
 } // namespace tessivar
+
+// Text of unknown origin: a mark decides; valid UTF-8 stays UTF-8 (a Mac OS Roman reading
+// of "Größe" would turn it into mojibake); anything else is read as Mac OS Roman.
+TEST(TextCodec, DetectsTheEncodingOfUnknownText)
+{
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        TextEncoding encoding;
+        QString text;
+    };
+    const QString umlauts = QStringLiteral("Größe 12°");
+    const QList<Case> cases = {
+        {"ascii", QByteArray("wakeup 01.06.2020"), TextEncoding::Utf8,
+         QStringLiteral("wakeup 01.06.2020")},
+        {"empty", QByteArray(), TextEncoding::Utf8, QString()},
+        {"utf8 without mark", umlauts.toUtf8(), TextEncoding::Utf8, umlauts},
+        {"utf8 with mark", QByteArray("\xEF\xBB\xBF") + umlauts.toUtf8(), TextEncoding::Utf8,
+         umlauts},
+        {"utf16 little-endian", TextCodec::encode(umlauts, TextEncoding::Utf16),
+         TextEncoding::Utf16, umlauts},
+        {"utf16 big-endian", QByteArray("\xFE\xFF\x00\xE4", 4), TextEncoding::Utf16,
+         QStringLiteral("ä")},
+        {"mac roman", TextCodec::encode(umlauts, TextEncoding::MacRoman),
+         TextEncoding::MacRoman, umlauts},
+        {"utf8 cut in a character", QByteArray("ab\xC3"), TextEncoding::MacRoman,
+         QStringLiteral("ab√")},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(TextCodec::detectEncoding(c.bytes), c.encoding) << c.name;
+        auto text = TextCodec::decodeDetected(c.bytes);
+        ASSERT_TRUE(text.ok()) << c.name;
+        EXPECT_EQ(*text, c.text) << c.name;
+    }
+}

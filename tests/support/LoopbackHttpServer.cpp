@@ -68,12 +68,16 @@ void LoopbackHttpServer::onNewConnection()
             m_paths.append(received.path);
             m_received.append(received);
             Answer answer{m_statusLine, m_body, false};
-            if (m_responder)
+            if (const auto route = m_routes.constFind(received.path); route != m_routes.cend())
+                answer = *route;
+            else if (m_responder)
                 answer = m_responder(received);
             if (answer.silent)
                 return;
+            const qint64 announced =
+                answer.announcedLength >= 0 ? answer.announcedLength : answer.body.size();
             socket->write(answer.statusLine + "\r\nContent-Type: text/html\r\nContent-Length: "
-                          + QByteArray::number(answer.body.size())
+                          + QByteArray::number(announced)
                           + "\r\nConnection: close\r\n\r\n" + answer.body);
             socket->disconnectFromHost();
         });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QTcpServer>
 #include <QUrl>
@@ -42,6 +43,8 @@ public:
         QByteArray statusLine = "HTTP/1.0 200 OK";
         QByteArray body;
         bool silent = false;
+        // The Content-Length announced; -1: the body's own. A longer one cuts the transfer.
+        qint64 announcedLength = -1;
     };
     // Answers each request by what `responder` makes of it (instead of the fixed answer).
     void setResponder(std::function<Answer(const Request &)> responder)
@@ -49,6 +52,12 @@ public:
         m_responder = std::move(responder);
     }
     const QList<Request> &requests() const { return m_received; }
+    // Answers requests for `path` with `body` (status 200) before asking the responder,
+    // announcing `announcedLength` bytes (-1: the body's own length).
+    void setRoute(const QByteArray &path, const QByteArray &body, qint64 announcedLength = -1)
+    {
+        m_routes.insert(path, Answer{"HTTP/1.0 200 OK", body, false, announcedLength});
+    }
 
 private:
     void onNewConnection();
@@ -61,6 +70,7 @@ private:
     QList<QByteArray> m_paths;
     QList<Request> m_received;
     std::function<Answer(const Request &)> m_responder;
+    QHash<QByteArray, Answer> m_routes;
 };
 
 } // namespace tessivar::test

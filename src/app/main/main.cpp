@@ -13,6 +13,8 @@
 #include "import/EVSDCardHelper.h"
 #include "import/ui/CardCommands.h"
 #include "import/ui/EVImportTessivar2.h"
+#include "import/ui/EVEchovaneSWUpdate.h"
+#include "import/ui/FolderImportSheet.h"
 #include "mainwindow/DocumentSettings.h"
 #include "mainwindow/EVDocument.h"
 #include "mainwindow/EVDocumentController.h"
@@ -56,11 +58,14 @@
 #include "ui/WidgetUserInterface.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QIcon>
+#include <QNetworkAccessManager>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QWindow>
 
@@ -185,6 +190,18 @@ int main(int argc, char **argv)
     importServices.makerSite = MakerWebSite::address(preferences);
     installCardCommands(neighbours, *importServices.cards, importServices);
     EVImportTessivar2::install(neighbours, ui);
+    installFolderImportCommand(neighbours, importServices);
+    QNetworkAccessManager firmwareNetwork;
+    FirmwareUpdateServices firmwareServices;
+    firmwareServices.ui = &ui;
+    firmwareServices.network = &firmwareNetwork;
+    firmwareServices.cards = &cardWatcher;
+    firmwareServices.makerSite = importServices.makerSite;
+    firmwareServices.downloadsFolder =
+        QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    firmwareServices.cardOperations = FirmwareCardWriter::systemOperations();
+    firmwareServices.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    installFirmwareUpdateWindow(neighbours, firmwareServices, &startWindow);
     DesktopFileManager fileManager;
     delegate.setMerklisteFactory([&merkliste, &ui, &windowMenu, &fileManager]()
                                      -> MerklisteSide * {

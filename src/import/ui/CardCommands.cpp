@@ -4,6 +4,7 @@
 #include "import/CardHooks.h"
 #include "import/EVSDCardHelper.h"
 #include "import/ImportLog.h"
+#include "import/ui/ImportPopups.h"
 #include "mainwindow/NeighbourServices.h"
 #include "mainwindow/SidebarTreeModel.h"
 #include "mainwindow/ui/EVDocumentWindow.h"
@@ -66,22 +67,10 @@ void installCardCommands(NeighbourServices &neighbours, EVSDCardHelper &watcher,
             UserInterfaceService *ui = services.ui;
             formatter->formatAndEjectSDCard(
                 [ui, window](const QString &title, const QString &text) {
-                    Alert alert;
-                    alert.style = AlertStyle::Critical;
-                    alert.title = title;
-                    alert.text = text;
-                    alert.buttons = {CardFormatter::GoAhead, CardFormatter::Cancel};
-                    alert.cancelButton = 1;
-                    alert.window = window;
-                    return ui && ui->alert(alert) == 0;
+                    return ImportPopups::confirmFormat(ui, window, title, text);
                 },
                 [ui, window](const QString &title, const QString &text) {
-                    Alert alert;
-                    alert.title = title;
-                    alert.text = text;
-                    alert.window = window;
-                    if (ui)
-                        ui->alert(alert);
+                    ImportPopups::tell(ui, window, title, text);
                 });
             return;
         }

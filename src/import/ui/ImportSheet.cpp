@@ -3,6 +3,7 @@
 #include "import/DocumentListSide.h"
 #include "import/EVSDCardHelper.h"
 #include "import/EVSWCompare.h"
+#include "import/ui/ImportPopups.h"
 #include "mainwindow/DocumentSettings.h"
 #include "mainwindow/EVDocument.h"
 #include "mainwindow/SidebarGroups.h"
@@ -49,18 +50,7 @@ public:
     }
 };
 
-void tell(UserInterfaceService *ui, QObject *window, const QString &title, const QString &text,
-          AlertStyle style = AlertStyle::Warning)
-{
-    if (!ui)
-        return;
-    Alert alert;
-    alert.style = style;
-    alert.title = title;
-    alert.text = text;
-    alert.window = window;
-    ui->alert(alert);
-}
+using ImportPopups::tell;
 
 } // namespace
 
@@ -242,50 +232,17 @@ void ImportSheet::setupDropDowns()
 {
     ObjectContext &context = *m_document.managedObjectContext();
     m_projects = ImportChoices::projectRows(context);
-    m_projectPopup->clear();
-    m_projectPopup->addItem(tr("No project"));
-    auto *items = qobject_cast<QStandardItemModel *>(m_projectPopup->model());
-    for (const ProjectRow &row : std::as_const(m_projects)) {
-        m_projectPopup->addItem(QString(row.indent * 4, u' ') + row.name);
-        if (row.isFolder && items)
-            items->item(m_projectPopup->count() - 1)->setEnabled(false);
-    }
-
-    m_markedPopup->clear();
-    m_markedPopup->addItem(tr("No flag"));
-    QStringList flags = ImportChoices::flagTitles(context);
-    if (flags.isEmpty())
-        flags = SidebarGroups::defaultLabelNames();
-    for (const QString &flag : std::as_const(flags))
-        m_markedPopup->addItem(flag);
+    ImportPopups::fillProjects(m_projectPopup, m_projects);
+    ImportPopups::fillFlags(m_markedPopup, context);
     fillLocations({});
 }
 
 void ImportSheet::fillLocations(const QString &projectIdentifier)
 {
     ObjectContext &context = *m_document.managedObjectContext();
-    QList<LocationRow> rows = ImportChoices::locationRows(context);
-    if (!projectIdentifier.isEmpty()) {
-        QList<LocationRow> used;
-        for (const LocationRow &row : std::as_const(rows)) {
-            auto *location = dynamic_cast<Location *>(context.objectWithId(row.objectId));
-            if (!location)
-                continue;
-            const QList<Session *> sessions = location->mySessions();
-            if (std::any_of(sessions.cbegin(), sessions.cend(), [&](Session *s) {
-                    return s->projectID() == projectIdentifier;
-                }))
-                used << row;
-        }
-        // A project whose sessions use no location offers them all.
-        if (!used.isEmpty())
-            rows = used;
-    }
+    const QList<LocationRow> rows = ImportChoices::locationRows(context, projectIdentifier);
     m_locations = rows;
-    m_locationPopup->clear();
-    m_locationPopup->addItem(tr("No location"));
-    for (const LocationRow &row : std::as_const(m_locations))
-        m_locationPopup->addItem(row.name);
+    ImportPopups::fillLocations(m_locationPopup, m_locations);
 }
 
 bool ImportSheet::analyseLogfile(const QString &logPath, bool fromCard)

@@ -451,6 +451,13 @@ void EVDocumentWindow::buildMenus()
     importOld->setObjectName(QStringLiteral("importTessivar2Database"));
     importOld->setEnabled(m_services.neighbours
                           && m_services.neighbours->importTessivar2Database);
+    QAction *importFolders = file->addAction(tr("Import Recorder Folders…"), this, [this] {
+        if (m_services.neighbours && m_services.neighbours->importFolderRecorder)
+            m_services.neighbours->importFolderRecorder(*m_document, this);
+    });
+    importFolders->setObjectName(QStringLiteral("importSessionsFromFolderRecorder"));
+    importFolders->setEnabled(m_services.neighbours
+                              && m_services.neighbours->importFolderRecorder);
     file->addSeparator();
     QAction *closeAction = file->addAction(tr("&Close"), this, [this] { close(); });
     closeAction->setShortcut(QKeySequence::Close);
