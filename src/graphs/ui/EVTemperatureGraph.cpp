@@ -64,6 +64,13 @@ EVTemperatureGraph::EVTemperatureGraph(EVDocument *document, GraphServices servi
                         redraw();
                     }
                 });
+        // The listed recordings count only with the filter box on.
+        connect(document->selection(), &DocumentSelection::recordingSetChanged, this, [this] {
+            if (!controllerIsClosing() && m_filter->isChecked()) {
+                setupTempArray();
+                redraw();
+            }
+        });
     }
     setupTempArray();
     resize(900, 560);

@@ -244,6 +244,27 @@ TEST_F(TemperatureGraphTest, NoTemperatureData)
     EXPECT_EQ(m_ui.alerts().size(), before);
 }
 
+TEST_F(TemperatureGraphTest, FilterBoxCountsTheListedRecordings)
+{
+    select({"KOT-01", "AUE-01"});
+    EVTemperatureGraph &graph = open();
+    const auto bars = [&] {
+        QList<double> tips;
+        for (const auto &bar : graph.chartView()->picture().series[0].bars)
+            tips.append(bar.tip);
+        return tips;
+    };
+    EXPECT_EQ(bars(), QList<double>({6, 12}));
+    graph.filterBox()->setChecked(true);
+    EXPECT_EQ(bars(), QList<double>({6, 12}));
+    // The recordings list hides all of AUE-01's.
+    m_document->selection()->setRecordingSet(
+        m_contents.sessionWithFilecode(QStringLiteral("KOT-01"))->recordings);
+    EXPECT_EQ(bars(), QList<double>({6, 0}));
+    graph.filterBox()->setChecked(false);
+    EXPECT_EQ(bars(), QList<double>({6, 12}));
+}
+
 TEST_F(TemperatureGraphTest, ZoomAndPanByGestures)
 {
     select({"KOT-01", "KOT-02", "AUE-01"});
