@@ -77,6 +77,8 @@ QPointF toViewRight(const QPointF &plot, const QSizeF &size, const ChartPicture 
 
 namespace {
 
+constexpr double MinGridSpacing = 4;  // pixels
+
 QPen gridPenOf(const ChartPicture::Grid &grid)
 {
     QPen pen(grid.color, grid.width);
@@ -112,6 +114,10 @@ void paint(QPainter &p, const QSizeF &size, const ChartPicture &picture)
 
     p.save();
     p.setClipRect(area);
+    // Bands and bars are upright rectangles: filled without antialiasing, which costs
+    // much time over thousands of them and changes nothing visible.
+    const bool antialiased = p.testRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::Antialiasing, false);
     for (const ChartPicture::Band &band : picture.bands) {
         const QPointF a = view(band.range.location, picture.y.end());
         const QPointF b = view(band.range.end(), picture.y.location);
@@ -121,18 +127,24 @@ void paint(QPainter &p, const QSizeF &size, const ChartPicture &picture)
     const double yStep = picture.yMajor > 0 ? picture.yMajor : niceStep(picture.y.length);
     const QList<double> yTicks = ticksIn(picture.y.location, picture.y.end(), yStep);
     const bool xTicksByStep = picture.xLabels.isEmpty() && picture.xText;
+    // Grid lines closer than a few pixels would only grey the plot (and cost much time
+    // over long ranges): they are left out.
+    const auto visibleStep = [&](double step) {
+        return step > 0 && picture.x.length > 0
+               && step / picture.x.length * area.width() >= MinGridSpacing;
+    };
     if (picture.minorGrid) {
         p.setPen(gridPenOf(*picture.minorGrid));
-        if (xTicksByStep) {
-            if (const double step = minorStep(picture.xMajor, picture.xMinorTicks))
-                for (double t : ticksIn(picture.x.location, picture.x.end(), step))
-                    p.drawLine(view(t, picture.y.location), view(t, picture.y.end()));
+        const double step = minorStep(picture.xMajor, picture.xMinorTicks);
+        if (xTicksByStep && visibleStep(step)) {
+            for (double t : ticksIn(picture.x.location, picture.x.end(), step))
+                p.drawLine(view(t, picture.y.location), view(t, picture.y.end()));
         }
     }
     p.setPen(picture.majorGrid ? gridPenOf(*picture.majorGrid) : gridPen);
     for (double t : yTicks)
         p.drawLine(view(picture.x.location, t), view(picture.x.end(), t));
-    if (picture.majorGrid && xTicksByStep) {
+    if (picture.majorGrid && xTicksByStep && visibleStep(picture.xMajor)) {
         for (double t : ticksIn(picture.x.location, picture.x.end(), picture.xMajor))
             p.drawLine(view(t, picture.y.location), view(t, picture.y.end()));
     }
@@ -149,6 +161,7 @@ void paint(QPainter &p, const QSizeF &size, const ChartPicture &picture)
             p.fillRect(QRectF(a, b).normalized(), s.color);
         }
     }
+    p.setRenderHint(QPainter::Antialiasing, antialiased);
     // Lines, above the bars.
     p.setBrush(Qt::NoBrush);
     for (const ChartPicture::Line &line : picture.lines) {
@@ -244,10 +257,17 @@ void paint(QPainter &p, const QSizeF &size, const ChartPicture &picture)
             }
         }
     }
+    double lastLabelRight = -1e9;
     for (const ChartPicture::Label &l : labels) {
         const double x = view(l.tick, 0).x();
         p.drawLine(QPointF(x, axisY), QPointF(x, axisY + 5));
         const double w = metrics.horizontalAdvance(l.text);
+        // A label that would overlap the one before is left out; its tick stays.
+        if (!picture.xLabelsTurned) {
+            if (x - w / 2 < lastLabelRight + 4)
+                continue;
+            lastLabelRight = x + w / 2;
+        }
         if (picture.xLabelsTurned) {
             p.save();
             p.translate(x, axisY + 10);
