@@ -86,16 +86,7 @@ QString TessivarAppDelegate::lineSeparator() const
 
 TextEncoding TessivarAppDelegate::csvEncoding() const
 {
-    switch (m_preferences->integerValue(QStringLiteral("CSVEncoding"), 0)) {
-    case 1:
-    case 10:
-        return TextEncoding::Utf16;
-    case 2:
-    case 30:
-        return TextEncoding::MacRoman;
-    default:
-        return TextEncoding::Utf8;
-    }
+    return tessivar::csvEncoding(m_preferences->integerValue(QStringLiteral("CSVEncoding"), 0));
 }
 
 void TessivarAppDelegate::setHasInternet(bool hasInternet)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/TextCodec.h"
+
 #include <QString>
 
 namespace tessivar {
@@ -21,6 +23,22 @@ inline QString csvColumnSeparator(int entry)
 inline QString csvLineSeparator(int entry)
 {
     return entry == 1 ? QStringLiteral("\r\n") : QStringLiteral("\n");
+}
+
+// The encoding behind a stored "CSVEncoding" entry: 1 or 10 UTF-16, 2 or 30 Mac Roman (the
+// older entries and the encoding constants some files hold), anything else UTF-8.
+inline TextEncoding csvEncoding(int entry)
+{
+    switch (entry) {
+    case 1:
+    case 10:
+        return TextEncoding::Utf16;
+    case 2:
+    case 30:
+        return TextEncoding::MacRoman;
+    default:
+        return TextEncoding::Utf8;
+    }
 }
 
 } // namespace tessivar

@@ -64,6 +64,41 @@ QPointF toView(const QPointF &plot, const QSizeF &size, const ChartPicture &pict
     return {area.left() + fx * area.width(), area.bottom() - fy * area.height()};
 }
 
+QPointF toViewRight(const QPointF &plot, const QSizeF &size, const ChartPicture &picture)
+{
+    if (!picture.rightAxis)
+        return toView(plot, size, picture);
+    ChartPicture right;
+    right.padding = picture.padding;
+    right.x = picture.x;
+    right.y = picture.rightAxis->range;
+    return toView(plot, size, right);
+}
+
+namespace {
+
+constexpr double MinGridSpacing = 4;  // pixels
+
+QPen gridPenOf(const ChartPicture::Grid &grid)
+{
+    QPen pen(grid.color, grid.width);
+    if (!grid.dashes.isEmpty() && grid.width > 0) {
+        // QPen measures dashes in pen widths; the grid's pattern is in pixels.
+        QList<qreal> pattern;
+        for (qreal d : grid.dashes)
+            pattern.append(d / grid.width);
+        pen.setDashPattern(pattern);
+    }
+    return pen;
+}
+
+double minorStep(double major, int minorTicks)
+{
+    return minorTicks > 0 && major > 0 ? major / (minorTicks + 1) : 0;
+}
+
+} // namespace
+
 void paint(QPainter &p, const QSizeF &size, const ChartPicture &picture)
 {
     p.save();
@@ -79,6 +114,10 @@ void paint(QPainter &p, const QSizeF &size, const ChartPicture &picture)
 
     p.save();
     p.setClipRect(area);
+    // Bands and bars are upright rectangles: filled without antialiasing, which costs
+    // much time over thousands of them and changes nothing visible.
+    const bool antialiased = p.testRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::Antialiasing, false);
     for (const ChartPicture::Band &band : picture.bands) {
         const QPointF a = view(band.range.location, picture.y.end());
         const QPointF b = view(band.range.end(), picture.y.location);
@@ -87,26 +126,67 @@ void paint(QPainter &p, const QSizeF &size, const ChartPicture &picture)
     // Value grid.
     const double yStep = picture.yMajor > 0 ? picture.yMajor : niceStep(picture.y.length);
     const QList<double> yTicks = ticksIn(picture.y.location, picture.y.end(), yStep);
-    p.setPen(gridPen);
+    const bool xTicksByStep = picture.xLabels.isEmpty() && picture.xText;
+    // Grid lines closer than a few pixels would only grey the plot (and cost much time
+    // over long ranges): they are left out.
+    const auto visibleStep = [&](double step) {
+        return step > 0 && picture.x.length > 0
+               && step / picture.x.length * area.width() >= MinGridSpacing;
+    };
+    if (picture.minorGrid) {
+        p.setPen(gridPenOf(*picture.minorGrid));
+        const double step = minorStep(picture.xMajor, picture.xMinorTicks);
+        if (xTicksByStep && visibleStep(step)) {
+            for (double t : ticksIn(picture.x.location, picture.x.end(), step))
+                p.drawLine(view(t, picture.y.location), view(t, picture.y.end()));
+        }
+    }
+    p.setPen(picture.majorGrid ? gridPenOf(*picture.majorGrid) : gridPen);
     for (double t : yTicks)
         p.drawLine(view(picture.x.location, t), view(picture.x.end(), t));
+    if (picture.majorGrid && xTicksByStep && visibleStep(picture.xMajor)) {
+        for (double t : ticksIn(picture.x.location, picture.x.end(), picture.xMajor))
+            p.drawLine(view(t, picture.y.location), view(t, picture.y.end()));
+    }
     // Bars.
     p.setPen(Qt::NoPen);
     for (const ChartPicture::Series &s : picture.series) {
         for (const ChartPicture::Bar &bar : s.bars) {
             const double centre = bar.location + s.offset;
-            const QPointF a = view(centre - s.width / 2, bar.tip);
-            const QPointF b = view(centre + s.width / 2, bar.base);
+            const auto at = [&](double x, double y) {
+                return s.rightScale ? toViewRight({x, y}, size, picture) : view(x, y);
+            };
+            const QPointF a = at(centre - s.width / 2, bar.tip);
+            const QPointF b = at(centre + s.width / 2, bar.base);
             p.fillRect(QRectF(a, b).normalized(), s.color);
         }
+    }
+    p.setRenderHint(QPainter::Antialiasing, antialiased);
+    // Lines, above the bars.
+    p.setBrush(Qt::NoBrush);
+    for (const ChartPicture::Line &line : picture.lines) {
+        if (line.points.isEmpty())
+            continue;
+        QPainterPath path;
+        for (qsizetype i = 0; i < line.points.size(); ++i) {
+            const QPointF v = line.rightScale ? toViewRight(line.points[i], size, picture)
+                                              : view(line.points[i].x(), line.points[i].y());
+            if (i == 0)
+                path.moveTo(v);
+            else
+                path.lineTo(v);
+        }
+        p.setPen(QPen(line.color, line.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(path);
     }
     p.restore();
 
     // Axes: the value axis stays at the left edge, the horizontal axis at value 0.
     p.setPen(axisPen);
     p.drawLine(area.bottomLeft(), area.topLeft());
-    const double axisY =
-        std::clamp(view(0, 0).y(), area.top(), area.bottom());
+    const double axisY = picture.xAxisAtBottom
+                             ? area.bottom()
+                             : std::clamp(view(0, 0).y(), area.top(), area.bottom());
     p.drawLine(QPointF(area.left(), axisY), QPointF(area.right(), axisY));
     for (double t : yTicks) {
         const double y = view(0, t).y();
@@ -114,6 +194,39 @@ void paint(QPainter &p, const QSizeF &size, const ChartPicture &picture)
         const QString text = QString::number(t, 'f', 0);
         const QRectF r(area.left() - 58, y - 8, 50, 16);
         p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, text);
+    }
+    if (const double step = minorStep(yStep, picture.yMinorTicks)) {
+        for (double t : ticksIn(picture.y.location, picture.y.end(), step)) {
+            const double y = view(0, t).y();
+            p.drawLine(QPointF(area.left() - 2, y), QPointF(area.left(), y));
+        }
+    }
+    if (picture.rightAxis) {
+        const ChartPicture::RightAxis &right = *picture.rightAxis;
+        p.drawLine(area.bottomRight(), area.topRight());
+        const auto rightY = [&](double v) { return toViewRight({0, v}, size, picture).y(); };
+        for (double t : ticksIn(right.range.location, right.range.end(), right.major)) {
+            const double y = rightY(t);
+            p.drawLine(QPointF(area.right(), y), QPointF(area.right() + 4, y));
+            p.drawText(QRectF(area.right() + 6, y - 8, 50, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                       QString::number(t, 'f', 0));
+        }
+        if (const double step = minorStep(right.major, right.minorTicks)) {
+            for (double t : ticksIn(right.range.location, right.range.end(), step)) {
+                const double y = rightY(t);
+                p.drawLine(QPointF(area.right(), y), QPointF(area.right() + 2, y));
+            }
+        }
+        if (!right.title.isEmpty()) {
+            p.save();
+            p.translate(std::min(area.right() + 40, size.width() - metrics.height()),
+                        area.center().y());
+            p.rotate(90);
+            p.drawText(QRectF(-area.height() / 2, -metrics.height(), area.height(),
+                              metrics.height()),
+                       Qt::AlignCenter, right.title);
+            p.restore();
+        }
     }
     if (!picture.yTitle.isEmpty()) {
         p.save();
@@ -144,10 +257,17 @@ void paint(QPainter &p, const QSizeF &size, const ChartPicture &picture)
             }
         }
     }
+    double lastLabelRight = -1e9;
     for (const ChartPicture::Label &l : labels) {
         const double x = view(l.tick, 0).x();
         p.drawLine(QPointF(x, axisY), QPointF(x, axisY + 5));
         const double w = metrics.horizontalAdvance(l.text);
+        // A label that would overlap the one before is left out; its tick stays.
+        if (!picture.xLabelsTurned) {
+            if (x - w / 2 < lastLabelRight + 4)
+                continue;
+            lastLabelRight = x + w / 2;
+        }
         if (picture.xLabelsTurned) {
             p.save();
             p.translate(x, axisY + 10);
@@ -157,6 +277,13 @@ void paint(QPainter &p, const QSizeF &size, const ChartPicture &picture)
         } else {
             p.drawText(QPointF(x - w / 2, axisY + 10 + metrics.ascent()), l.text);
         }
+    }
+
+    if (!picture.xTitle.isEmpty()) {
+        const double y = std::min(axisY + 14 + metrics.height() + 4,
+                                  size.height() - metrics.height() - 2);
+        p.drawText(QRectF(area.left(), y, area.width(), metrics.height() + 2), Qt::AlignCenter,
+                   picture.xTitle);
     }
 
     // Legend.

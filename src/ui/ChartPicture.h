@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QPainter;
 
@@ -39,6 +40,28 @@ struct ChartPicture {
         double width = 0.8;  // plot units
         double offset = 0;
         QList<Bar> bars;
+        bool rightScale = false;  // measured against the right-hand axis
+    };
+    // A polyline through its points in order (plot units), clipped to the plot area.
+    struct Line {
+        QString name;
+        QColor color;
+        double width = 2.0;  // pixels
+        QList<QPointF> points;
+        bool rightScale = false;
+    };
+    // A second value axis at the right edge: its own vertical range, sharing x.
+    struct RightAxis {
+        Range range;
+        double major = 1;
+        int minorTicks = 0;
+        QString title;
+    };
+    // The look of grid lines; an empty dash pattern draws solid lines.
+    struct Grid {
+        QColor color;
+        double width = 0.5;
+        QList<qreal> dashes;
     };
     struct Band {
         Range range;
@@ -55,8 +78,18 @@ struct ChartPicture {
     int xMinorTicks = 0;
     bool xLabelsTurned = false;
     std::function<QString(double)> xText;
+    QString xTitle;
+    // The horizontal axis at the lower edge instead of at value 0.
+    bool xAxisAtBottom = false;
     double yMajor = 1;
+    int yMinorTicks = 0;
     QString yTitle;
+    std::optional<RightAxis> rightAxis;
+    // Grid lines at the major and minor ticks of both axes (vertical ones at x ticks);
+    // without `majorGrid` only faint value lines are drawn.
+    std::optional<Grid> majorGrid;
+    std::optional<Grid> minorGrid;
+    QList<Line> lines;
     QList<Band> bands;
     QList<Series> series;
     bool legendVisible = true;
@@ -74,6 +107,8 @@ QRectF plotArea(const QSizeF &size, const ChartPicture &picture);
 // View point to plot coordinates and back.
 QPointF toPlot(const QPointF &view, const QSizeF &size, const ChartPicture &picture);
 QPointF toView(const QPointF &plot, const QSizeF &size, const ChartPicture &picture);
+// The same against the right-hand axis' range (the picture's y range without one).
+QPointF toViewRight(const QPointF &plot, const QSizeF &size, const ChartPicture &picture);
 
 } // namespace ChartPainter
 } // namespace tessivar

@@ -4,6 +4,7 @@
 #include "graphs/SunYear.h"
 #include "graphs/ui/EVNocturnalActivityController.h"
 #include "graphs/ui/EVSunGraph.h"
+#include "graphs/ui/EVTemperatureGraph.h"
 #include "graphs/ui/ROZYearlyGraph.h"
 #include "mainwindow/ChildWindowRegistry.h"
 #include "mainwindow/NeighbourServices.h"
@@ -20,6 +21,10 @@ void GraphHooks::install(NeighbourServices &neighbours, const GraphServices &ser
     neighbours.windowFactories.insert(
         NeighbourServices::NocturnalActivity, [services](EVDocument &document) -> QObject * {
             return new EVNocturnalActivityController(&document, services);
+        });
+    neighbours.windowFactories.insert(
+        NeighbourServices::TemperatureGraph, [services](EVDocument &document) -> QObject * {
+            return new EVTemperatureGraph(&document, services);
         });
     // The markers of the nightly window's series table, by the names the lists use.
     neighbours.valueTransformers.insert(NeighbourServices::VisibleValueTransformer,

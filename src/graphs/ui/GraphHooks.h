@@ -23,8 +23,9 @@ struct GraphServices {
 };
 
 // Fills the neighbour services' window factories of the season graphs: the yearly activity
-// window ("EVYearlyGraph") and the nightly activity window ("NocturnalActivity"). Called once by the program entry; the services must outlive
-// every document.
+// window ("EVYearlyGraph"), the nightly activity window ("NocturnalActivity") and the
+// temperature graph ("EVTemperatureGraph"). Called once by the program entry; the services
+// must outlive every document.
 namespace GraphHooks {
 
 void install(NeighbourServices &neighbours, const GraphServices &services);
