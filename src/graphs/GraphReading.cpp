@@ -1,10 +1,14 @@
 #include "graphs/GraphReading.h"
 
+#include "base/Archive.h"
+#include "base/Log.h"
+
 #include "mainwindow/DocumentSelection.h"
 #include "model/Taxon.h"
 #include "model/Location.h"
 #include "model/Recording.h"
 #include "model/Session.h"
+#include "model/SessionDetails.h"
 #include "store/ObjectContext.h"
 #include "store/SqlDatabase.h"
 #include "store/Store.h"
@@ -192,6 +196,39 @@ Result<NightlyInput> nightlyInput(const Store &store, const QList<ObjectId> &ids
     if (!status)
         return status.error();
     return input;
+}
+
+Result<QHash<qint64, QList<TemperaturePoint>>>
+temperatureReadings(const Store &store, const QList<ObjectId> &ids,
+                    const CancellationToken &token)
+{
+    const std::vector<qint64> keys = keysOf(store, ids, SessionDetails::EntityName);
+    auto connection = store.openConnection();
+    if (!connection)
+        return connection.error();
+    QHash<qint64, QList<TemperaturePoint>> readings;
+    auto scanned = scanRanges(
+        **connection,
+        QStringLiteral("SELECT \"Z_PK\", \"temperatureRec\" FROM \"SessionDetails\" WHERE "
+                       "\"Z_PK\" BETWEEN ?1 AND ?2 AND \"temperatureRec\" IS NOT NULL "
+                       "ORDER BY \"Z_PK\""),
+        keys, token, {}, [&readings, &store](const SqlStatement &row) {
+            const qint64 key = row.columnInt(0);
+            auto list = Archive::unarchive(
+                row.columnBlob(1), QStringLiteral("the temperature readings of session "
+                                                  "details %1 in %2")
+                                       .arg(key)
+                                       .arg(store.uuid()));
+            if (!list)
+                qCWarning(lcModel).noquote() << list.errorMessage();
+            readings.insert(key, list ? TemperatureData::pointsFromArchive(list->toList())
+                                      : QList<TemperaturePoint>());
+        });
+    if (!scanned)
+        return scanned.error();
+    if (!*scanned)
+        return QHash<qint64, QList<TemperaturePoint>>();
+    return readings;
 }
 
 QList<YearSession> yearSessions(ObjectContext &context, const QList<ObjectId> &ids,

@@ -3,6 +3,7 @@
 #include "base/CancellationToken.h"
 #include "base/Result.h"
 #include "graphs/NightlyActivityData.h"
+#include "graphs/TemperatureData.h"
 #include "graphs/YearGraphGeometry.h"
 #include "graphs/YearlyActivityImage.h"
 #include "store/ObjectId.h"
@@ -41,6 +42,13 @@ Result<QList<RecordingTime>> recordingTimes(const Store &store, const QList<Obje
 // every taxon (by abbreviation). An empty input when cancelled.
 Result<NightlyInput> nightlyInput(const Store &store, const QList<ObjectId> &ids,
                                   const CancellationToken &token = {});
+
+// The decoded temperature readings of the session details `ids`, by primary key; details
+// without a temperature record are left out, a record that does not decode gives no
+// readings (and a warning naming it). An empty hash when cancelled.
+Result<QHash<qint64, QList<TemperaturePoint>>>
+temperatureReadings(const Store &store, const QList<ObjectId> &ids,
+                    const CancellationToken &token = {});
 
 // The sessions of `ids` in that order, as the yearly graph sees them; missing ones are
 // left out. Sample dates are taken as local days in `zone`.

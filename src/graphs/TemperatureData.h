@@ -18,8 +18,8 @@ struct TemperaturePoint {
     friend bool operator==(const TemperaturePoint &, const TemperaturePoint &) = default;
 };
 
-// What the temperature graph reads of one selected session, as plain values (fetched on
-// the GUI thread, decoded on any).
+// What the temperature graph reads of one selected session, as plain values (the readings
+// read and decoded on the window's worker, the rest on the GUI thread).
 struct TemperatureSession {
     QDateTime sampleDate;
     QString identifierLabel;

@@ -5,6 +5,7 @@
 #include "mainwindow/EVDocument.h"
 #include "model/Recording.h"
 #include "model/Session.h"
+#include "model/SessionDetails.h"
 #include "model/Taxon.h"
 #include "store/ObjectContext.h"
 #include "store/Store.h"
@@ -144,6 +145,54 @@ TEST_F(GraphReadingTest, NightlyTaxaWithoutAGroupAreMissingNotNamedByTheirAbbrev
         EXPECT_EQ(groups.indexOf(abbrev), -1) << qPrintable(abbrev);
         EXPECT_EQ(groups.indexOf(QString()), -1);
     }
+}
+
+TEST_F(GraphReadingTest, TemperatureReadingsByDetailsKey)
+{
+    ObjectContext &context = *m_document->managedObjectContext();
+    const auto detailsOf = [&](const char *code) {
+        const ObjectId id = m_contents.sessionWithFilecode(QString::fromLatin1(code))->id;
+        auto *session = dynamic_cast<Session *>(context.objectWithId(id));
+        SessionDetails *details = session->myDetails();
+        if (!details) {
+            details = dynamic_cast<SessionDetails *>(
+                context.insertObject(QStringLiteral("SessionDetails")));
+            session->setMyDetails(details);
+        }
+        return details;
+    };
+    // Two readings, one of them without a number; an undecodable record; no record.
+    SessionDetails *good = detailsOf("KOT-01");
+    const QDateTime t(QDate(2024, 6, 1), QTime(21, 0), QTimeZone::utc());
+    ASSERT_TRUE(good->setTemperatureReadings(
+                        {QVariantMap{{"date", t}, {"tempCelsius", 14.5f}},
+                         QVariantMap{{"date", t.addSecs(1800)}, {"tempCelsius", 12.0f}},
+                         QVariantMap{{"date", t.addSecs(3600)}}})
+                    .ok());
+    SessionDetails *broken = detailsOf("KOT-02");
+    broken->setTemperatureRec(QByteArray("not an archive"));
+    SessionDetails *none = detailsOf("AUE-01");
+    none->setTemperatureRec(QByteArray());
+    ASSERT_TRUE(m_document->save().ok());
+
+    const QList<ObjectId> ids = {good->objectId(), broken->objectId(), none->objectId(),
+                                 m_contents.sessionWithFilecode(QStringLiteral("KOT-01"))->id};
+    const auto readings = GraphReading::temperatureReadings(*m_document->store(), ids);
+    ASSERT_TRUE(readings.ok()) << qPrintable(readings.errorMessage());
+    ASSERT_EQ(readings->size(), 2);
+    const QList<TemperaturePoint> points = readings->value(good->objectId().primaryKey());
+    ASSERT_EQ(points.size(), 2);
+    EXPECT_EQ(points[0].date, t);
+    EXPECT_FLOAT_EQ(points[1].celsius, 12.0f);
+    ASSERT_TRUE(readings->contains(broken->objectId().primaryKey()));
+    EXPECT_TRUE(readings->value(broken->objectId().primaryKey()).isEmpty());
+
+    CancellationSource source;
+    source.cancel();
+    const auto cancelled =
+        GraphReading::temperatureReadings(*m_document->store(), ids, source.token());
+    ASSERT_TRUE(cancelled.ok());
+    EXPECT_TRUE(cancelled->isEmpty());
 }
 
 TEST_F(GraphReadingTest, AnAnswerCancelledBeforeItArrivesIsDropped)

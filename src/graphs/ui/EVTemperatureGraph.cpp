@@ -1,6 +1,8 @@
 #include "graphs/ui/EVTemperatureGraph.h"
 
 #include "export/ui/ChartImageSave.h"
+#include "graphs/GraphReading.h"
+#include "graphs/ui/GraphReadRun.h"
 #include "mainwindow/DocumentSelection.h"
 #include "mainwindow/NeighbourServices.h"
 #include "model/ModelEnvironment.h"
@@ -56,6 +58,9 @@ EVTemperatureGraph::EVTemperatureGraph(EVDocument *document, GraphServices servi
     setWindowTitle(windowTitleForDocumentDisplayName(document ? document->displayName()
                                                               : QString()));
     buildWindow();
+    m_read = new GraphReadRun(document, m_services.ui, this, tr("Reading the temperatures…"),
+                              tr("The temperatures could not be read"));
+    connect(m_read, &GraphReadRun::finished, this, &EVTemperatureGraph::readFinished);
     if (document) {
         connect(document->selection(), &DocumentSelection::selectedSessionsChanged, this,
                 [this] {
@@ -141,7 +146,14 @@ void EVTemperatureGraph::buildWindow()
     connect(m_view, &ChartView::panRequested, this, &EVTemperatureGraph::pan);
 }
 
-QList<TemperatureSession> EVTemperatureGraph::selectedSessions()
+void EVTemperatureGraph::closeEvent(QCloseEvent *event)
+{
+    // A read under way must not answer into a closing window.
+    m_read->cancel();
+    ChildWindowController::closeEvent(event);
+}
+
+QList<TemperatureSession> EVTemperatureGraph::selectedSessions(QList<ObjectId> &details)
 {
     QList<TemperatureSession> sessions;
     EVDocument *doc = document();
@@ -165,14 +177,15 @@ QList<TemperatureSession> EVTemperatureGraph::selectedSessions()
         TemperatureSession s;
         s.sampleDate = session->sampledate();
         s.identifierLabel = session->identifierLabel();
-        if (const SessionDetails *details = session->myDetails()) {
-            if (const auto v = details->tempMin())
+        // The readings are left to the worker: reading and decoding them is the slow part.
+        if (const SessionDetails *sessionDetails = session->myDetails()) {
+            if (const auto v = sessionDetails->tempMin())
                 s.tempMin = *v;
-            if (const auto v = details->tempMax())
+            if (const auto v = sessionDetails->tempMax())
                 s.tempMax = *v;
-            s.hasRecord = !details->temperatureRec().isNull();
-            if (s.hasRecord)
-                s.readings = TemperatureData::pointsFromArchive(details->temperatureReadings());
+            details.append(sessionDetails->objectId());
+        } else {
+            details.append(ObjectId());
         }
         if (!m_filter->isChecked()) {
             for (const Recording *recording : session->myRecordings()) {
@@ -189,9 +202,45 @@ QList<TemperatureSession> EVTemperatureGraph::selectedSessions()
 
 void EVTemperatureGraph::setupTempArray()
 {
-    const QList<TemperatureSession> sessions = selectedSessions();
-    m_data.setup(sessions, m_activityType, m_filter->isChecked(), m_zone);
-    if (const auto counters = TemperatureData::histogram(sessions))
+    // New details get their lasting ids by the save; the worker finds them by those.
+    m_read->saveFirst();
+    QList<ObjectId> details;
+    const QList<TemperatureSession> sessions = selectedSessions(details);
+    if (sessions.isEmpty()) {
+        m_read->cancel();
+        return;
+    }
+    m_read->start([sessions, details](const Store &store, const CancellationToken &token,
+                                      const GraphReader::Progress &) -> Result<QVariant> {
+        auto readings = GraphReading::temperatureReadings(store, details, token);
+        if (!readings)
+            return readings.error();
+        QList<TemperatureSession> read = sessions;
+        for (qsizetype i = 0; i < read.size(); ++i) {
+            const ObjectId &id = details[i];
+            if (!id.isValid() || id.isTemporary())
+                continue;
+            const auto found = readings->constFind(id.primaryKey());
+            if (found == readings->constEnd())
+                continue;
+            read[i].hasRecord = true;
+            read[i].readings = *found;
+        }
+        return QVariant::fromValue(read);
+    });
+}
+
+void EVTemperatureGraph::readFinished(const QVariant &sessions)
+{
+    m_sessions = sessions.value<QList<TemperatureSession>>();
+    applySessions();
+    redraw();
+}
+
+void EVTemperatureGraph::applySessions()
+{
+    m_data.setup(m_sessions, m_activityType, m_filter->isChecked(), m_zone);
+    if (const auto counters = TemperatureData::histogram(m_sessions))
         m_histogram = counters;
 }
 
@@ -205,6 +254,8 @@ void EVTemperatureGraph::redraw()
 
 void EVTemperatureGraph::showPlot()
 {
+    if (m_read->isRunning())
+        return;
     m_noData->hide();
     const bool selected = document() && document()->selection()
                           && !document()->selection()->selectedSessions().isEmpty();
@@ -315,7 +366,8 @@ void EVTemperatureGraph::switchActivityDisplay(int activityType)
                                        : TemperatureActivity::Recordings;
     if (m_activity->currentIndex() != activityType)
         m_activity->setCurrentIndex(activityType);
-    setupTempArray();
+    // The sessions read stay; only the counts change.
+    applySessions();
     redraw();
 }
 

@@ -17,6 +17,7 @@ class QPushButton;
 namespace tessivar {
 
 class ChartView;
+class GraphReadRun;
 
 // The temperature graph of a document: the readings of one selected session over the
 // night, or for several the daily minima (blue) and maxima (red) with the activity as bars
@@ -32,9 +33,11 @@ public:
     // The document's display name and " - Temperature graph".
     static QString windowTitleForDocumentDisplayName(const QString &displayName);
 
-    // Reads the selected sessions again (an empty selection keeps the data).
+    // Reads the selected sessions again on the window's worker; the graph is redrawn when
+    // the answer of the latest read comes (an empty selection keeps the data).
     void setupTempArray();
-    // Draws the line plot, or shows the no-data label and alert.
+    // Draws the line plot, or shows the no-data label and alert (not while a read runs:
+    // its answer draws).
     void showPlot() override;
     void setupHistogram();
     void updateGraph(QObject *) override { redraw(); }
@@ -62,6 +65,7 @@ public:
     QPushButton *plotStyleButton() const { return m_plotStyle; }
     QComboBox *activityPopUp() const { return m_activity; }
     QCheckBox *filterBox() const { return m_filter; }
+    GraphReadRun *readRun() const { return m_read; }
 
     // The pictures of the chart base for the line plot with the time axis `x`, and for the
     // histogram.
@@ -69,13 +73,23 @@ public:
                                     const TemperatureAxis &x, const QTimeZone &zone);
     static ChartPicture histogramPicture(const TemperatureHistogramLayout &layout);
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void buildWindow();
     void redraw();
-    QList<TemperatureSession> selectedSessions();
+    // The selected sessions' values without their readings, and the ids of their details
+    // (an invalid id for a session without).
+    QList<TemperatureSession> selectedSessions(QList<ObjectId> &details);
+    void readFinished(const QVariant &sessions);
+    // Recomputes the data and histogram from the sessions last read.
+    void applySessions();
     TemperatureCsv::Format csvFormat() const;
 
     GraphServices m_services;
+    GraphReadRun *m_read = nullptr;
+    QList<TemperatureSession> m_sessions;  // the latest answer, with readings
     ChartView *m_view = nullptr;
     QLabel *m_noData = nullptr;
     QPushButton *m_plotStyle = nullptr;

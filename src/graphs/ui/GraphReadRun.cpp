@@ -60,7 +60,7 @@ GraphReadRun::~GraphReadRun()
         m_reader->cancel();
 }
 
-void GraphReadRun::start(GraphReader::Job job)
+void GraphReadRun::saveFirst()
 {
     if (!m_reader || !m_document)
         return;
@@ -70,6 +70,13 @@ void GraphReadRun::start(GraphReader::Job job)
         if (!saved)
             qCWarning(lcApp).noquote() << saved.errorMessage();
     }
+}
+
+void GraphReadRun::start(GraphReader::Job job)
+{
+    if (!m_reader || !m_document)
+        return;
+    saveFirst();
     m_generation = m_reader->start(std::move(job));
     if (!m_progress) {
         m_progress = new QProgressDialog(m_sheetText, tr("Cancel"), 0, 100, m_window);

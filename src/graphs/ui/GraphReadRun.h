@@ -24,6 +24,9 @@ public:
                  QString sheetText, QString failureTitle);
     ~GraphReadRun() override;
 
+    // Saves the document when it has changes, so that the worker reads them; start() does
+    // it too. A window whose job takes ids of new records calls it before taking them.
+    void saveFirst();
     void start(GraphReader::Job job);
     // The read stops, its answer is dropped, the sheet ends.
     void cancel();

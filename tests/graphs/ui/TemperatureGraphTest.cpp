@@ -5,6 +5,7 @@
 #include "export/ui/EVImageSaveOptionsView.h"
 #include "graphs/ui/EVTemperatureGraph.h"
 #include "graphs/ui/GraphHooks.h"
+#include "graphs/ui/GraphReadRun.h"
 #include "base/SafeFile.h"
 #include "mainwindow/DocumentSelection.h"
 #include "mainwindow/EVDocument.h"
@@ -117,7 +118,8 @@ protected:
         details->setTempMin(float(*std::min_element(temps.begin(), temps.end())));
         details->setTempMax(float(*std::max_element(temps.begin(), temps.end())));
     }
-    void select(const QList<const char *> &codes)
+    // The open window reads on its worker; `wait` waits for its answer.
+    void select(const QList<const char *> &codes, bool wait = true)
     {
         QList<ObjectId> sessions, recordings;
         for (const char *code : codes) {
@@ -127,6 +129,13 @@ protected:
         }
         m_document->selection()->setSelectedSessions(sessions);
         m_document->selection()->setRecordingSet(recordings);
+        if (wait)
+            settle();
+    }
+    void settle()
+    {
+        if (m_graph)
+            m_graph->readRun()->reader()->waitForDone();
     }
     EVTemperatureGraph &open()
     {
@@ -135,6 +144,7 @@ protected:
         m_graph.reset(qobject_cast<EVTemperatureGraph *>(
             neighbours.makeWindow(NeighbourServices::TemperatureGraph, *m_document)));
         EXPECT_TRUE(m_graph);
+        settle();
         m_graph->resize(1000, 600);
         m_graph->show();
         m_graph->showPlot();
@@ -231,6 +241,50 @@ TEST_F(TemperatureGraphTest, OneSessionSeveralAndHistogram)
     EXPECT_EQ(graph.plotStyleButton()->text(), "Histogram");
 }
 
+TEST_F(TemperatureGraphTest, OnlyTheNewestSelectionsReadingsAreShown)
+{
+    select({"AUE-01"});
+    EVTemperatureGraph &graph = open();
+    // Two changes before any answer is taken: the first read's answer, queued or not yet
+    // made, must never reach the chart.
+    select({"KOT-01"}, false);
+    EXPECT_TRUE(graph.readRun()->isRunning());
+    select({"KOT-02"}, false);
+    EXPECT_TRUE(graph.chartView()->picture().xTitle.startsWith("AUE-01 - "));
+    settle();
+    QApplication::processEvents();
+    const ChartPicture picture = graph.chartView()->picture();
+    ASSERT_EQ(picture.lines.size(), 1);
+    EXPECT_EQ(picture.lines[0].points.size(), 3);
+    EXPECT_TRUE(picture.xTitle.startsWith("KOT-02 - ")) << picture.xTitle.toStdString();
+    EXPECT_EQ(graph.data().readings().size(), 3);
+    EXPECT_FALSE(graph.readRun()->isRunning());
+    EXPECT_TRUE(m_ui.alerts().isEmpty());
+}
+
+TEST_F(TemperatureGraphTest, ClosingDuringAReadDropsItsAnswer)
+{
+    select({"AUE-01"});
+    EVTemperatureGraph &graph = open();
+    select({"KOT-01", "KOT-02", "AUE-01"}, false);
+    EXPECT_TRUE(graph.readRun()->isRunning());
+    graph.setAttribute(Qt::WA_DeleteOnClose, false);  // the fixture owns it
+    graph.close();
+    EXPECT_FALSE(graph.readRun()->isRunning());
+    graph.readRun()->reader()->waitForDone();
+    QApplication::processEvents();
+    EXPECT_FALSE(graph.chartView()->picture().rightAxis);
+    EXPECT_EQ(graph.data().readings().size(), 4);
+    EXPECT_TRUE(m_ui.alerts().isEmpty());
+
+    // Gone with a read under way: its end waits for the worker, nothing answers later.
+    select({"KOT-01"});
+    open();
+    select({"KOT-02"}, false);
+    m_graph.reset();
+    QApplication::processEvents();
+}
+
 TEST_F(TemperatureGraphTest, NoTemperatureData)
 {
     select({"AUE-02"});
@@ -249,6 +303,7 @@ TEST_F(TemperatureGraphTest, FilterBoxCountsTheListedRecordings)
     select({"KOT-01", "AUE-01"});
     EVTemperatureGraph &graph = open();
     const auto bars = [&] {
+        settle();
         QList<double> tips;
         for (const auto &bar : graph.chartView()->picture().series[0].bars)
             tips.append(bar.tip);
