@@ -9,6 +9,7 @@
 #include "store/FetchRequest.h"
 #include "store/ObjectContext.h"
 
+#include <QCollator>
 #include <QCoreApplication>
 
 #include <cmath>
@@ -300,6 +301,15 @@ QString LocationListModel::searchText(const Location &location)
         return QString();
     const QString country = location.country();
     return country.isEmpty() ? town : town + QStringLiteral(", ") + country;
+}
+
+QStringList LocationListModel::countryNames(const QVariantMap &codesByDisplayName)
+{
+    QStringList names = codesByDisplayName.keys();
+    QCollator collator;
+    std::sort(names.begin(), names.end(),
+              [&collator](const QString &a, const QString &b) { return collator(a, b); });
+    return names;
 }
 
 } // namespace tessivar

@@ -70,6 +70,9 @@ public:
     // The map's search text for a location without latitude: "city, country", or the town
     // alone without a country; empty without a town.
     static QString searchText(const Location &location);
+    // The country field's choices: the display names of a country table (display name to
+    // code), sorted the way the user's language sorts.
+    static QStringList countryNames(const QVariantMap &codesByDisplayName);
 
     // Fetches the locations and their session counts (one grouped query) again.
     void reload();

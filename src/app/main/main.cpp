@@ -13,6 +13,7 @@
 #include "import/EVSDCardHelper.h"
 #include "import/ui/CardCommands.h"
 #include "import/ui/EVImportTessivar2.h"
+#include "locations/ui/LocationHooks.h"
 #include "mainwindow/DocumentSettings.h"
 #include "mainwindow/EVDocument.h"
 #include "mainwindow/EVDocumentController.h"
@@ -265,6 +266,11 @@ int main(int argc, char **argv)
     graphServices.ui = &ui;
     graphServices.preferences = &preferences;
     GraphHooks::install(neighbours, graphServices);
+    // The Locations window and the map.
+    LocationServices locationServices;
+    locationServices.ui = &ui;
+    locationServices.preferences = &preferences;
+    LocationHooks::install(neighbours, locationServices);
     QHash<EVDocument *, EVDocumentWindow *> documentWindows;
 
     // The preferences window, made on first use.
