@@ -366,8 +366,10 @@ void EVLocationsController::closeEvent(QCloseEvent *event)
     m_mapper->submit();
     if (m_sunGraph)
         m_sunGraph->close();
-    if (document())
+    if (document()) {
+        // Failures are logged by the rebuild; the window closes regardless.
         (void)LocationGroups::updateLocationsInSidebar(*document(), m_services.preferences);
+    }
     ChildWindowController::closeEvent(event);
 }
 

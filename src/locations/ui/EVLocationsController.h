@@ -1,5 +1,6 @@
 #pragma once
 
+#include "graphs/ui/EVSunGraph.h"
 #include "locations/ui/CoordinateField.h"
 #include "locations/ui/LocationServices.h"
 #include "mainwindow/ui/ChildWindowController.h"
@@ -39,6 +40,8 @@ public:
     QTableView *locationsTable() const { return m_table; }
     CoordinateField *latField() const { return m_latField; }
     CoordinateField *lonField() const { return m_lonField; }
+    // The sun-times window once shown from here.
+    EVSunGraph *sunGraph() const { return m_sunGraph; }
 
     // The selected locations, first selected first.
     QList<Location *> selectedLocations() const;

@@ -86,6 +86,7 @@ TEST_F(LocationsWindowTest, CoordinateFieldsSwitchFormatAndRefuseBadText)
     Location *location = m_window->selectedLocations().value(0);
     ASSERT_NE(location, nullptr);
     location->setLatitude(QStringLiteral("52.5"));
+    QCoreApplication::processEvents();  // ends the test's own edit's undo step
     m_window->locationsModel()->reload();
     selectRow(m_window->locationsController()
                   ->mapFromSource(m_window->locationsModel()->index(
@@ -119,6 +120,7 @@ TEST_F(LocationsWindowTest, SunTimesFollowTheSelectionAndCloseWithTheWindow)
             if ((sun = qobject_cast<EVSunGraph *>(w)))
                 break;
     ASSERT_NE(sun, nullptr);
+    EXPECT_EQ(m_window->sunGraph(), sun);
     EXPECT_TRUE(sun->isVisible());
     selectRow(1);
     const QString second = m_window->selectedLocations().value(0)->displayName();
@@ -129,12 +131,15 @@ TEST_F(LocationsWindowTest, SunTimesFollowTheSelectionAndCloseWithTheWindow)
 
 TEST_F(LocationsWindowTest, ClosingRebuildsTheSidebarsLocations)
 {
-    const int before = locationGroupCount();
+    // The fixture leaves one of its three locations out of the sidebar.
+    EXPECT_EQ(locationGroupCount(), 2);
     m_window->addLocation();
     ASSERT_EQ(m_window->locationsController()->rowCount(), 4);
     EXPECT_EQ(m_document->undoManager()->undoText(), QStringLiteral("Add Location"));
-    m_window->close();
-    EXPECT_EQ(locationGroupCount(), before + 1);
+    EXPECT_TRUE(m_window->close());
+    EXPECT_TRUE(m_window->controllerIsClosing());
+    // Every location, the new one included, has its group again.
+    EXPECT_EQ(locationGroupCount(), 4);
 }
 
 } // namespace
