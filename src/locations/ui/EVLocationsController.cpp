@@ -1,4 +1,5 @@
 #include "locations/ui/EVLocationsController.h"
+#include "locations/ui/EVMapDisplay.h"
 
 #include "graphs/ui/EVSunGraph.h"
 #include "graphs/ui/GraphHooks.h"
@@ -116,7 +117,15 @@ void EVLocationsController::buildWindow()
     buttons->addWidget(add);
     buttons->addWidget(m_remove);
     buttons->addStretch();
+    auto *showMap = new QPushButton(tr("Show in Map"), central);
+    showMap->setObjectName(QStringLiteral("showLocationInMap"));
+    auto *pickMap = new QPushButton(tr("Choose in Map…"), central);
+    pickMap->setObjectName(QStringLiteral("chooseLocationInMap"));
+    buttons->addWidget(showMap);
+    buttons->addWidget(pickMap);
     buttons->addWidget(sun);
+    connect(showMap, &QPushButton::clicked, this, &EVLocationsController::showLocationInMap);
+    connect(pickMap, &QPushButton::clicked, this, &EVLocationsController::chooseLocationInMap);
     layout->addLayout(buttons);
 
     m_fields = new QWidget(central);
@@ -343,6 +352,41 @@ void EVLocationsController::showSunTimes()
                                         location->displayName());
 }
 
+void EVLocationsController::showLocationInMap()
+{
+    openMap(false);
+}
+
+void EVLocationsController::chooseLocationInMap()
+{
+    openMap(true);
+}
+
+void EVLocationsController::openMap(bool pick)
+{
+    const QList<Location *> selected = selectedLocations();
+    if (selected.isEmpty() || !document())
+        return;
+    const Location *location = selected.first();
+    m_map = EVMapDisplay::open(*document(), m_services);
+    if (pick) {
+        m_map->setDelegate([this](const QString &lonLat) { setLonLat(lonLat); });
+        m_map->setSetLocation(true);
+        const QString search = LocationListModel::searchText(*location);
+        if (location->latitude().isEmpty() && !search.isEmpty()) {
+            m_map->setCity(search);
+            return;
+        }
+    }
+    // A missing coordinate falls back to 49.0 (no user position is known here).
+    const auto number = [](const QString &text) {
+        bool ok = false;
+        const double v = text.toDouble(&ok);
+        return ok ? v : 49.0;
+    };
+    m_map->showMarkers({{number(location->latitude()), number(location->longitude())}});
+}
+
 void EVLocationsController::setGeoDisplay()
 {
     m_latField->setFormat(CoordinateField::Format::Degrees);
@@ -366,6 +410,8 @@ void EVLocationsController::closeEvent(QCloseEvent *event)
     m_mapper->submit();
     if (m_sunGraph)
         m_sunGraph->close();
+    if (m_map)
+        m_map->setDelegate(nullptr);
     if (document()) {
         // Failures are logged by the rebuild; the window closes regardless.
         (void)LocationGroups::updateLocationsInSidebar(*document(), m_services.preferences);

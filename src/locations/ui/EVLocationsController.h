@@ -16,7 +16,7 @@ class QTableView;
 
 namespace tessivar {
 
-class EVSunGraph;
+class EVMapDisplay;
 class Location;
 class LocationListModel;
 class LocationSortProxy;
@@ -52,6 +52,10 @@ public:
     void addLocation();
     void removeSelectedLocations();
     void showSunTimes();
+    // The map with a marker at the first selected location.
+    void showLocationInMap();
+    // The map in pick mode: a click sets the coordinates of every selected location.
+    void chooseLocationInMap();
     void setGeoDisplay();
     void setDezDisplay();
     // The map's picked point ("lon;lat") for every selected location, as one undo step.
@@ -71,6 +75,7 @@ private:
     int firstSelectedSourceRow() const;
     QList<int> selectedSourceRows() const;
     void updateWindowTitle();
+    void openMap(bool pick);
 
     LocationServices m_services;
     LocationListModel *m_model = nullptr;
@@ -87,6 +92,7 @@ private:
     QWidget *m_fields = nullptr;
     QWidget *m_listBox = nullptr;
     QPointer<EVSunGraph> m_sunGraph;
+    QPointer<EVMapDisplay> m_map;
 };
 
 } // namespace tessivar

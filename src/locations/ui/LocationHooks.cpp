@@ -2,6 +2,7 @@
 
 #include "locations/DegreeFloatConverter.h"
 #include "locations/ui/EVLocationsController.h"
+#include "locations/ui/EVMapDisplay.h"
 #include "mainwindow/NeighbourServices.h"
 
 #include <QIcon>
@@ -14,6 +15,11 @@ void LocationHooks::install(NeighbourServices &neighbours, const LocationService
         NeighbourServices::LocationsWindow, [services](EVDocument &document) -> QObject * {
             return new EVLocationsController(&document, services);
         });
+    // Recording > Show in Map.
+    neighbours.showMapMarkers = [services](EVDocument &document, const QVariantList &markers) {
+        EVMapDisplay::open(document, services)
+            ->showMarkers(MapScript::markersFromVariant(markers));
+    };
     neighbours.valueTransformers.insert(LatLonTransformer, [](const QVariant &value) {
         return QVariant(DegreeFloatConverter::decimalDisplay(value));
     });
