@@ -10,9 +10,11 @@
 #include "store/ObjectContext.h"
 
 #include "support/FixtureDocument.h"
+#include "support/Screenshot.h"
 #include "support/TempHome.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTableView>
 #include <QUndoStack>
 
@@ -78,6 +80,11 @@ TEST_F(LocationsWindowTest, ListsTheDocumentsLocationsUnderItsTitle)
     for (int r = 1; r < proxy->rowCount(); ++r)
         EXPECT_LE(proxy->index(r - 1, LocationListModel::SessionCount).data().toInt(),
                   proxy->index(r, LocationListModel::SessionCount).data().toInt());
+    selectRow(1);
+    m_window->setGeoDisplay();
+    saveScreenshot(m_window, QStringLiteral("locations-window.png"));
+    m_window->findChild<QLineEdit *>(QStringLiteral("searchField"))->setText("a");
+    saveScreenshot(m_window, QStringLiteral("locations-window-filtered.png"));
 }
 
 TEST_F(LocationsWindowTest, CoordinateFieldsSwitchFormatAndRefuseBadText)

@@ -2,6 +2,7 @@
 #include "services/Preferences.h"
 
 #include "support/LoopbackHttpServer.h"
+#include "support/Screenshot.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
 
@@ -82,6 +83,7 @@ TEST_F(MapDisplayTest, ClickInPickModeReachesTheDelegate)
     m_map->setSetLocation(true);
     evaluate(QStringLiteral("doBasicClick(mapEl.clientWidth / 2, mapEl.clientHeight / 2)"));
     ASSERT_TRUE(waitUntil([&] { return !picked.isEmpty(); }));
+    saveScreenshot(m_map, QStringLiteral("map-pick-mode.png"));
     const QStringList parts = picked.split(';');
     ASSERT_EQ(parts.size(), 2);
     EXPECT_NEAR(parts[0].toDouble(), 11.0, 0.01);
@@ -91,7 +93,10 @@ TEST_F(MapDisplayTest, ClickInPickModeReachesTheDelegate)
 TEST_F(MapDisplayTest, UnreachableTilesShowTheNoteAndLocalTilesDoNot)
 {
     open(LoopbackHttpServer::unusedUrl().toString() + QStringLiteral("/{z}/{x}/{y}.png"));
+    m_map->showMarkers({{49.1, 11.2}, {48.5, 10.9}, {48.9, 9.7}});
     EXPECT_TRUE(waitUntil([this] { return noteShown(); }));
+    EXPECT_TRUE(waitUntil([this] { return evaluate("myMarkerCount()").toInt() == 3; }));
+    saveScreenshot(m_map, QStringLiteral("map-markers-tile-note.png"));
     delete std::exchange(m_map, nullptr);
 
     LoopbackHttpServer server;
