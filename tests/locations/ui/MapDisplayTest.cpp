@@ -7,6 +7,7 @@
 #include "support/WaitUntil.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -48,6 +49,16 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return done; }));
         return result;
     }
+    // The web view's last frame lags behind the page: let it draw before a screenshot.
+    void screenshot(const QString &name)
+    {
+        if (qEnvironmentVariableIsEmpty("TESSIVAR_SCREENSHOT_DIR"))
+            return;
+        QElapsedTimer settle;
+        settle.start();
+        waitUntil([&] { return settle.elapsed() > 800; });
+        saveScreenshot(m_map, name);
+    }
     bool noteShown()
     {
         return evaluate(QStringLiteral(
@@ -83,7 +94,7 @@ TEST_F(MapDisplayTest, ClickInPickModeReachesTheDelegate)
     m_map->setSetLocation(true);
     evaluate(QStringLiteral("doBasicClick(mapEl.clientWidth / 2, mapEl.clientHeight / 2)"));
     ASSERT_TRUE(waitUntil([&] { return !picked.isEmpty(); }));
-    saveScreenshot(m_map, QStringLiteral("map-pick-mode.png"));
+    screenshot(QStringLiteral("map-pick-mode.png"));
     const QStringList parts = picked.split(';');
     ASSERT_EQ(parts.size(), 2);
     EXPECT_NEAR(parts[0].toDouble(), 11.0, 0.01);
@@ -96,7 +107,7 @@ TEST_F(MapDisplayTest, UnreachableTilesShowTheNoteAndLocalTilesDoNot)
     m_map->showMarkers({{49.1, 11.2}, {48.5, 10.9}, {48.9, 9.7}});
     EXPECT_TRUE(waitUntil([this] { return noteShown(); }));
     EXPECT_TRUE(waitUntil([this] { return evaluate("myMarkerCount()").toInt() == 3; }));
-    saveScreenshot(m_map, QStringLiteral("map-markers-tile-note.png"));
+    screenshot(QStringLiteral("map-markers-tile-note.png"));
     delete std::exchange(m_map, nullptr);
 
     LoopbackHttpServer server;
