@@ -4,17 +4,39 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPainter>
+#include <QPolygonF>
 
 namespace tessivar {
 
+namespace {
+
+// A degree sign over a small down arrow: the button that opens the format menu.
+QIcon formatButtonIcon()
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QColor(80, 80, 80));
+    QFont font = painter.font();
+    font.setPixelSize(22);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(QRect(0, -4, 22, 32), Qt::AlignCenter, QStringLiteral("°"));
+    painter.setBrush(QColor(80, 80, 80));
+    painter.setPen(Qt::NoPen);
+    painter.drawPolygon(QPolygonF({QPointF(20, 14), QPointF(30, 14), QPointF(25, 21)}));
+    return QIcon(pixmap);
+}
+
+} // namespace
+
 CoordinateField::CoordinateField(QWidget *parent) : QLineEdit(parent)
 {
-    QAction *formats = addAction(QIcon::fromTheme(QStringLiteral("preferences-other")),
-                                 QLineEdit::TrailingPosition);
+    QAction *formats = addAction(formatButtonIcon(), QLineEdit::TrailingPosition);
     formats->setObjectName(QStringLiteral("showFormatterOptions"));
     formats->setToolTip(tr("Coordinate format"));
-    if (formats->icon().isNull())
-        formats->setText(QStringLiteral("°"));
     connect(formats, &QAction::triggered, this, &CoordinateField::showFormatMenu);
 }
 
