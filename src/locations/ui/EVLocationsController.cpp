@@ -50,16 +50,7 @@ void EVLocationsController::updateWindowTitle()
 
 void EVLocationsController::buildWindow()
 {
-    QMenu *edit = menuBar()->addMenu(tr("Edit"));
-    if (document()) {
-        QUndoStack *undo = document()->undoManager();
-        QAction *undoAction = undo->createUndoAction(this, tr("Undo"));
-        undoAction->setShortcut(QKeySequence::Undo);
-        QAction *redoAction = undo->createRedoAction(this, tr("Redo"));
-        redoAction->setShortcut(QKeySequence::Redo);
-        edit->addAction(undoAction);
-        edit->addAction(redoAction);
-    }
+    addUndoEditMenu();
 
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
