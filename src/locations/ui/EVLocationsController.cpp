@@ -115,6 +115,7 @@ void EVLocationsController::buildWindow()
     buttons->addWidget(showMap);
     buttons->addWidget(pickMap);
     buttons->addWidget(sun);
+    m_selectionButtons = {m_remove, showMap, pickMap, sun};
     connect(showMap, &QPushButton::clicked, this, &EVLocationsController::showLocationInMap);
     connect(pickMap, &QPushButton::clicked, this, &EVLocationsController::chooseLocationInMap);
     layout->addLayout(buttons);
@@ -261,7 +262,9 @@ void EVLocationsController::selectionChanged()
     const int sourceRow = firstSelectedSourceRow();
     const bool any = sourceRow >= 0;
     m_fields->setEnabled(any);
-    m_remove->setEnabled(any);
+    // Deleting, the map and the sun times need a selected location.
+    for (QPushButton *button : m_selectionButtons)
+        button->setEnabled(any);
     m_status->clear();
     if (any) {
         const QModelIndex proxyIndex = m_proxy->mapFromSource(m_model->index(sourceRow, 0));
@@ -269,6 +272,7 @@ void EVLocationsController::selectionChanged()
         m_table->scrollTo(proxyIndex);
     } else {
         m_mapper->setCurrentIndex(-1);
+        m_country->setCurrentIndex(-1);
     }
     showSelectedCoordinates();
     // An open sun-times window follows the selection; this window stays in front.

@@ -89,6 +89,7 @@ private:
     CoordinateField *m_lonField = nullptr;
     QLabel *m_status = nullptr;
     QPushButton *m_remove = nullptr;
+    QList<QPushButton *> m_selectionButtons;
     QWidget *m_fields = nullptr;
     QWidget *m_listBox = nullptr;
     QPointer<EVSunGraph> m_sunGraph;
