@@ -50,7 +50,7 @@ QList<ChildWindowCatalog::Kind> makeKinds()
              tr("Upload to Activity Database…"), R::SessionAndInternet),
         kind("consistencyCheck", "EVDBConsistencyAssistant", tr("Check Database…"),
              R::None),
-        kind("showLocationEditor", "LocationsWindow", tr("Locations"), R::None, O::Kept),
+        kind("showLocationEditor", "LocationsWindow", tr("Locations"), R::None),
         kind("showTaxonEditor", "EVTaxonEditor", tr("Taxa"), R::None, O::Kept),
         kind("showExport", "EVExportTabular", tr("Export Table…"), R::None, O::Sheet),
         kind("compareSessions", "EVSessionCompare", tr("Compare Sessions"), R::TwoSessions),

@@ -15,6 +15,7 @@
 #include "import/ui/EVImportTessivar2.h"
 #include "import/ui/EVEchovaneSWUpdate.h"
 #include "import/ui/FolderImportSheet.h"
+#include "locations/ui/LocationHooks.h"
 #include "mainwindow/DocumentSettings.h"
 #include "mainwindow/EVDocument.h"
 #include "mainwindow/EVDocumentController.h"
@@ -282,6 +283,11 @@ int main(int argc, char **argv)
     graphServices.ui = &ui;
     graphServices.preferences = &preferences;
     GraphHooks::install(neighbours, graphServices);
+    // The Locations window and the map.
+    LocationServices locationServices;
+    locationServices.ui = &ui;
+    locationServices.preferences = &preferences;
+    LocationHooks::install(neighbours, locationServices);
     QHash<EVDocument *, EVDocumentWindow *> documentWindows;
 
     // The preferences window, made on first use.

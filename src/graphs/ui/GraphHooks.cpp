@@ -38,8 +38,11 @@ EVSunGraph *showSunTimes(EVDocument &document, std::optional<double> latitude,
 {
     auto *window = dynamic_cast<EVDocumentWindow *>(document.windowSide());
     ChildWindowRegistry *registry = window ? window->childWindows() : nullptr;
+    // Without a main window (tests, tools) the document itself remembers its graph.
+    static const char *const keptGraph = "tessivarSunGraph";
     auto *graph = registry ? qobject_cast<EVSunGraph *>(registry->kept(EVSunGraph::Layout))
-                           : nullptr;
+                           : qobject_cast<EVSunGraph *>(
+                               document.property(keptGraph).value<QObject *>());
     if (!graph) {
         graph = new EVSunGraph(&document, window);
         graph->setWindowFlag(Qt::Window);
@@ -47,8 +50,10 @@ EVSunGraph *showSunTimes(EVDocument &document, std::optional<double> latitude,
         graph->setAttribute(Qt::WA_DeleteOnClose, false);
         if (registry)
             registry->keep(EVSunGraph::Layout, graph);
-        else
+        else {
+            document.setProperty(keptGraph, QVariant::fromValue<QObject *>(graph));
             QObject::connect(&document, &QObject::destroyed, graph, &QObject::deleteLater);
+        }
     }
     graph->setCoords(latitude.value_or(SunYear::SunGraphLatitude),
                      longitude.value_or(SunYear::SunGraphLongitude));

@@ -2,7 +2,10 @@
 
 #include "mainwindow/EVDocument.h"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QMenuBar>
+#include <QUndoStack>
 
 namespace tessivar {
 
@@ -11,6 +14,21 @@ ChildWindowController::ChildWindowController(EVDocument *document, QWidget *pare
 {
     // A closed analysis window is finished with; the document makes a new one next time.
     setAttribute(Qt::WA_DeleteOnClose, true);
+}
+
+QMenu *ChildWindowController::addUndoEditMenu()
+{
+    QMenu *edit = menuBar()->addMenu(tr("Edit"));
+    if (m_document) {
+        QUndoStack *undo = m_document->undoManager();
+        QAction *undoAction = undo->createUndoAction(this, tr("Undo"));
+        undoAction->setShortcut(QKeySequence::Undo);
+        QAction *redoAction = undo->createRedoAction(this, tr("Redo"));
+        redoAction->setShortcut(QKeySequence::Redo);
+        edit->addAction(undoAction);
+        edit->addAction(redoAction);
+    }
+    return edit;
 }
 
 void ChildWindowController::broughtToFront()

@@ -5,6 +5,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+class QMenu;
+
 namespace tessivar {
 
 
@@ -46,6 +48,9 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Adds the "Edit" menu with Undo and Redo of the document's undo stack (none without a
+    // document) and answers it, for editor windows to extend.
+    QMenu *addUndoEditMenu();
 
 private:
     QPointer<EVDocument> m_document;

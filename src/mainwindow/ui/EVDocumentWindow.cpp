@@ -494,7 +494,8 @@ void EVDocumentWindow::buildMenus()
     for (const ChildWindowCatalog::Kind &kind : ChildWindowCatalog::kinds()) {
         const bool editor = kind.opening == ChildWindowCatalog::Opening::Kept
                             || kind.opening == ChildWindowCatalog::Opening::Sheet
-                            || kind.action == QLatin1String("consistencyCheck");
+                            || kind.action == QLatin1String("consistencyCheck")
+                            || kind.action == QLatin1String("showLocationEditor");
         QMenu *menu = editor ? database : analysis;
         QAction *action = menu->addAction(kind.title);
         action->setObjectName(kind.action);

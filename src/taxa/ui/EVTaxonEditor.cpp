@@ -181,16 +181,7 @@ QWidget *EVTaxonEditor::buildButtons()
 
 void EVTaxonEditor::buildMenus()
 {
-    QMenu *edit = menuBar()->addMenu(tr("Edit"));
-    if (document()) {
-        QUndoStack *undo = document()->undoManager();
-        QAction *undoAction = undo->createUndoAction(this, tr("Undo"));
-        undoAction->setShortcut(QKeySequence::Undo);
-        QAction *redoAction = undo->createRedoAction(this, tr("Redo"));
-        redoAction->setShortcut(QKeySequence::Redo);
-        edit->addAction(undoAction);
-        edit->addAction(redoAction);
-    }
+    addUndoEditMenu();
     QMenu *taxa = menuBar()->addMenu(tr("Taxa"));
     taxa->addAction(tr("New Taxon…"), this, &EVTaxonEditor::createSpecies);
     taxa->addAction(tr("Delete Taxon"), this, &EVTaxonEditor::deleteSpecies);
