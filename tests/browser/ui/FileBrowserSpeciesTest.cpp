@@ -22,6 +22,8 @@
 #include <QTreeView>
 #include <QUndoStack>
 
+#include <deque>
+
 
 namespace tessivar::test {
 namespace {
