@@ -24,7 +24,6 @@
 
 #include <deque>
 
-
 namespace tessivar::test {
 namespace {
 
