@@ -234,15 +234,10 @@ namespace {
 // recording survey: three counts, beside the same three COUNTs through sqlite3 alone.
 void BM_FlagStateLargeSurvey(benchmark::State &state)
 {
-    const QString path = surveyStorePath(largeSurveySize);
-    if (!isCompleteBenchStore(path)) {
-        state.SkipWithError("the large survey is not built yet: run bench_model first");
+    const BenchSurvey survey = openLargeSurvey(state);
+    if (!survey.store)
         return;
-    }
-    std::shared_ptr<Store> store = openExistingBenchStore(state, path);
-    if (!store)
-        return;
-    ObjectContext context(store);
+    ObjectContext context(survey.store);
     FetchRequest request(Recording::EntityName);
     request.limit = int(state.range(0));
     const auto ids = context.fetchIds(request);
@@ -253,7 +248,7 @@ void BM_FlagStateLargeSurvey(benchmark::State &state)
     QStringList keys;
     for (const ObjectId &id : *ids)
         keys.append(QString::number(id.primaryKey()));
-    RawSqlite raw(path);
+    RawSqlite raw(survey.path);
     FloorClock clock;
     for (auto _ : state) {
         clock.startOurs();

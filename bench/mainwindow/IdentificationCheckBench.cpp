@@ -12,7 +12,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QAbstractEventDispatcher>
-#include <QFileInfo>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
@@ -25,23 +24,15 @@ const QString kSameQuery = QStringLiteral(
     "AND r.\"speciesCache\" <> '' AND NOT EXISTS "
     "(SELECT 1 FROM \"Species\" s WHERE s.\"myRecording\" = r.Z_PK)");
 
-std::shared_ptr<Store> openLargeSurvey(benchmark::State &state)
+std::shared_ptr<Store> openSurveyStore(benchmark::State &state)
 {
     ensureCoreApplication();
-    const QString path = surveyStorePath(largeSurveySize);
-    if (!isCompleteBenchStore(path)) {
-        state.SkipWithError("the large survey is not built yet: run bench_model first");
-        return nullptr;
-    }
-    auto store = openExistingBenchStore(state, path);
-    if (store)
-        state.SetLabel(QFileInfo(path).fileName().toStdString());
-    return store;
+    return openLargeSurvey(state).store;
 }
 
 void BM_SpeciesCheckQueryLargeSurvey(benchmark::State &state)
 {
-    std::shared_ptr<Store> store = openLargeSurvey(state);
+    std::shared_ptr<Store> store = openSurveyStore(state);
     if (!store)
         return;
     RawSqlite raw(store->path());
@@ -70,7 +61,7 @@ BENCHMARK(BM_SpeciesCheckQueryLargeSurvey)->Unit(benchmark::kMillisecond)->UseRe
 // the worker, handling its answer); the rest of the time the event loop runs freely.
 void BM_SpeciesCheckWholeLargeSurvey(benchmark::State &state)
 {
-    std::shared_ptr<Store> store = openLargeSurvey(state);
+    std::shared_ptr<Store> store = openSurveyStore(state);
     if (!store)
         return;
     ObjectContext context(store);

@@ -2,6 +2,7 @@
 // tree benchmark's copy): 300 sessions by file code beside the floor of the same rows read
 // through sqlite3 alone, all 5,000 sessions (5,000 columns), how soon a cancelled run ends,
 // and the CSV text and the HTML report of the 5,000-column table.
+#include "TreeSurvey.h"
 #include "support/BenchProcess.h"
 #include "support/BenchStore.h"
 #include "support/RawSqlite.h"
@@ -14,28 +15,21 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <benchmark/benchmark.h>
 
 namespace tessivar {
 
-// Shared with the identification tree benchmark (IDTreeBench.cpp).
-std::shared_ptr<Store> idTreeSurvey(benchmark::State &state);
-QList<ObjectId> idTreeSessions(const std::shared_ptr<Store> &store, int count);
-QString idTreeFloorSql(const QList<ObjectId> &sessions);
-QString idTreeSurveyPath();
-
 namespace {
 
 void BM_SpeciesList300Sessions(benchmark::State &state)
 {
-    const std::shared_ptr<Store> store = idTreeSurvey(state);
+    const std::shared_ptr<Store> store = treeSurvey(state);
     if (!store)
         return;
-    const QList<ObjectId> sessions = idTreeSessions(store, 300);
-    RawSqlite raw(idTreeSurveyPath());
-    const QString floor = idTreeFloorSql(sessions);
+    const QList<ObjectId> sessions = treeSurveySessions(store, 300);
+    RawSqlite raw(treeSurveyPath());
+    const QString floor = treeSurveyFloorSql(sessions);
     FloorClock clock;
     int columns = 0;
     for (auto _ : state) {
@@ -65,10 +59,10 @@ const SpeciesListTable *allSessionsTable(benchmark::State &state)
     static std::unique_ptr<SpeciesListTable> table;
     if (table)
         return table.get();
-    const std::shared_ptr<Store> store = idTreeSurvey(state);
+    const std::shared_ptr<Store> store = treeSurvey(state);
     if (!store)
         return nullptr;
-    auto built = SpeciesListComputation::compute(store, idTreeSessions(store, 5000),
+    auto built = SpeciesListComputation::compute(store, treeSurveySessions(store, 5000),
                                                  SpeciesListSelector::Filecode);
     if (!built) {
         skipWithError(state, built.errorMessage());
@@ -80,10 +74,10 @@ const SpeciesListTable *allSessionsTable(benchmark::State &state)
 
 void BM_SpeciesListAllSessions(benchmark::State &state)
 {
-    const std::shared_ptr<Store> store = idTreeSurvey(state);
+    const std::shared_ptr<Store> store = treeSurvey(state);
     if (!store)
         return;
-    const QList<ObjectId> sessions = idTreeSessions(store, 5000);
+    const QList<ObjectId> sessions = treeSurveySessions(store, 5000);
     int columns = 0;
     for (auto _ : state) {
         auto table = SpeciesListComputation::compute(store, sessions,
@@ -101,19 +95,10 @@ BENCHMARK(BM_SpeciesListAllSessions)->Unit(benchmark::kMillisecond)->UseRealTime
 
 void BM_SpeciesListCancel(benchmark::State &state)
 {
-    const std::shared_ptr<Store> store = idTreeSurvey(state);
-    if (!store)
-        return;
-    const QList<ObjectId> sessions = idTreeSessions(store, 5000);
-    for (auto _ : state) {
-        state.PauseTiming();
-        SpeciesListComputation computation(store);
-        computation.start(sessions, SpeciesListSelector::Filecode);
-        QThread::msleep(200);
-        state.ResumeTiming();
-        computation.cancel();
-        computation.waitForDone();
-    }
+    measureCancelOfAllSessions<SpeciesListComputation>(
+        state, [](SpeciesListComputation &computation, const QList<ObjectId> &sessions) {
+            computation.start(sessions, SpeciesListSelector::Filecode);
+        });
 }
 BENCHMARK(BM_SpeciesListCancel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

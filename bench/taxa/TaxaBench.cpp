@@ -133,15 +133,10 @@ bool plainPlistRead(benchmark::State &state, const QString &path)
 void BM_DeleteQuestionCountLargeSurvey(benchmark::State &state)
 {
     ensureCoreApplication();
-    const QString path = surveyStorePath(largeSurveySize);
-    if (!isCompleteBenchStore(path)) {
-        state.SkipWithError("the large survey is not built yet: run bench_model first");
+    const BenchSurvey survey = openLargeSurvey(state);
+    if (!survey.store)
         return;
-    }
-    std::shared_ptr<Store> store = openExistingBenchStore(state, path);
-    if (!store)
-        return;
-    ObjectContext context(store);
+    ObjectContext context(survey.store);
     FetchRequest request(Taxon::EntityName);
     request.whereSql = QStringLiteral("t0.\"abbrev\" = ?");
     request.bindings = {QStringLiteral("Tx0")};
@@ -151,7 +146,7 @@ void BM_DeleteQuestionCountLargeSurvey(benchmark::State &state)
         return;
     }
     const Taxon *taxon = static_cast<const Taxon *>(found->constFirst());
-    RawSqlite raw(path);
+    RawSqlite raw(survey.path);
     const QString floorSql = QStringLiteral(
         "SELECT COUNT(*) FROM \"Species\" WHERE \"myTaxon\" = %1")
                                  .arg(taxon->objectId().primaryKey());

@@ -1,5 +1,6 @@
 #include "export/ExportFieldLists.h"
 
+#include "base/PropertyList.h"
 #include "base/SafeFile.h"
 
 #include <QCoreApplication>
@@ -19,10 +20,6 @@ namespace {
 
 const QString KeyEntry = QStringLiteral("key");
 const QString ValueEntry = QStringLiteral("value");
-
-struct PlistFree {
-    void operator()(plist_t node) const { plist_free(node); }
-};
 
 } // namespace
 
@@ -49,7 +46,7 @@ Result<QList<ExportField>> ExportFieldLists::readList(const QString &path)
     plist_t parsed = nullptr;
     if (!bytes->isEmpty())
         plist_from_xml(bytes->constData(), uint32_t(bytes->size()), &parsed);
-    std::unique_ptr<void, PlistFree> root(parsed);
+    PlistPtr root(parsed);
     const QString shown = QDir::toNativeSeparators(path);
     if (!root || plist_get_node_type(root.get()) != PLIST_DICT)
         return Error(QCoreApplication::translate("ExportFieldLists",

@@ -1,5 +1,7 @@
 #include "import/Tessivar2Color.h"
 
+#include "base/PropertyList.h"
+
 #include <QCoreApplication>
 #include <QStringList>
 
@@ -14,11 +16,6 @@ namespace {
 
 // The archive's colour spaces: calibrated and device RGB, calibrated and device white.
 enum ColorSpace { CalibratedRgb = 1, DeviceRgb = 2, CalibratedWhite = 3, DeviceWhite = 4 };
-
-struct PlistFree {
-    void operator()(plist_t node) const { plist_free(node); }
-};
-using PlistPtr = std::unique_ptr<std::remove_pointer_t<plist_t>, PlistFree>;
 
 QByteArray dataOf(plist_t node)
 {
@@ -133,12 +130,7 @@ QByteArray archive(const QColor &color, bool grey)
     plist_dict_set_item(root.get(), "$archiver", plist_new_string("NSKeyedArchiver"));
     plist_dict_set_item(root.get(), "$top", top);
     plist_dict_set_item(root.get(), "$objects", objects);
-    char *bytes = nullptr;
-    uint32_t length = 0;
-    plist_to_bin(root.get(), &bytes, &length);
-    QByteArray out(bytes, qsizetype(length));
-    plist_to_bin_free(bytes);
-    return out;
+    return PropertyList::toBinary(root.get());
 }
 
 } // namespace tessivar::Tessivar2Color

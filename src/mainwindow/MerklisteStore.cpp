@@ -1,6 +1,7 @@
 #include "mainwindow/MerklisteStore.h"
 
 #include "base/Log.h"
+#include "base/PropertyList.h"
 #include "base/TextCodec.h"
 
 #include <QDir>
@@ -25,11 +26,6 @@ const QString kSession = QStringLiteral("session");
 const QString kDate = QStringLiteral("dateString");
 const QString kDatabase = QStringLiteral("database");
 const QString kComment = QStringLiteral("comment");
-
-struct PlistFree {
-    void operator()(plist_t node) const { plist_free(node); }
-};
-using PlistPtr = std::unique_ptr<void, PlistFree>;
 
 void setString(plist_t dict, const QString &key, const QString &value)
 {
@@ -107,12 +103,7 @@ QByteArray toPropertyList(const QList<MerklisteEntry> &entries)
             setString(dict, kComment, *entry.comment);
         plist_array_append_item(root.get(), dict);
     }
-    char *xml = nullptr;
-    uint32_t length = 0;
-    plist_to_xml(root.get(), &xml, &length);
-    QByteArray bytes(xml, qsizetype(length));
-    plist_to_xml_free(xml);
-    return bytes;
+    return PropertyList::toXml(root.get());
 }
 
 Result<QList<MerklisteEntry>> fromPropertyList(const QByteArray &bytes, const QString &what)

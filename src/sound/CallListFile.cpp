@@ -1,5 +1,6 @@
 #include "sound/CallListFile.h"
 
+#include "base/PropertyList.h"
 #include "base/SafeFile.h"
 
 #include <QDir>
@@ -15,11 +16,6 @@ namespace tessivar {
 namespace CallListFile {
 
 namespace {
-
-struct PlistFree {
-    void operator()(plist_t node) const { plist_free(node); }
-};
-using PlistPtr = std::unique_ptr<void, PlistFree>;
 
 QString withSuffix(const QString &soundPath, const QString &suffix)
 {
@@ -112,13 +108,9 @@ Status write(const QVariantList &calls, const QString &path)
             plist_dict_set_item(dict, it.key().toUtf8().constData(), nodeFor(it.value()));
         plist_array_append_item(root.get(), dict);
     }
-    char *xml = nullptr;
-    uint32_t length = 0;
-    plist_to_xml(root.get(), &xml, &length);
-    if (!xml)
+    const QByteArray bytes = PropertyList::toXml(root.get());
+    if (bytes.isEmpty())
         return Error(QStringLiteral("The call list %1 could not be encoded.").arg(path));
-    const QByteArray bytes(xml, qsizetype(length));
-    plist_to_xml_free(xml);
     return writeFileAtomically(path, bytes);
 }
 

@@ -1,5 +1,6 @@
 #include "taxa/SpeciesSetFile.h"
 
+#include "base/PropertyList.h"
 #include "model/InitialSpeciesList.h"
 #include "model/Taxon.h"
 #include "taxa/TaxonColors.h"
@@ -15,11 +16,6 @@
 namespace tessivar::SpeciesSetFile {
 
 namespace {
-
-struct PlistFree {
-    void operator()(plist_t node) const { plist_free(node); }
-};
-using PlistPtr = std::unique_ptr<void, PlistFree>;
 
 QString tr(const char *text)
 {
@@ -71,12 +67,7 @@ QByteArray toPropertyList(const QList<const Taxon *> &taxa)
             addValue(dict, key, *taxon);
         plist_array_append_item(root.get(), dict);
     }
-    char *xml = nullptr;
-    uint32_t length = 0;
-    plist_to_xml(root.get(), &xml, &length);
-    QByteArray bytes(xml, qsizetype(length));
-    plist_to_xml_free(xml);
-    return bytes;
+    return PropertyList::toXml(root.get());
 }
 
 Status write(ObjectContext &context, const QString &path)

@@ -300,15 +300,14 @@ void showInFinder(EVDocument &document, const RecordingOperationsServices &s)
     for (const RecordingExport::Source &source :
          RecordingExport::sources(document.selectedRecordingRecords()))
         paths << source.path();
-    if (!paths.isEmpty())
-        s.files->showItems(paths);
+    showRecordingFiles(s.files, paths);
 }
 
+// The files the table's menu holds for its selection.
 void openWithQuorrin(EVDocument &document)
 {
-    if (EVDocumentWindow *window = windowOf(document))
-        if (OpenWithMenu *menu = window->recordingTable()->openWithMenu())
-            menu->openSoundFiles();
+    if (OpenWithMenu *menu = recordingOpenWithMenu(document))
+        menu->openSoundFiles();
 }
 
 void showRecordingDetails(EVDocument &document)
@@ -330,6 +329,29 @@ void showRecordingDetails(EVDocument &document)
 
 
 } // namespace
+
+OpenWithMenu *recordingOpenWithMenu(EVDocument &document)
+{
+    EVDocumentWindow *window = windowOf(document);
+    RecordingTableView *table = window ? window->recordingTable() : nullptr;
+    return table ? table->openWithMenu() : nullptr;
+}
+
+bool showRecordingFiles(FileManager *files, const QStringList &paths)
+{
+    if (!files || paths.isEmpty())
+        return false;
+    return files->showItems(paths);
+}
+
+bool openRecordingFiles(EVDocument &document, const QStringList &paths)
+{
+    OpenWithMenu *menu = recordingOpenWithMenu(document);
+    if (!menu || paths.isEmpty())
+        return false;
+    menu->setFiles(paths);
+    return menu->openSoundFiles();
+}
 
 RecordingDeletion::TrashOutcome
 trashBehindProgressSheet(QWidget *window, const QList<RecordingDeletion::RecordingFiles> &plan,
@@ -375,8 +397,8 @@ void installRecordingFileOperations(NeighbourServices &neighbours,
 {
     using Action = NeighbourServices::DocumentAction;
     const RecordingOperationsServices s = services;
-    // The details pane's content and the call browser come with their own part; until
-    // then the pane opens empty and the call browser's menu item stays disabled.
+    // The details pane's content is the window the call browser's part registers under
+    // RecordingDetailsPane::Layout; the pane asks for it when it first opens.
     const NeighbourServices *n = &neighbours;
     RecordingDetailsPane::setFactory([n](EVDocument &document) -> QWidget * {
         return qobject_cast<QWidget *>(n->makeWindow(RecordingDetailsPane::Layout, document));

@@ -5,6 +5,7 @@
 #include "operations/RecordingDeletion.h"
 
 #include <QList>
+#include <QStringList>
 
 class QWidget;
 
@@ -12,6 +13,7 @@ namespace tessivar {
 
 class EVDocument;
 class FileManager;
+class OpenWithMenu;
 class Preferences;
 class UserInterfaceService;
 struct NeighbourServices;
@@ -39,5 +41,15 @@ void installRecordingFileOperations(NeighbourServices &neighbours,
 RecordingDeletion::TrashOutcome
 trashBehindProgressSheet(QWidget *window, const QList<RecordingDeletion::RecordingFiles> &plan,
                          const FileTrash &trash);
+
+// The links to recordings' sound files that the recording shortcuts, the call browser and
+// the recording-details pane share. GUI thread.
+// The "Open with" menu of the recordings table of the document's window; null without one.
+OpenWithMenu *recordingOpenWithMenu(EVDocument &document);
+// Shows `paths` in their folders; false when there are none or there is no file manager.
+bool showRecordingFiles(FileManager *files, const QStringList &paths);
+// Opens `paths` with the application of the recordings table's "Open with" menu; false
+// without the document's window, without paths or when a file could not be opened.
+bool openRecordingFiles(EVDocument &document, const QStringList &paths);
 
 } // namespace tessivar

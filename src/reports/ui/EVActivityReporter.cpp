@@ -5,6 +5,7 @@
 #include "reports/ActivityReportDates.h"
 #include "reports/ActivityReportModel.h"
 #include "services/Preferences.h"
+#include "services/SimpleAlert.h"
 #include "store/ObjectContext.h"
 #include "ui/RunProgress.h"
 
@@ -318,12 +319,8 @@ void EVActivityReporter::runFailed(quint64 generation, const QString &message)
     endProgress();
     qCWarning(lcReports).noquote() << message;
     if (m_services.ui) {
-        Alert alert;
-        alert.style = AlertStyle::Warning;
-        alert.title = tr("Activity report");
-        alert.text = message;
-        alert.window = this;
-        m_services.ui->alert(alert);
+        m_services.ui->alert(
+            simpleAlert(AlertStyle::Warning, tr("Activity report"), message, this));
     }
 }
 

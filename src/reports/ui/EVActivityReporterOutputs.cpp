@@ -9,6 +9,7 @@
 #include "reports/ActivityReportModel.h"
 #include "reports/ui/EVReporterWebView.h"
 #include "services/Preferences.h"
+#include "services/SimpleAlert.h"
 #include "services/UserInterfaceService.h"
 
 #include <QApplication>
@@ -135,12 +136,8 @@ EVReporterWebView *EVActivityReporter::generateHTMLReport()
     }
     if (!path) {
         if (m_services.ui) {
-            Alert alert;
-            alert.style = AlertStyle::Critical;
-            alert.title = tr("HTML report");
-            alert.text = path.errorMessage();
-            alert.window = this;
-            m_services.ui->alert(alert);
+            m_services.ui->alert(
+                simpleAlert(AlertStyle::Critical, tr("HTML report"), path.errorMessage(), this));
         }
         return nullptr;
     }

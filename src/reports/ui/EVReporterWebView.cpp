@@ -1,6 +1,7 @@
 #include "reports/ui/EVReporterWebView.h"
 
 #include "reports/ReportFolder.h"
+#include "services/SimpleAlert.h"
 #include "services/UserInterfaceService.h"
 
 #include <QCoreApplication>
@@ -126,12 +127,9 @@ QString EVReporterWebView::copyTo()
     const QString source = QFileInfo(m_reportURL.toLocalFile()).absolutePath();
     const Result<QString> copied = ReportFolder::copyFolder(source, chosen.constFirst());
     if (!copied) {
-        Alert alert;
-        alert.style = AlertStyle::Critical;
-        alert.title = tr("The report could not be saved");
-        alert.text = copied.errorMessage();
-        alert.window = this;
-        m_services.ui->alert(alert);
+        m_services.ui->alert(
+            simpleAlert(AlertStyle::Critical, tr("The report could not be saved"),
+                        copied.errorMessage(), this));
         return {};
     }
     if (m_services.openFolder)

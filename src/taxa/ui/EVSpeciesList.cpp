@@ -5,6 +5,7 @@
 #include "reports/ui/EVReporterWebView.h"
 #include "services/CsvSeparators.h"
 #include "services/Preferences.h"
+#include "services/SimpleAlert.h"
 #include "services/UserInterfaceService.h"
 #include "store/ObjectContext.h"
 #include "taxa/SpeciesListModel.h"
@@ -185,12 +186,9 @@ void EVSpeciesList::runFailed(quint64 generation, const QString &message)
     RunProgress::end(m_progress);
     if (!m_services.ui)
         return;
-    Alert alert;
-    alert.style = AlertStyle::Critical;
-    alert.title = tr("The species list could not be computed");
-    alert.text = message;
-    alert.window = this;
-    m_services.ui->alert(alert);
+    m_services.ui->alert(
+        simpleAlert(AlertStyle::Critical, tr("The species list could not be computed"),
+                    message, this));
 }
 
 void EVSpeciesList::cancelRun()
@@ -256,12 +254,8 @@ EVReporterWebView *EVSpeciesList::generateHTMLReport()
         *m_model->table(), textOptions(), m_comment->text(), sources);
     if (!path) {
         if (m_services.ui) {
-            Alert alert;
-            alert.style = AlertStyle::Critical;
-            alert.title = tr("Species list");
-            alert.text = path.errorMessage();
-            alert.window = this;
-            m_services.ui->alert(alert);
+            m_services.ui->alert(
+                simpleAlert(AlertStyle::Critical, tr("Species list"), path.errorMessage(), this));
         }
         return nullptr;
     }

@@ -4,6 +4,7 @@
 #include "mainwindow/DocumentSelection.h"
 #include "model/ModelEnvironment.h"
 #include "model/Session.h"
+#include "services/SimpleAlert.h"
 #include "services/UserInterfaceService.h"
 #include "store/ObjectContext.h"
 #include "taxa/IDTreePainter.h"
@@ -233,12 +234,9 @@ void EVSpeciesTree::runFailed(quint64 generation, const QString &message)
     endProgress();
     if (!m_services.ui)
         return;
-    Alert alert;
-    alert.style = AlertStyle::Critical;
-    alert.title = tr("The identification tree could not be built");
-    alert.text = message;
-    alert.window = this;
-    m_services.ui->alert(alert);
+    m_services.ui->alert(
+        simpleAlert(AlertStyle::Critical, tr("The identification tree could not be built"),
+                    message, this));
 }
 
 void EVSpeciesTree::cancelRebuild()

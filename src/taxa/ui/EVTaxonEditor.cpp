@@ -3,6 +3,7 @@
 #include "mainwindow/DocumentSettings.h"
 #include "model/Taxon.h"
 #include "services/Preferences.h"
+#include "services/SimpleAlert.h"
 #include "services/UserInterfaceService.h"
 #include "store/ObjectContext.h"
 #include "taxa/NewTaxonForm.h"
@@ -221,12 +222,9 @@ void EVTaxonEditor::showError(const QString &title, const QString &text, bool in
 {
     if (!m_services.ui)
         return;
-    Alert alert;
-    alert.style = informational ? AlertStyle::Informational : AlertStyle::Warning;
-    alert.title = title;
-    alert.text = text;
-    alert.window = this;
-    m_services.ui->alert(alert);
+    m_services.ui->alert(
+        simpleAlert(informational ? AlertStyle::Informational : AlertStyle::Warning, title,
+                    text, this));
 }
 
 void EVTaxonEditor::setUseSmallRowHeight(bool small)

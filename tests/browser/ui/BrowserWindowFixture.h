@@ -16,10 +16,9 @@
 #include "services/Preferences.h"
 #include "services/ScriptedUserInterface.h"
 #include "sound/RecordingCallAnalysis.h"
-#include "support/FixtureDocument.h"
+#include "support/FixtureSurveyTest.h"
 #include "support/Screenshot.h"
 #include "support/SignalGenerator.h"
-#include "support/TempHome.h"
 #include "support/WaitUntil.h"
 
 #include <QDir>
@@ -29,19 +28,11 @@
 
 namespace tessivar::test {
 
-class BrowserWindowFixture : public ::testing::Test {
+class BrowserWindowFixture : public FixtureSurveyTest {
 protected:
     void SetUp() override
     {
-        auto opened = FixtureDocument::writeAndOpen(m_home.file(QStringLiteral("Survey.tvr3sql")),
-                                                    m_home.path());
-        ASSERT_TRUE(opened.ok()) << qPrintable(opened.errorMessage());
-        m_document = std::move(opened->document);
-        m_settings = m_home.settings();
-        m_preferences = std::make_unique<Preferences>(m_settings.get(), m_home.documentsFolder(),
-                                                      QLocale(QLocale::English));
-        m_services.ui = &m_ui;
-        m_services.preferences = m_preferences.get();
+        ASSERT_NO_FATAL_FAILURE(openFixtureSurvey(m_services, m_ui));
         m_services.beep = [this] { ++m_beeps; };
         // Players play offline; a test may take the sound device away.
         m_services.audioOutput = [this]() -> std::unique_ptr<AudioOutput> {
@@ -133,11 +124,7 @@ protected:
 
     void screenshot(const QString &name) { saveScreenshot(m_browser.get(), name); }
 
-    TempHome m_home;
     QString m_folder;
-    std::unique_ptr<EVDocument> m_document;
-    std::unique_ptr<QSettings> m_settings;
-    std::unique_ptr<Preferences> m_preferences;
     ScriptedUserInterface m_ui;
     BrowserServices m_services;
     int m_beeps = 0;

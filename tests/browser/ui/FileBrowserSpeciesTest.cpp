@@ -1,6 +1,7 @@
 // The call browser's species entry, flags, keys, key-info panel, read-out and exports,
 // offscreen on the generated recordings.
 #include "BrowserWindowFixture.h"
+#include "TaxonRows.h"
 
 #include "browser/ui/EVCallViewerTaxonCell.h"
 #include "browser/ui/EVCustomCallView.h"
@@ -34,19 +35,7 @@ protected:
     // The species list's row of a taxon, searched level by level.
     QModelIndex taxonRow(const QString &abbrev) const
     {
-        const QAbstractItemModel *model = m_browser->taxonOutline()->model();
-        std::deque<QModelIndex> queue{QModelIndex()};
-        while (!queue.empty()) {
-            const QModelIndex parent = queue.front();
-            queue.pop_front();
-            for (int row = 0; row < model->rowCount(parent); ++row) {
-                const QModelIndex index = model->index(row, 0, parent);
-                if (index.data(TaxonTreeModel::AbbrevRole).toString() == abbrev)
-                    return index;
-                queue.push_back(index);
-            }
-        }
-        return {};
+        return taxonRowIn(*m_browser->taxonOutline()->model(), abbrev);
     }
     // Any species-level taxa of the document, by abbreviation.
     QStringList someAbbreviations(int count) const

@@ -3,6 +3,7 @@
 // species-add panel adds, replaces and, for several recordings, replaces all; removing,
 // its failed save, and the links to the files and the call browser.
 #include "mainwindow/ui/MainWindowTestFixture.h"
+#include "TaxonRows.h"
 
 #include "browser/RecordingSpeciesModel.h"
 #include "browser/ui/BrowserHooks.h"
@@ -30,7 +31,6 @@
 #include <QTreeView>
 #include <QUndoStack>
 
-#include <deque>
 
 namespace tessivar::test {
 namespace {
@@ -116,6 +116,18 @@ protected:
         }));
         return qobject_cast<EVRecDetails *>(RecordingDetailsPane::of(*m_window).content());
     }
+    // Opens the pane on the first recording with two species, selected alone; its id in
+    // `id`. Null when the survey has none or the pane did not open.
+    EVRecDetails *openPaneOnTwoSpecies(ObjectId *id)
+    {
+        const QList<ObjectId> two = recordingsWithSpecies(2);
+        EXPECT_FALSE(two.isEmpty());
+        if (two.isEmpty())
+            return nullptr;
+        *id = two.first();
+        selectRecordings({*id});
+        return openPane();
+    }
     // Opens the panel and chooses the taxon.
     SpeciesAddPanel *openPanelWith(EVRecDetails *pane, const QString &abbrev)
     {
@@ -133,19 +145,7 @@ protected:
     }
     static QModelIndex taxonRow(const QTreeView *outline, const QString &abbrev)
     {
-        const QAbstractItemModel *model = outline->model();
-        std::deque<QModelIndex> queue{QModelIndex()};
-        while (!queue.empty()) {
-            const QModelIndex parent = queue.front();
-            queue.pop_front();
-            for (int row = 0; row < model->rowCount(parent); ++row) {
-                const QModelIndex index = model->index(row, 0, parent);
-                if (index.data(TaxonTreeModel::AbbrevRole).toString() == abbrev)
-                    return index;
-                queue.push_back(index);
-            }
-        }
-        return {};
+        return taxonRowIn(*outline->model(), abbrev);
     }
     // A species-level taxon that none of the recordings has yet.
     QString freshAbbrev(const QList<ObjectId> &recordings)
@@ -181,14 +181,12 @@ protected:
 
 TEST_F(RecordingDetailsPaneTest, ReturnOpensThePaneWithTheRowsAndAltReturnTheCallBrowser)
 {
-    const QList<ObjectId> two = recordingsWithSpecies(2);
-    ASSERT_FALSE(two.isEmpty());
-    selectRecordings({two.first()});
-    EVRecDetails *pane = openPane();
+    ObjectId id;
+    EVRecDetails *pane = openPaneOnTwoSpecies(&id);
     ASSERT_TRUE(pane);
     ASSERT_EQ(pane->speciesModel()->rowCount(), 2);
     EXPECT_EQ(pane->speciesModel()->data(pane->speciesModel()->index(0, 0)).toString(),
-              abbrevs(two.first()).first());
+              abbrevs(id).first());
     EXPECT_TRUE(pane->canAddSpecies());
     EXPECT_TRUE(pane->addButton()->isEnabled());
     // Nothing to remove until a row is chosen.
@@ -217,11 +215,8 @@ TEST_F(RecordingDetailsPaneTest, ReturnOpensThePaneWithTheRowsAndAltReturnTheCal
 
 TEST_F(RecordingDetailsPaneTest, ThePanelAddsAndReplacesAsOneUndoStepEach)
 {
-    const QList<ObjectId> two = recordingsWithSpecies(2);
-    ASSERT_FALSE(two.isEmpty());
-    const ObjectId id = two.first();
-    selectRecordings({id});
-    EVRecDetails *pane = openPane();
+    ObjectId id;
+    EVRecDetails *pane = openPaneOnTwoSpecies(&id);
     ASSERT_TRUE(pane);
     const QStringList start = abbrevs(id);
     const QString fresh = freshAbbrev({id});
@@ -299,11 +294,8 @@ TEST_F(RecordingDetailsPaneTest, SeveralRecordingsAreReplacedAllAtOnce)
 
 TEST_F(RecordingDetailsPaneTest, RemovingSavesAndAFailedSaveIsShown)
 {
-    const QList<ObjectId> two = recordingsWithSpecies(2);
-    ASSERT_FALSE(two.isEmpty());
-    const ObjectId id = two.first();
-    selectRecordings({id});
-    EVRecDetails *pane = openPane();
+    ObjectId id;
+    EVRecDetails *pane = openPaneOnTwoSpecies(&id);
     ASSERT_TRUE(pane);
     const QStringList start = abbrevs(id);
 
@@ -329,12 +321,10 @@ TEST_F(RecordingDetailsPaneTest, RemovingSavesAndAFailedSaveIsShown)
 
 TEST_F(RecordingDetailsPaneTest, LinksRevealOpenAndShowTheCallBrowser)
 {
-    const QList<ObjectId> two = recordingsWithSpecies(2);
-    ASSERT_FALSE(two.isEmpty());
-    selectRecordings({two.first()});
-    EVRecDetails *pane = openPane();
+    ObjectId id;
+    EVRecDetails *pane = openPaneOnTwoSpecies(&id);
     ASSERT_TRUE(pane);
-    const Recording *r = record(two.first());
+    const Recording *r = record(id);
     QTest::mouseClick(pane->revealButton(), Qt::LeftButton);
     ASSERT_EQ(m_files.shown.size(), 1);
     EXPECT_EQ(m_files.shown.first(),

@@ -12,8 +12,7 @@
 #include "reports/ui/ReportServices.h"
 #include "services/Preferences.h"
 #include "services/ScriptedUserInterface.h"
-#include "support/FixtureDocument.h"
-#include "support/TempHome.h"
+#include "support/FixtureSurveyTest.h"
 #include "support/WaitUntil.h"
 
 #include <QDir>
@@ -31,20 +30,11 @@
 
 namespace tessivar::test {
 
-class ReportWindowFixture : public ::testing::Test {
+class ReportWindowFixture : public FixtureSurveyTest {
 protected:
     void SetUp() override
     {
-        m_path = m_home.file(QStringLiteral("Survey.tvr3sql"));
-        auto opened = FixtureDocument::writeAndOpen(m_path, m_home.path());
-        ASSERT_TRUE(opened.ok()) << qPrintable(opened.errorMessage());
-        m_contents = opened->contents;
-        m_document = std::move(opened->document);
-        m_settings = m_home.settings();
-        m_preferences = std::make_unique<Preferences>(m_settings.get(), m_home.documentsFolder(),
-                                                      QLocale(QLocale::English));
-        m_services.ui = &m_ui;
-        m_services.preferences = m_preferences.get();
+        ASSERT_NO_FATAL_FAILURE(openFixtureSurvey(m_services, m_ui));
         m_services.columnSeparator = [] { return QStringLiteral(";"); };
         m_services.temporaryRoot = m_temp.path();
         m_services.openFolder = [this](const QString &path) { m_opened.append(path); };
@@ -97,13 +87,7 @@ protected:
             EXPECT_TRUE(image.save(QDir(folder).filePath(name))) << name.toStdString();
     }
 
-    TempHome m_home;
     QTemporaryDir m_temp;
-    QString m_path;
-    FixtureContents m_contents;
-    std::unique_ptr<EVDocument> m_document;
-    std::unique_ptr<QSettings> m_settings;
-    std::unique_ptr<Preferences> m_preferences;
     ScriptedUserInterface m_ui;
     ReportServices m_services;
     QStringList m_opened;

@@ -10,8 +10,7 @@
 #include "services/ScriptedUserInterface.h"
 #include "taxa/ui/TaxaServices.h"
 
-#include "support/FixtureDocument.h"
-#include "support/TempHome.h"
+#include "support/FixtureSurveyTest.h"
 
 #include <QTemporaryDir>
 
@@ -21,20 +20,11 @@
 
 namespace tessivar::test {
 
-class TaxaWindowFixture : public ::testing::Test {
+class TaxaWindowFixture : public FixtureSurveyTest {
 protected:
     void openSurvey(ScriptedUserInterface &ui)
     {
-        auto opened = FixtureDocument::writeAndOpen(m_home.file("Survey.tvr3sql"),
-                                                    m_home.path());
-        ASSERT_TRUE(opened.ok()) << qPrintable(opened.errorMessage());
-        m_contents = opened->contents;
-        m_document = std::move(opened->document);
-        m_settings = m_home.settings();
-        m_preferences = std::make_unique<Preferences>(m_settings.get(), m_home.documentsFolder(),
-                                                      QLocale(QLocale::English));
-        m_services.ui = &ui;
-        m_services.preferences = m_preferences.get();
+        ASSERT_NO_FATAL_FAILURE(openFixtureSurvey(m_services, ui));
         m_services.templateFolder = QStringLiteral(TESSIVAR_SOURCE_DIR "/resources/templates");
         m_services.temporaryRoot = m_temp.path();
     }
@@ -46,12 +36,7 @@ protected:
         m_document->selection()->setSelectedSessions(ids);
     }
 
-    TempHome m_home;
     QTemporaryDir m_temp;
-    FixtureContents m_contents;
-    std::unique_ptr<EVDocument> m_document;
-    std::unique_ptr<QSettings> m_settings;
-    std::unique_ptr<Preferences> m_preferences;
     TaxaServices m_services;
 };
 

@@ -21,9 +21,8 @@
 #include "taxa/ui/TaxaHooks.h"
 #include "taxa/ui/TaxaSaveAccessories.h"
 
-#include "support/FixtureDocument.h"
+#include "support/FixtureSurveyTest.h"
 #include "support/Screenshot.h"
-#include "support/TempHome.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -39,19 +38,11 @@
 namespace tessivar::test {
 namespace {
 
-class TaxonEditorTest : public ::testing::Test {
+class TaxonEditorTest : public FixtureSurveyTest {
 protected:
     void SetUp() override
     {
-        auto opened = FixtureDocument::writeAndOpen(m_home.file("Survey.tvr3sql"),
-                                                    m_home.path());
-        ASSERT_TRUE(opened.ok()) << qPrintable(opened.errorMessage());
-        m_document = std::move(opened->document);
-        m_settings = m_home.settings();
-        m_preferences = std::make_unique<Preferences>(m_settings.get(), m_home.documentsFolder(),
-                                                      QLocale(QLocale::English));
-        m_services.ui = &m_ui;
-        m_services.preferences = m_preferences.get();
+        ASSERT_NO_FATAL_FAILURE(openFixtureSurvey(m_services, m_ui));
         m_services.beep = [this] { ++m_beeps; };
         NeighbourServices neighbours;
         TaxaHooks::install(neighbours, m_services);
@@ -87,10 +78,6 @@ protected:
     }
     qint64 taxonCount() { return context().count(FetchRequest(Taxon::EntityName)).value(); }
 
-    TempHome m_home;
-    std::unique_ptr<EVDocument> m_document;
-    std::unique_ptr<QSettings> m_settings;
-    std::unique_ptr<Preferences> m_preferences;
     ScriptedUserInterface m_ui;
     TaxaServices m_services;
     std::unique_ptr<EVTaxonEditor> m_editor;
