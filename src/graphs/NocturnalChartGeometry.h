@@ -28,7 +28,7 @@ struct NocturnalChartSettings {
     double sampleEnd = 0;
 };
 
-// The nightly chart laid out in the Part's y-up frame of the plot area (the "Data" area:
+// The nightly chart laid out in a y-up frame of the plot area (the "Data" area:
 // the view inset 40 points left and bottom, 30 right and 20 top): bars, outline, labels
 // and shadings. Pure; any thread.
 class NocturnalChartGeometry {

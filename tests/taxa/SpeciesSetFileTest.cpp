@@ -63,7 +63,7 @@ TEST_F(SpeciesSetFileTest, WritesEveryAttributeWithAValueInOutlineOrder)
     EXPECT_TRUE(nnocEntry.contains("<key>canDelete</key>"));
     EXPECT_TRUE(nnocEntry.contains("<string>#d62728</string>"));
     EXPECT_FALSE(nnocEntry.contains("IDStep4"));
-    // The Part's key order: abbrev first, group before the steps, colours, then the rest.
+    // The written key order: abbrev first, group before the steps, colours, then the rest.
     EXPECT_LT(nnocEntry.indexOf("<key>group</key>"), nnocEntry.indexOf("<key>IDStep1</key>"));
     EXPECT_LT(nnocEntry.indexOf("<key>groupColor</key>"), nnocEntry.indexOf("canDelete"));
 

@@ -11,6 +11,7 @@
 #include "model/SessionDetails.h"
 #include "services/CsvSeparators.h"
 #include "services/Preferences.h"
+#include "services/SimpleAlert.h"
 #include "services/UserInterfaceService.h"
 #include "ui/ChartView.h"
 
@@ -264,14 +265,11 @@ void EVTemperatureGraph::showPlot()
         m_noData->show();
         m_noData->raise();
         if (m_services.ui) {
-            Alert alert;
-            alert.style = AlertStyle::Informational;
-            alert.title = tr("No temperature data");
-            alert.text = tr("The selected session does not include valid temperature "
-                            "recordings. Thus, no graph can be plotted.");
-            alert.buttons = {tr("Ok")};
-            alert.window = this;
-            m_services.ui->alert(alert);
+            m_services.ui->alert(simpleAlert(
+                AlertStyle::Informational, tr("No temperature data"),
+                tr("The selected session does not include valid temperature recordings. "
+                   "Thus, no graph can be plotted."),
+                this));
         }
         return;
     }

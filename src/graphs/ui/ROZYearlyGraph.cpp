@@ -14,6 +14,7 @@
 #include "model/Session.h"
 #include "reports/ActivityMeasures.h"
 #include "services/Preferences.h"
+#include "services/SimpleAlert.h"
 #include "services/UserInterfaceService.h"
 #include "store/ObjectContext.h"
 #include "store/Store.h"
@@ -190,14 +191,11 @@ void ROZYearlyGraph::updateGraph(QObject *)
         m_times.clear();
         regenerateImage();
         if (m_services.ui) {
-            Alert alert;
-            alert.style = AlertStyle::Critical;
-            alert.title = tr("No recordings selected");
-            alert.text = tr("Please select recordings that should be drawn into this graph. "
-                            "With no selection an empty graph is produced.");
-            alert.buttons = {tr("Ok")};
-            alert.window = this;
-            m_services.ui->alert(alert);
+            m_services.ui->alert(simpleAlert(
+                AlertStyle::Critical, tr("No recordings selected"),
+                tr("Please select recordings that should be drawn into this graph. "
+                   "With no selection an empty graph is produced."),
+                this));
         }
         return;
     }

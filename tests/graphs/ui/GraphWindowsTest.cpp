@@ -1,6 +1,7 @@
 // The sun-times and yearly activity windows on the fixture survey, offscreen: tables and
 // band, the image of the selected recordings, Ctrl-drag selection and the image export.
 
+#include "ChartMouse.h"
 #include "base/TextCodec.h"
 #include "export/EVImageSaveOptions.h"
 #include "export/ui/EVImageSaveOptionsView.h"
@@ -127,22 +128,14 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return !shown.isEmpty() && !m_yearly->isReading(); }));
         return *m_yearly;
     }
-    // A mouse event with modifiers, as QTest's moves cannot carry them.
     static void mouse(QWidget *view, QEvent::Type type, QPointF at,
                       Qt::KeyboardModifiers modifiers)
     {
-        const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease
-                                             ? Qt::NoButton
-                                             : Qt::MouseButtons(Qt::LeftButton);
-        QMouseEvent event(type, at, view->mapToGlobal(at), Qt::LeftButton, buttons, modifiers);
-        QApplication::sendEvent(view, &event);
+        chartMouse(view, type, at, modifiers);
     }
     static void drag(QWidget *view, QPointF from, QPointF to, Qt::KeyboardModifiers modifiers)
     {
-        mouse(view, QEvent::MouseButtonPress, from, modifiers);
-        mouse(view, QEvent::MouseMove, (from + to) / 2, modifiers);
-        mouse(view, QEvent::MouseMove, to, modifiers);
-        mouse(view, QEvent::MouseButtonRelease, to, modifiers);
+        chartDrag(view, from, to, modifiers);
     }
 
     // Session times are local clock times: the same zone on every machine.

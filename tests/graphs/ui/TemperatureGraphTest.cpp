@@ -1,6 +1,7 @@
 // The temperature graph on the fixture survey, offscreen: one session and several, the
 // histogram, the no-data alert, zoom and pan by simulated gestures, CSV and image export.
 
+#include "ChartMouse.h"
 #include "export/EVImageSaveOptions.h"
 #include "export/ui/EVImageSaveOptionsView.h"
 #include "graphs/ui/EVTemperatureGraph.h"
@@ -153,18 +154,11 @@ protected:
     static void mouse(QWidget *view, QEvent::Type type, QPointF at,
                       Qt::KeyboardModifiers modifiers)
     {
-        const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease
-                                             ? Qt::NoButton
-                                             : Qt::MouseButtons(Qt::LeftButton);
-        QMouseEvent event(type, at, view->mapToGlobal(at), Qt::LeftButton, buttons, modifiers);
-        QApplication::sendEvent(view, &event);
+        chartMouse(view, type, at, modifiers);
     }
     static void drag(QWidget *view, QPointF from, QPointF to, Qt::KeyboardModifiers modifiers)
     {
-        mouse(view, QEvent::MouseButtonPress, from, modifiers);
-        mouse(view, QEvent::MouseMove, (from + to) / 2, modifiers);
-        mouse(view, QEvent::MouseMove, to, modifiers);
-        mouse(view, QEvent::MouseButtonRelease, to, modifiers);
+        chartDrag(view, from, to, modifiers);
     }
 
     TempHome m_home;
