@@ -33,7 +33,7 @@ bool saveChartImage(const ChartImageRequest &request)
     auto *accessory = new EVImageSaveOptionsView(request.preferences, request.window);
     accessory->hide();
     PanelRequest panel;
-    panel.title = tr("Save Graph to image file");
+    panel.title = request.title.isEmpty() ? tr("Save Graph to image file") : request.title;
     panel.directory = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     panel.fileName = request.fileName;
     panel.window = request.window;

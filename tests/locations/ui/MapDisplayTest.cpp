@@ -27,8 +27,8 @@ protected:
         m_preferences = std::make_unique<Preferences>(m_settings.get(),
                                                       m_home.documentsFolder(),
                                                       QLocale(QLocale::English));
-        if (!tileTemplate.isEmpty())
-            m_preferences->setValue(EVMapDisplay::TileUrlKey, tileTemplate);
+        // Empty: no tiles at all (an absent key would mean the public server).
+        m_preferences->setValue(EVMapDisplay::TileUrlKey, tileTemplate);
         LocationServices services;
         services.preferences = m_preferences.get();
         m_map = new EVMapDisplay(nullptr, services);
