@@ -1,14 +1,18 @@
 #include "locations/ui/EVMapDisplay.h"
+#include "export/EVImageSaveOptions.h"
 #include "services/Preferences.h"
+#include "services/ScriptedUserInterface.h"
 
 #include "support/LoopbackHttpServer.h"
 #include "support/Screenshot.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
 
+#include <QAction>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -21,7 +25,7 @@ namespace {
 // loopback server or an address where nothing listens.
 class MapDisplayTest : public ::testing::Test {
 protected:
-    void open(const QString &tileTemplate = {})
+    void open(const QString &tileTemplate = {}, LocationServices services = {})
     {
         m_settings = m_home.settings();
         m_preferences = std::make_unique<Preferences>(m_settings.get(),
@@ -29,7 +33,6 @@ protected:
                                                       QLocale(QLocale::English));
         // Empty: no tiles at all (an absent key would mean the public server).
         m_preferences->setValue(EVMapDisplay::TileUrlKey, tileTemplate);
-        LocationServices services;
         services.preferences = m_preferences.get();
         m_map = new EVMapDisplay(nullptr, services);
         m_map->resize(640, 480);
@@ -143,6 +146,91 @@ TEST_F(MapDisplayTest, TrackFromKmlFile)
     EXPECT_TRUE(waitUntil([this] { return evaluate("tracks.length").toInt() == 1; }));
     EXPECT_EQ(evaluate("tracks[0].length").toInt(), 3);
     EXPECT_FALSE(m_map->showTrack(m_home.file("missing.kml")));
+}
+
+TEST_F(MapDisplayTest, MouseClickPicksOnlyInPickMode)
+{
+    open();
+    QStringList picked;
+    m_map->setDelegate([&](const QString &lonLat) { picked << lonLat; });
+    m_map->showMarkers({{49.0, 11.0}});
+    ASSERT_TRUE(waitUntil([this] { return evaluate("myMarkerCount()").toInt() == 1; }));
+    // The page draws into the view's render surface, which takes the mouse.
+    QWidget *surface = m_map->webView()->focusProxy();
+    ASSERT_NE(surface, nullptr);
+    const QPoint centre = surface->rect().center();
+    QTest::mouseClick(surface, Qt::LeftButton, {}, centre);
+    m_map->setSetLocation(true);
+    ASSERT_TRUE(waitUntil([this] { return evaluate("pickMode").toBool(); }));
+    QTest::mouseClick(surface, Qt::LeftButton, {}, centre);
+    ASSERT_TRUE(waitUntil([&] { return !picked.isEmpty(); }));
+    // The click made before pick mode was on sent nothing: the one point is the second's.
+    evaluate(QStringLiteral("0"));
+    ASSERT_EQ(picked.size(), 1);
+    const QStringList parts = picked.first().split(';');
+    ASSERT_EQ(parts.size(), 2);
+    EXPECT_NEAR(parts[0].toDouble(), 11.0, 0.01);
+    EXPECT_NEAR(parts[1].toDouble(), 49.0, 0.01);
+}
+
+TEST_F(MapDisplayTest, NoInternetAlertOnlyWhenOfflineAfterSetUp)
+{
+    // Two windows set up together, one while offline, one while online.
+    int asked = 0;
+    int alerts = 0;
+    LocationServices offline;
+    offline.internetReachable = [&] { ++asked; return false; };
+    offline.noInternetAlert = [&] { ++alerts; };
+    LocationServices online = offline;
+    online.internetReachable = [&] { ++asked; return true; };
+    open({}, offline);
+    auto online_map = std::make_unique<EVMapDisplay>(nullptr, online);
+    EXPECT_EQ(asked, 0);
+    ASSERT_TRUE(waitUntil([&] { return asked == 2; }, EVMapDisplay::InternetCheckDelayMs * 4));
+    EXPECT_EQ(alerts, 1);
+}
+
+TEST_F(MapDisplayTest, SavesTheVisibleMapAsImage)
+{
+    ScriptedUserInterface ui;
+    LocationServices services;
+    services.ui = &ui;
+    open({}, services);
+    ASSERT_TRUE(m_map->saveImageAction()->isEnabled());
+    m_map->showMarkers({{49.0, 11.0}, {49.2, 11.3}});
+    ASSERT_TRUE(waitUntil([this] { return evaluate("myMarkerCount()").toInt() == 2; }));
+    QElapsedTimer settle;
+    settle.start();
+    waitUntil([&] { return settle.elapsed() > 500; });
+    m_preferences->setValue(QStringLiteral("DefaultFormatForImageExport"),
+                            int(EVImageSaveOptions::Png));
+    const QSize view = m_map->webView()->size();
+    const QString png = m_home.file("map.png");
+    ui.queueSavePath(png);
+    ASSERT_TRUE(m_map->saveImage());
+    ASSERT_EQ(ui.saveRequests().size(), 1);
+    EXPECT_EQ(ui.saveRequests()[0].title, QStringLiteral("Save map to image file"));
+    const QImage image(png);
+    ASSERT_EQ(image.size(), view);
+    // The page itself, not an empty surface: mostly the map's own background.
+    int background = 0;
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4)
+            background += image.pixel(x, y) == qRgb(0xee, 0xf2, 0xf6);
+    EXPECT_GT(background, image.width() * image.height() / 16 / 2);
+
+    // At the user's size.
+    m_preferences->setValue(QStringLiteral("ExportImagesWithUserSize"), true);
+    m_preferences->setValue(QStringLiteral("DefaultWidthForImages"), 320);
+    m_preferences->setValue(QStringLiteral("DefaultHeightForImages"), 200);
+    const QString small = m_home.file("small.png");
+    ui.queueSavePath(small);
+    ASSERT_TRUE(m_map->saveImage());
+    EXPECT_EQ(QImage(small).size(), QSize(320, 200));
+
+    // Cancelled: nothing written.
+    EXPECT_FALSE(m_map->saveImage());
+    EXPECT_EQ(ui.saveRequests().size(), 3);
 }
 
 } // namespace
