@@ -158,14 +158,17 @@ TEST_F(MapDisplayTest, MouseClickPicksOnlyInPickMode)
     // The page draws into the view's render surface, which takes the mouse.
     QWidget *surface = m_map->webView()->focusProxy();
     ASSERT_NE(surface, nullptr);
+    // Input reaches the page on its own path: count the clicks it has seen before going on.
+    evaluate(QStringLiteral("var seen = 0; map.on('click', function () { ++seen; });"));
     const QPoint centre = surface->rect().center();
     QTest::mouseClick(surface, Qt::LeftButton, {}, centre);
+    ASSERT_TRUE(waitUntil([this] { return evaluate("seen").toInt() == 1; }));
     m_map->setSetLocation(true);
     ASSERT_TRUE(waitUntil([this] { return evaluate("pickMode").toBool(); }));
     QTest::mouseClick(surface, Qt::LeftButton, {}, centre);
     ASSERT_TRUE(waitUntil([&] { return !picked.isEmpty(); }));
     // The click made before pick mode was on sent nothing: the one point is the second's.
-    evaluate(QStringLiteral("0"));
+    EXPECT_EQ(evaluate("seen").toInt(), 2);
     ASSERT_EQ(picked.size(), 1);
     const QStringList parts = picked.first().split(';');
     ASSERT_EQ(parts.size(), 2);
