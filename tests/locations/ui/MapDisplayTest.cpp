@@ -160,12 +160,13 @@ TEST_F(MapDisplayTest, MouseClickPicksOnlyInPickMode)
     ASSERT_NE(surface, nullptr);
     // Input reaches the page on its own path: count the clicks it has seen before going on.
     evaluate(QStringLiteral("var seen = 0; map.on('click', function () { ++seen; });"));
-    const QPoint centre = surface->rect().center();
-    QTest::mouseClick(surface, Qt::LeftButton, {}, centre);
+    // On the marker's pin, which stands above its point: a pick there still counts.
+    const QPoint pin = surface->rect().center() - QPoint(0, 20);
+    QTest::mouseClick(surface, Qt::LeftButton, {}, pin);
     ASSERT_TRUE(waitUntil([this] { return evaluate("seen").toInt() == 1; }));
     m_map->setSetLocation(true);
     ASSERT_TRUE(waitUntil([this] { return evaluate("pickMode").toBool(); }));
-    QTest::mouseClick(surface, Qt::LeftButton, {}, centre);
+    QTest::mouseClick(surface, Qt::LeftButton, {}, pin);
     ASSERT_TRUE(waitUntil([&] { return !picked.isEmpty(); }));
     // The click made before pick mode was on sent nothing: the one point is the second's.
     EXPECT_EQ(evaluate("seen").toInt(), 2);
