@@ -10,6 +10,9 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QLineEdit>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPainter>
 #include <QPixmap>
 #include <QTimer>
@@ -24,6 +27,8 @@ namespace tessivar {
 namespace {
 constexpr qint64 MaxTrackBytes = 8 * 1024 * 1024;
 constexpr int CitySearchDelayMs = 2000;
+constexpr int SearchTimeoutMs = 15000;
+Q_LOGGING_CATEGORY(lcMap, "tessivar.map")
 }
 
 EVMapDisplay::EVMapDisplay(EVDocument *document, const LocationServices &services,
@@ -50,10 +55,7 @@ EVMapDisplay::EVMapDisplay(EVDocument *document, const LocationServices &service
         const QString credit = own ? preferences->value(TileAttributionKey).toString()
                                    : DefaultTileAttribution;
         m_pending << MapScript::setTiles(tiles, credit);
-        const QString geocoder = preferences->value(GeocoderUrlKey).toString();
-        m_hasGeocoder = !geocoder.isEmpty();
-        if (m_hasGeocoder)
-            m_pending << MapScript::setGeocoder(geocoder);
+        m_geocoder = preferences->value(GeocoderUrlKey).toString();
     }
     setSearchEnabled(true);
     connect(m_view, &QWebEngineView::loadFinished, this, [this](bool ok) {
@@ -143,16 +145,50 @@ void EVMapDisplay::setCity(const QString &searchText)
 
 void EVMapDisplay::searchLocation()
 {
-    const QString text = m_searchField->text().trimmed();
-    if (m_hasGeocoder && !text.isEmpty())
-        runScript(MapScript::setCity(text));
+    // The window asks, not the page: a page served from the resources may not read answers
+    // from other sites unless they allow it.
+    const QUrl url = MapScript::geocoderUrl(m_geocoder, m_searchField->text().trimmed());
+    if (m_searchField->text().trimmed().isEmpty() || !url.isValid())
+        return;
+    if (m_search)
+        m_search->abort();
+    if (!m_network)
+        m_network = new QNetworkAccessManager(this);
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Tessivar"));
+    request.setTransferTimeout(SearchTimeoutMs);
+    QNetworkReply *reply = m_network->get(request);
+    m_search = reply;
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        reply->deleteLater();
+        if (reply == m_search)
+            searchAnswered(reply);
+    });
+}
+
+void EVMapDisplay::searchAnswered(QNetworkReply *reply)
+{
+    const QByteArray answer = reply->readAll();
+    const auto hit = MapScript::firstGeocoderHit(answer);
+    if (reply->error() != QNetworkReply::NoError || !hit) {
+        qCWarning(lcMap) << "place search" << reply->url().toString() << "found nothing:"
+                         << (reply->error() != QNetworkReply::NoError ? reply->errorString()
+                                                                      : answer.left(200));
+        return;
+    }
+    runScript(MapScript::setCenter(hit->latitude, hit->longitude));
+    if (m_setLocation) {
+        runScript(MapScript::showMarkers({*hit}));
+        m_bridge->setLonLat(MapScript::lonLatText(*hit));
+    }
 }
 
 void EVMapDisplay::setSearchEnabled(bool on)
 {
     // Without a geocoder address there is nothing to search with.
-    m_searchField->setEnabled(on && m_hasGeocoder);
-    m_searchAction->setEnabled(on && m_hasGeocoder);
+    const bool usable = on && !m_geocoder.isEmpty();
+    m_searchField->setEnabled(usable);
+    m_searchAction->setEnabled(usable);
 }
 
 bool EVMapDisplay::showTrack(const QString &path)

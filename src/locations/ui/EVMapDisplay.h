@@ -4,12 +4,15 @@
 #include "locations/ui/LocationServices.h"
 #include "mainwindow/ui/ChildWindowController.h"
 
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
 
 class QAction;
 class QLineEdit;
+class QNetworkAccessManager;
+class QNetworkReply;
 class QWebChannel;
 class QWebEngineView;
 
@@ -57,7 +60,9 @@ public:
     // Puts the text into the search field and searches it 2 s later (through the geocoder
     // preference, when set).
     void setCity(const QString &searchText);
-    // Searches the search field's text.
+    // Asks the geocoder for the search field's text and centres the map on the first hit;
+    // in pick mode the hit goes to the delegate like a click. A newer search replaces an
+    // unanswered one; a failed search is logged and changes nothing.
     void searchLocation();
     // A track from a KML file (at most 8 MB); false when the file cannot be read. Turns pick
     // mode off and disables the search.
@@ -81,6 +86,7 @@ private:
     void buildToolBar();
     void checkInternet();
     void setSearchEnabled(bool on);
+    void searchAnswered(QNetworkReply *reply);
 
     LocationServices m_services;
     QWebEngineView *m_view = nullptr;
@@ -89,10 +95,12 @@ private:
     QLineEdit *m_searchField = nullptr;
     QAction *m_searchAction = nullptr;
     QAction *m_saveImageAction = nullptr;
+    QNetworkAccessManager *m_network = nullptr;
+    QPointer<QNetworkReply> m_search;
+    QString m_geocoder;
     QStringList m_pending;
     bool m_loaded = false;
     bool m_setLocation = false;
-    bool m_hasGeocoder = false;
 };
 
 } // namespace tessivar

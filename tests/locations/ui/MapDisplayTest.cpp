@@ -12,11 +12,14 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLineEdit>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace tessivar::test {
 namespace {
@@ -33,6 +36,7 @@ protected:
                                                       QLocale(QLocale::English));
         // Empty: no tiles at all (an absent key would mean the public server).
         m_preferences->setValue(EVMapDisplay::TileUrlKey, tileTemplate);
+        m_preferences->setValue(EVMapDisplay::GeocoderUrlKey, m_geocoder);
         services.preferences = m_preferences.get();
         m_map = new EVMapDisplay(nullptr, services);
         m_map->resize(640, 480);
@@ -70,6 +74,7 @@ protected:
     }
 
     TempHome m_home;
+    QString m_geocoder;  // the geocoder address template open() sets; empty: none
     std::unique_ptr<QSettings> m_settings;
     std::unique_ptr<Preferences> m_preferences;
     EVMapDisplay *m_map = nullptr;
@@ -175,6 +180,41 @@ TEST_F(MapDisplayTest, MouseClickPicksOnlyInPickMode)
     ASSERT_EQ(parts.size(), 2);
     EXPECT_NEAR(parts[0].toDouble(), 11.0, 0.01);
     EXPECT_NEAR(parts[1].toDouble(), 49.0, 0.01);
+}
+
+TEST_F(MapDisplayTest, SearchedPlaceIsPickedAndATrackTurnsSearchOff)
+{
+    LoopbackHttpServer geocoder;
+    geocoder.setBody(R"([{"lat": "48.3984", "lon": "9.9916"}])");
+    m_geocoder = QStringLiteral("http://127.0.0.1:%1/search?q={q}").arg(geocoder.url().port());
+    open();
+    QString picked;
+    m_map->setDelegate([&](const QString &lonLat) { picked = lonLat; });
+    m_map->setSetLocation(true);
+    EXPECT_TRUE(m_map->searchAction()->isEnabled());
+    m_map->setCity(QStringLiteral("Ulm, Germany"));
+    EXPECT_EQ(m_map->searchField()->text(), QStringLiteral("Ulm, Germany"));
+    ASSERT_TRUE(waitUntil([&] { return !picked.isEmpty(); }));
+    ASSERT_EQ(geocoder.requestPaths().size(), 1);
+    EXPECT_EQ(geocoder.requestPaths()[0], QByteArray("/search?q=Ulm%2C%20Germany"));
+    EXPECT_EQ(picked, QStringLiteral("9.9916000;48.3984000"));
+    EXPECT_TRUE(waitUntil([this] {
+        return std::abs(evaluate("map.getCenter().lat").toDouble() - 48.3984) < 1e-4;
+    }));
+
+    // A track shown: no more picking, no search.
+    const QString path = m_home.file("track.kml");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<kml><Placemark><LineString><coordinates>9.9,48.4 10.0,48.5"
+               "</coordinates></LineString></Placemark></kml>");
+    file.close();
+    ASSERT_TRUE(m_map->showTrack(path));
+    EXPECT_FALSE(m_map->setLocation());
+    EXPECT_FALSE(m_map->searchAction()->isEnabled());
+    EXPECT_FALSE(m_map->searchField()->isEnabled());
+    m_map->showMarkers({{48.4, 9.99}});
+    EXPECT_TRUE(m_map->searchAction()->isEnabled());
 }
 
 TEST_F(MapDisplayTest, NoInternetAlertOnlyWhenOfflineAfterSetUp)
