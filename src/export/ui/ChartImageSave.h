@@ -38,7 +38,8 @@ struct ChartImageRequest {
 // The save panel ("Save Graph to image file" unless the request names another title) with
 // the image options as accessory, then the file in the chosen format: at the view's size,
 // or the user's size when the options ask for it; a PDF as vector drawing only when
-// "ExportGraphsAsVector" is on, else the bitmap on a page. A failure is shown with the file's path and the reason; nothing partial is left.
+// "ExportGraphsAsVector" is on, else the bitmap on a page. A failure is shown with the
+// file's path and the reason; nothing partial is left.
 // Answers whether a file was written (false also when the panel was cancelled).
 bool saveChartImage(const ChartImageRequest &request);
 

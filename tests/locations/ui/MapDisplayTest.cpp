@@ -275,6 +275,15 @@ TEST_F(MapDisplayTest, SavesTheVisibleMapAsImage)
     // Cancelled: nothing written.
     EXPECT_FALSE(m_map->saveImage());
     EXPECT_EQ(ui.saveRequests().size(), 3);
+
+    // A folder that is not there: the alert names the file.
+    const QString nowhere = m_home.file("missing/map.png");
+    ui.queueSavePath(nowhere);
+    EXPECT_FALSE(m_map->saveImage());
+    ASSERT_EQ(ui.alerts().size(), 1);
+    EXPECT_EQ(ui.alerts()[0].title, QStringLiteral("The image could not be saved"));
+    EXPECT_TRUE(ui.alerts()[0].text.contains(nowhere)) << ui.alerts()[0].text.toStdString();
+    EXPECT_FALSE(QFile::exists(nowhere));
 }
 
 } // namespace
