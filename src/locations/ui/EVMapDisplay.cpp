@@ -150,8 +150,9 @@ void EVMapDisplay::searchLocation()
     const QUrl url = MapScript::geocoderUrl(m_geocoder, m_searchField->text().trimmed());
     if (m_searchField->text().trimmed().isEmpty() || !url.isValid())
         return;
-    if (m_search)
-        m_search->abort();
+    // The unanswered search is dropped without a word: forget it before it finishes.
+    if (QPointer<QNetworkReply> previous = std::exchange(m_search, nullptr))
+        previous->abort();
     if (!m_network)
         m_network = new QNetworkAccessManager(this);
     QNetworkRequest request(url);
