@@ -54,6 +54,13 @@ std::optional<int> guessDatePattern(const EnvironmentTable &table, int dateColum
 // 1 (full stop) when one of the first five values after the header holds ".", else 0.
 int guessDecimalItem(const EnvironmentTable &table, qsizetype headerRow, int valueColumn);
 
+// The further analyses of a table need at least this many rows (all lines counted).
+constexpr qsizetype AnalysisRows = 50;
+inline bool canAnalyse(const EnvironmentTable *table)
+{
+    return table && table->rowCount() >= AnalysisRows;
+}
+
 // The header row of a starting-line text (1-based): refused, naming the line and the
 // table's line count, when it is no number, below 1 or past the last line.
 Result<qsizetype> headerRow(const QString &startingLine, qsizetype lineCount);
