@@ -17,9 +17,8 @@
 #include "services/Preferences.h"
 #include "services/ScriptedUserInterface.h"
 #include "store/ObjectContext.h"
-#include "support/FixtureDocument.h"
+#include "support/FixtureSurveyTest.h"
 #include "support/Screenshot.h"
-#include "support/TempHome.h"
 #include "ui/ChartView.h"
 
 #include <QApplication>
@@ -44,22 +43,13 @@ QString golden(const QString &name)
     return QStringLiteral(TESSIVAR_SOURCE_DIR "/tests/golden/analyses/") + name;
 }
 
-class EnvironmentWindowTest : public ::testing::Test {
+class EnvironmentWindowTest : public FixtureSurveyTest {
 protected:
     void SetUp() override
     {
         // Recording times and table rows on one clock, whatever the machine's.
         qputenv("TZ", "UTC");
-        auto opened = FixtureDocument::writeAndOpen(m_home.file(QStringLiteral("Survey.tvr3sql")),
-                                                    m_home.path());
-        ASSERT_TRUE(opened.ok()) << qPrintable(opened.errorMessage());
-        m_contents = opened->contents;
-        m_document = std::move(opened->document);
-        m_settings = m_home.settings();
-        m_preferences = std::make_unique<Preferences>(m_settings.get(), m_home.documentsFolder(),
-                                                      QLocale(QLocale::English));
-        m_services.ui = &m_ui;
-        m_services.preferences = m_preferences.get();
+        ASSERT_NO_FATAL_FAILURE(openFixtureSurvey(m_services, m_ui));
         AnalysesHooks::install(m_neighbours, m_services);
     }
     void TearDown() override
@@ -132,11 +122,6 @@ protected:
         return recording ? recording->windspeed() : std::nullopt;
     }
 
-    TempHome m_home;
-    FixtureContents m_contents;
-    std::unique_ptr<EVDocument> m_document;
-    std::unique_ptr<QSettings> m_settings;
-    std::unique_ptr<Preferences> m_preferences;
     ScriptedUserInterface m_ui;
     AnalysesServices m_services;
     NeighbourServices m_neighbours;
