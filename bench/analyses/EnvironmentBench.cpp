@@ -95,6 +95,7 @@ void BM_Correlate(benchmark::State &state)
     std::vector<qint64> rowTimes;
     for (qsizetype r = plan->firstRow; r < plan->endRow; ++r)
         rowTimes.push_back(columns->msecsAt(r));
+    std::vector<qint32> rowOf(snapshot.msecs.size());
     FloorClock clock;
     qint64 total = 0;
     for (auto _ : state) {
@@ -104,15 +105,14 @@ void BM_Correlate(benchmark::State &state)
         total = outcome.counts[0][EC::BinCount];
         state.PauseTiming();
         clock.startFloor();
-        // The floor: each recording meets its row in one merge of the sorted lists.
-        qint64 matched = 0;
+        // The floor: one merge of the sorted lists that gives each recording its row.
         size_t row = 0;
-        for (qint64 t : snapshot.msecs) {
-            while (row < rowTimes.size() && rowTimes[row] < t)
+        for (size_t i = 0; i < snapshot.msecs.size(); ++i) {
+            while (row < rowTimes.size() && rowTimes[row] < snapshot.msecs[i])
                 ++row;
-            matched += row < rowTimes.size() ? qint64(row & 1) : 0;
+            rowOf[i] = qint32(row);
         }
-        benchmark::DoNotOptimize(matched);
+        benchmark::DoNotOptimize(rowOf.data());
         clock.stopFloor();
         state.ResumeTiming();
     }

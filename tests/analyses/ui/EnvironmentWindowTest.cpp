@@ -176,6 +176,19 @@ TEST_F(EnvironmentWindowTest, LatinTableToClipboard)
     EXPECT_EQ(text, QString::fromUtf8(expected.readAll()));
     EXPECT_TRUE(text.startsWith(QStringLiteral("Wind m/s\tAll\t")));
 
+    // Per group the keys are the taxa's groups, each counted once per recording.
+    m_window->graphPanel()->accept();
+    m_window->resultsLevel()->setCurrentIndex(1);
+    m_window->startCorrelation();
+    finish();
+    const QStringList groups = QGuiApplication::clipboard()->text().section('\n', 0, 0).split('\t');
+    EXPECT_TRUE(groups.contains(QStringLiteral("All")));
+    EXPECT_FALSE(groups.contains(QStringLiteral("Ppip")));
+    EXPECT_GE(groups.size(), 3) << groups.join('|').toStdString();
+    m_window->resultsLevel()->setCurrentIndex(0);
+    m_window->startCorrelation();
+    finish();
+
     // The chart sheet: bars, then the cumulative view with a threshold.
     CorrelationGraphPanel *panel = m_window->graphPanel();
     ASSERT_TRUE(panel->isVisible());
