@@ -160,11 +160,11 @@ TEST_F(EnvironmentWindowTest, LatinTableToClipboard)
     EXPECT_EQ(m_window->dataTabView()->currentIndex(), 1);
     saveScreenshot(m_window.get(), QStringLiteral("environment-correlation-window.png"));
 
-    m_ui.alerts();
     m_window->startCorrelation();
     finish();
     const QStringList titles = m_ui.alertTitles();
-    EXPECT_FALSE(titles.contains(QStringLiteral("Strange time intervals"))) << titles.join('|').toStdString();
+    EXPECT_FALSE(titles.contains(QStringLiteral("Strange time intervals")))
+        << titles.join('|').toStdString();
     const QString text = QGuiApplication::clipboard()->text();
     QFile expected(golden(QStringLiteral("environment-correlation.txt")));
     if (qEnvironmentVariableIsSet("TESSIVAR_UPDATE_GOLDEN")) {
@@ -181,7 +181,8 @@ TEST_F(EnvironmentWindowTest, LatinTableToClipboard)
     m_window->resultsLevel()->setCurrentIndex(1);
     m_window->startCorrelation();
     finish();
-    const QStringList groups = QGuiApplication::clipboard()->text().section('\n', 0, 0).split('\t');
+    const QStringList groups =
+        QGuiApplication::clipboard()->text().section('\n', 0, 0).split('\t');
     EXPECT_TRUE(groups.contains(QStringLiteral("All")));
     EXPECT_FALSE(groups.contains(QStringLiteral("Ppip")));
     EXPECT_GE(groups.size(), 3) << groups.join('|').toStdString();
@@ -284,6 +285,7 @@ TEST_F(EnvironmentWindowTest, TableProblemsAndTheAnalysesTab)
     m_window->updateTableData();
     EXPECT_TRUE(m_ui.alertTexts().last().contains(QStringLiteral("50 lines")));
     EXPECT_EQ(m_window->previewModel()->rowCount(), 0);
+    EXPECT_FALSE(m_window->table());
     m_window->startingLine()->setText(QStringLiteral("1"));
     m_window->updateTableData();
     EXPECT_EQ(m_window->previewModel()->rowCount(), 49);
