@@ -48,7 +48,7 @@ protected:
 
     // Selects the sessions of these file codes, lists their recordings (selecting none of
     // them) and answers those recordings, as the main window's lists would.
-    QList<ObjectId> selectSessions(const QList<const char *> &codes)
+    QList<ObjectId> selectFixtureSessions(const QList<const char *> &codes)
     {
         QList<ObjectId> sessions, recordings;
         for (const char *code : codes) {

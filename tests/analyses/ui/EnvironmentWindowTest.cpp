@@ -118,7 +118,7 @@ protected:
 
 TEST_F(EnvironmentWindowTest, OpeningLooksAtTheSelection)
 {
-    const QList<ObjectId> listed = selectSessions({"KOT-01", "AUE-01"});
+    const QList<ObjectId> listed = selectFixtureSessions({"KOT-01", "AUE-01"});
     openWindow();
     QTest::qWait(10);
     EXPECT_EQ(m_document->selection()->selectedRecordings(), listed);
@@ -134,7 +134,7 @@ TEST_F(EnvironmentWindowTest, OpeningLooksAtTheSelection)
 // A Latin-1 table with ";" and decimal commas, from loading to the text on the clipboard.
 TEST_F(EnvironmentWindowTest, LatinTableToClipboard)
 {
-    const QList<ObjectId> recordings = selectSessions({"KOT-01", "KOT-02", "AUE-01"});
+    const QList<ObjectId> recordings = selectFixtureSessions({"KOT-01", "KOT-02", "AUE-01"});
     m_document->selection()->setSelectedRecordings(recordings);
     openWindow();
     loadTable(writeTable(recordings));
@@ -204,7 +204,7 @@ TEST_F(EnvironmentWindowTest, LatinTableToClipboard)
 
 TEST_F(EnvironmentWindowTest, WriteBackIsOneUndoStepAndCancelWritesNothing)
 {
-    const QList<ObjectId> recordings = selectSessions({"KOT-01", "AUE-01"});
+    const QList<ObjectId> recordings = selectFixtureSessions({"KOT-01", "AUE-01"});
     m_document->selection()->setSelectedRecordings(recordings);
     openWindow();
     // The table starts after the first recordings: those are cleared, not written.
@@ -244,7 +244,7 @@ TEST_F(EnvironmentWindowTest, WriteBackIsOneUndoStepAndCancelWritesNothing)
 
 TEST_F(EnvironmentWindowTest, TableProblemsAndTheAnalysesTab)
 {
-    const QList<ObjectId> recordings = selectSessions({"KOT-01"});
+    const QList<ObjectId> recordings = selectFixtureSessions({"KOT-01"});
     m_document->selection()->setSelectedRecordings(recordings);
     openWindow();
     auto write = [this](const QByteArray &bytes) {
