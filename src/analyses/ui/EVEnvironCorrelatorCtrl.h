@@ -33,6 +33,9 @@ public:
     EVEnvironCorrelatorCtrl(EVDocument *document, AnalysesServices services,
                             QWidget *parent = nullptr);
 
+    // The identifier of the tab of the further analyses of the table.
+    static inline const QString AnalysesTabName = QStringLiteral("csvAnalyse");
+
     // The document's display name and " - Environmental correlation".
     static QString windowTitleForDocumentDisplayName(const QString &displayName);
 
