@@ -6,6 +6,7 @@
 // A fixture derives from it and calls openFixtureSurvey() in its set-up. The document goes
 // before the home.
 
+#include "mainwindow/DocumentSelection.h"
 #include "mainwindow/EVDocument.h"
 #include "services/Preferences.h"
 #include "support/FixtureDocument.h"
@@ -43,6 +44,21 @@ protected:
         ASSERT_NO_FATAL_FAILURE(openFixtureSurvey());
         services.ui = &ui;
         services.preferences = m_preferences.get();
+    }
+
+    // Selects the sessions of these file codes, lists their recordings (selecting none of
+    // them) and answers those recordings, as the main window's lists would.
+    QList<ObjectId> selectFixtureSessions(const QList<const char *> &codes)
+    {
+        QList<ObjectId> sessions, recordings;
+        for (const char *code : codes) {
+            const FixtureSession *s = m_contents.sessionWithFilecode(QString::fromLatin1(code));
+            sessions.append(s->id);
+            recordings += s->recordings;
+        }
+        m_document->selection()->setSelectedSessions(sessions);
+        m_document->selection()->setRecordingSet(recordings);
+        return recordings;
     }
 
     TempHome m_home;

@@ -1,0 +1,179 @@
+#include "analyses/environment/CorrelationReading.h"
+
+#include "model/ColorArchive.h"
+#include "model/Recording.h"
+#include "store/KeyRangeScan.h"
+#include "store/SqlDatabase.h"
+#include "store/Store.h"
+
+#include <QHash>
+#include <QMap>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+namespace tessivar::CorrelationReading {
+
+using EnvironmentCorrelation::Level;
+using EnvironmentCorrelation::Snapshot;
+
+namespace {
+
+struct Row {
+    qint64 id;
+    qint64 ms;
+    float value;
+};
+
+} // namespace
+
+Result<Snapshot> read(const Store &store, const QList<ObjectId> &ids, Level level,
+                      StoredValue stored, const CancellationToken &token)
+{
+    const std::vector<qint64> keys = KeyRangeScan::keysOf(store, ids, Recording::EntityName);
+    auto connection = store.openConnection();
+    if (!connection)
+        return connection.error();
+    SqlDatabase &db = **connection;
+
+    // Taxa: the result key of each, and the keys' colours.
+    auto taxa = db.prepare(QStringLiteral(
+        "SELECT \"Z_PK\", \"abbrev\", \"group\", \"speciesColor\", \"groupColor\" FROM "
+        "\"Taxon\" ORDER BY \"abbrev\", \"Z_PK\""));
+    if (!taxa)
+        return taxa.error();
+    QHash<qint64, QString> keyOfTaxon;
+    QMap<QString, QByteArray> colorOfKey;  // sorted by key
+    Status status;
+    while (taxa->step(&status)) {
+        const QString key = taxa->columnText(level == Level::Species ? 1 : 2);
+        if (key.isEmpty())
+            continue;
+        keyOfTaxon.insert(taxa->columnInt(0), key);
+        // Per group the last taxon of the group in abbreviation order gives the colour.
+        colorOfKey.insert(key, taxa->columnBlob(level == Level::Species ? 3 : 4));
+    }
+    if (!status)
+        return status.error();
+
+    const QString value = stored == StoredValue::WindSpeed     ? QStringLiteral("\"windspeed\"")
+                          : stored == StoredValue::Temperature ? QStringLiteral("\"temperature\"")
+                                                               : QStringLiteral("NULL");
+    std::vector<Row> rows;
+    rows.reserve(keys.size());
+    auto scanned = KeyRangeScan::scan(
+        db,
+        QStringLiteral("SELECT \"Z_PK\", \"recordingTime\", %1 FROM \"Recording\" WHERE "
+                       "\"Z_PK\" BETWEEN ?1 AND ?2 AND \"recordingTime\" IS NOT NULL")
+            .arg(value),
+        keys, token, {}, [&rows](const SqlStatement &row) {
+            rows.push_back({row.columnInt(0), KeyRangeScan::msecsOf(row, 1),
+                            row.isNull(2) ? std::numeric_limits<float>::quiet_NaN()
+                                          : float(row.columnDouble(2))});
+        });
+    if (!scanned)
+        return scanned.error();
+    if (!*scanned)
+        return Snapshot();
+    // Species assignments by recording key (the scan goes in key order).
+    std::vector<std::pair<qint64, qint64>> assignments;  // recording, taxon (0: none)
+    assignments.reserve(keys.size());
+    const auto assignment = [&assignments](const SqlStatement &row) {
+        assignments.emplace_back(row.columnInt(0), row.isNull(1) ? 0 : row.columnInt(1));
+    };
+    // Most of a survey selected: one pass over the assignments beats a lookup per recording.
+    scanned = KeyRangeScan::coversMuchOf(db, Recording::EntityName, keys)
+                  ? KeyRangeScan::scanWhole(db,
+                                            QStringLiteral("SELECT \"myRecording\", \"myTaxon\" "
+                                                           "FROM \"Species\""),
+                                            keys, token, assignment)
+                  : KeyRangeScan::scan(db,
+                                       QStringLiteral("SELECT \"myRecording\", \"myTaxon\" FROM "
+                                                      "\"Species\" WHERE \"myRecording\" "
+                                                      "BETWEEN ?1 AND ?2"),
+                                       keys, token, {}, assignment);
+    if (!scanned)
+        return scanned.error();
+    if (!*scanned)
+        return Snapshot();
+    if (!std::is_sorted(assignments.begin(), assignments.end()))
+        std::sort(assignments.begin(), assignments.end());
+
+    Snapshot snapshot;
+    snapshot.keys = colorOfKey.keys();
+    QHash<QString, qint32> indexOfKey;
+    for (qsizetype i = 0; i < snapshot.keys.size(); ++i) {
+        indexOfKey.insert(snapshot.keys[i], qint32(i));
+        snapshot.colors.append(ColorArchive::colorOr(colorOfKey.value(snapshot.keys[i]),
+                                                     QColor(Qt::black)));
+    }
+    QHash<qint64, qint32> indexOfTaxon;
+    for (auto it = keyOfTaxon.cbegin(); it != keyOfTaxon.cend(); ++it)
+        indexOfTaxon.insert(it.key(), indexOfKey.value(it.value()));
+
+    // The keys of each recording, by one merge of the two lists in key order.
+    if (!std::is_sorted(rows.begin(), rows.end(),
+                        [](const Row &a, const Row &b) { return a.id < b.id; }))
+        std::sort(rows.begin(), rows.end(),
+                  [](const Row &a, const Row &b) { return a.id < b.id; });
+    std::vector<quint8> used(size_t(snapshot.keys.size()), 0);
+    std::vector<qint32> keyStart(rows.size() + 1, 0);
+    std::vector<qint32> keyIndex;
+    std::vector<quint8> species(rows.size(), 0);
+    keyIndex.reserve(assignments.size());
+    auto a = assignments.cbegin();
+    for (size_t r = 0; r < rows.size(); ++r) {
+        while (a != assignments.cend() && a->first < rows[r].id)
+            ++a;
+        const size_t first = keyIndex.size();
+        for (; a != assignments.cend() && a->first == rows[r].id; ++a) {
+            species[r] = 1;
+            const auto taxon = indexOfTaxon.constFind(a->second);
+            if (taxon == indexOfTaxon.cend())
+                continue;
+            // A group counts once per recording, a species once per assignment.
+            if (level == Level::Group
+                && std::find(keyIndex.begin() + qsizetype(first), keyIndex.end(), *taxon)
+                       != keyIndex.end())
+                continue;
+            keyIndex.push_back(*taxon);
+            used[size_t(*taxon)] = 1;
+        }
+        keyStart[r + 1] = qint32(keyIndex.size());
+    }
+    // Then in time order.
+    std::vector<qint32> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&rows](qint32 x, qint32 y) {
+        return rows[size_t(x)].ms != rows[size_t(y)].ms ? rows[size_t(x)].ms < rows[size_t(y)].ms
+                                                         : rows[size_t(x)].id < rows[size_t(y)].id;
+    });
+    snapshot.ids.reserve(rows.size());
+    snapshot.msecs.reserve(rows.size());
+    snapshot.hasSpecies.reserve(rows.size());
+    snapshot.stored.reserve(rows.size());
+    snapshot.keyStart.reserve(rows.size() + 1);
+    snapshot.keyIndex.reserve(keyIndex.size());
+    snapshot.keyMask.reserve(rows.size());
+    std::vector<qint32> recordingKeys;
+    for (qint32 i : order) {
+        const Row &row = rows[size_t(i)];
+        recordingKeys.assign(keyIndex.begin() + keyStart[size_t(i)],
+                             keyIndex.begin() + keyStart[size_t(i) + 1]);
+        snapshot.add(row.id, row.ms, species[size_t(i)], row.value, recordingKeys);
+    }
+    if (snapshot.keyStart.empty())
+        snapshot.keyStart.push_back(0);
+    // Drop the keys no recording has and renumber.
+    std::vector<qint32> renumber(used.size(), -1);
+    qint32 next = 0;
+    for (size_t i = 0; i < used.size(); ++i)
+        if (used[i])
+            renumber[i] = next++;
+    snapshot.renumberKeys(renumber);
+    return snapshot;
+}
+
+} // namespace tessivar::CorrelationReading
