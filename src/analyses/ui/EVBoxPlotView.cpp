@@ -6,7 +6,7 @@ namespace tessivar {
 
 EVBoxPlotView::EVBoxPlotView(QWidget *parent) : QWidget(parent)
 {
-    setMinimumSize(60, 120);
+    setMinimumSize(40, 140);
 }
 
 void EVBoxPlotView::setupBoxWithQuartileData(const std::optional<std::array<float, 7>> &values)

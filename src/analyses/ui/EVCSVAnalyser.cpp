@@ -168,8 +168,10 @@ QWidget *EVCSVAnalyser::buildStatisticsTab()
     m_dataBox->setObjectName(QStringLiteral("dataBoxPlotView"));
     m_nightBox = new EVBoxPlotView(m_statistics);
     m_nightBox->setObjectName(QStringLiteral("nightBoxPlotView"));
-    boxes->addWidget(m_dataBox, 0, 0);
-    boxes->addWidget(m_nightBox, 0, 1);
+    for (EVBoxPlotView *box : {m_dataBox, m_nightBox})
+        box->setFixedWidth(70);
+    boxes->addWidget(m_dataBox, 0, 0, Qt::AlignHCenter);
+    boxes->addWidget(m_nightBox, 0, 1, Qt::AlignHCenter);
     boxes->addWidget(new QLabel(tr("All rows"), m_statistics), 1, 0, Qt::AlignHCenter);
     boxes->addWidget(new QLabel(tr("Night"), m_statistics), 1, 1, Qt::AlignHCenter);
     layout->addLayout(boxes, 1);
@@ -248,6 +250,9 @@ QWidget *EVCSVAnalyser::buildTetherTab()
     m_tetherView = new EVWEATetherView(tab);
     m_tetherView->setObjectName(QStringLiteral("weaAlgoView"));
     layout->addWidget(m_tetherView, 1);
+    // The gaps and statistics narrow the window below what this tab needs; it is only
+    // looked at once the curtailment check has widened it again.
+    tab->setMinimumSize(1, 1);
     return tab;
 }
 
