@@ -62,7 +62,19 @@ void ChartView::mousePressEvent(QMouseEvent *event)
         m_dragCurrent = pos;
         return;
     }
+    if (pressedInPlot(event))
+        return;
     QWidget::mousePressEvent(event);
+}
+
+bool ChartView::pressedInPlot(QMouseEvent *event)
+{
+    const QPointF pos = event->position();
+    if (event->button() != Qt::LeftButton || event->modifiers() != Qt::NoModifier
+        || !ChartPainter::plotArea(size(), m_picture).contains(pos))
+        return false;
+    Q_EMIT plotPressed(ChartPainter::toPlot(pos, size(), m_picture));
+    return true;
 }
 
 void ChartView::mouseMoveEvent(QMouseEvent *event)

@@ -27,6 +27,8 @@ Q_SIGNALS:
     void zoomOutRequested();
     void panRequested(double dx);
     void resized();
+    // A plain press (left button, no modifier) inside the plot area, in plot units.
+    void plotPressed(const QPointF &plot);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -38,6 +40,8 @@ protected:
 
 private:
     void endZoom();
+    // Emits plotPressed for a plain press inside the plot area; false for any other.
+    bool pressedInPlot(QMouseEvent *event);
     QPointF clampedToPlot(const QPointF &p) const;
 
     ChartPicture m_picture;
