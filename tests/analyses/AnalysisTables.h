@@ -5,7 +5,7 @@
 // the written ones.
 
 #include "analyses/environment/AnalysisRows.h"
-#include "analyses/environment/LocalClock.h"
+#include "analyses/environment/RowClock.h"
 
 #include <QDateTime>
 #include <QStringList>

@@ -271,22 +271,22 @@ TEST(BoxPlotGeometryTest, PartsOnTheDrawingRange)
 
 // The fast clock agrees with the time zone database hour by hour through a year with two
 // offset changes.
-TEST(LocalClockTest, AgreesWithTheZoneAcrossOffsetChanges)
+TEST(RowClockTest, AgreesWithTheZoneAcrossOffsetChanges)
 {
     const QTimeZone zone("Europe/Berlin");
     ASSERT_TRUE(zone.isValid());
-    LocalClock clock(zone);
+    RowClock clock(zone);
     const qint64 from = utc(2024, 12, 31, 0, 0).toSecsSinceEpoch();
     for (qint64 s = from; s < from + 367 * 86400; s += 1170) {
         const QDateTime local = QDateTime::fromSecsSinceEpoch(s, zone);
-        const LocalClock::Reading r = clock.at(s);
+        const RowClock::Reading r = clock.at(s);
         ASSERT_EQ(r.date, local.date()) << s;
         ASSERT_EQ(r.dayOfYear, local.date().dayOfYear()) << s;
         ASSERT_DOUBLE_EQ(r.hours, local.time().hour() + local.time().minute() / 60.0) << s;
     }
 }
 
-TEST(LocalClockTest, SiteDefaultsEachCoordinate)
+TEST(RowClockTest, SiteDefaultsEachCoordinate)
 {
     struct Case {
         AnalysisSite site;

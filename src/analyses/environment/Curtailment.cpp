@@ -73,7 +73,7 @@ CurtailmentResult count(const AnalysisRows &rows, qsizetype column, qsizetype fi
     CurtailmentResult result;
     QString &out = result.exportText;
     out = QStringLiteral("windspeed;output;type\n");
-    LocalClock clock(zone);
+    RowClock clock(zone);
     const auto exportLine = [&](float v, const char *type) {
         out += QString::asprintf("%f;%d;%s\n", double(v), outputFor(curve, v), type);
     };
@@ -84,7 +84,7 @@ CurtailmentResult count(const AnalysisRows &rows, qsizetype column, qsizetype fi
         exportLine(v, "all");
         if (!(settings.startSpeed < v && v < settings.limit) || !rows.hasTime(row))
             continue;
-        const LocalClock::Reading reading = clock.at(rows.secs(row));
+        const RowClock::Reading reading = clock.at(rows.secs(row));
         const int d = reading.dayOfYear;
         if (!inSeason(d, settings.firstDay, settings.lastDay))
             continue;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "analyses/environment/AnalysisRows.h"
-#include "analyses/environment/LocalClock.h"
+#include "analyses/environment/RowClock.h"
 
 #include <QHash>
 #include <QString>

@@ -78,7 +78,7 @@ std::optional<QString> text(const AnalysisRows &rows, qsizetype column, qsizetyp
     if (!rows.hasTime(first) || !rows.hasTime(first + 1))
         return std::nullopt;
     QString out = header(format);
-    LocalClock clock(format.zone);
+    RowClock clock(format.zone);
     NightTest nights(sun);
     Night night;
     bool open = false;
@@ -86,7 +86,7 @@ std::optional<QString> text(const AnalysisRows &rows, qsizetype column, qsizetyp
         if (!rows.hasTime(row) || !rows.reaches(row, column))
             continue;
         const qint64 time = rows.secs(row);
-        const LocalClock::Reading reading = clock.at(time);
+        const RowClock::Reading reading = clock.at(time);
         const bool isNight = nights.isNight(reading);
         const float value = rows.value(row);
         if (open && time - night.first > LongestNight) {

@@ -78,7 +78,7 @@ TableStatistics compute(const AnalysisRows &rows, qsizetype column, qsizetype fi
     std::vector<float> night;
     all.reserve(size_t(std::max<qsizetype>(0, rows.size() - first)));
     BlockAverage average;
-    LocalClock clock(zone);
+    RowClock clock(zone);
     NightTest nights(sun);
     for (qsizetype row = std::max<qsizetype>(first, 0); rows.reaches(row, column); ++row) {
         const float value = rows.value(row);

@@ -1,6 +1,6 @@
 #include "analyses/environment/WindPlausibility.h"
 
-#include "analyses/environment/LocalClock.h"
+#include "analyses/environment/RowClock.h"
 #include "model/EVSunTimes.h"
 
 #include <algorithm>
@@ -32,7 +32,7 @@ CurrentNight nightOf(const QDateTime &sampleDate, const NightOfSession &night,
     }
     n.sunset = times->sunset.toSecsSinceEpoch();
     n.sunrise = times->sunrise.toSecsSinceEpoch();
-    LocalClock clock(zone);
+    RowClock clock(zone);
     n.sunsetHours = clock.at(n.sunset).hours;
     n.sunriseHours = clock.at(n.sunrise).hours;
     return n;
@@ -67,7 +67,7 @@ Result count(const AnalysisRows &rows, qsizetype column, qsizetype first,
     }
     std::sort(sampleDates.begin(), sampleDates.end());
     PlausibilityCounts &counts = result.counts;
-    LocalClock clock(zone);
+    RowClock clock(zone);
     qsizetype session = 0;
     CurrentNight current = nightOf(sampleDates.first(), night, zone);
     for (qsizetype row = first; row < rows.size(); ++row) {

@@ -6,6 +6,7 @@
 #include "analyses/ui/AnalysisHandOffs.h"
 #include "analyses/ui/EVBoxPlotView.h"
 #include "analyses/ui/EVCSVAnalyser.h"
+#include "analyses/ui/EVEnvironCorrelatorCtrl.h"
 #include "analyses/ui/EVRedOzoPlausible.h"
 #include "analyses/ui/EVWEATetherView.h"
 #include "export/EVImageSaveOptions.h"
@@ -360,6 +361,43 @@ TEST_F(TableAnalysisWindowsTest, PlausibilityCountsAgainOnNewRanges)
     plausible->saveImage();
     QImage saved(image);
     EXPECT_EQ(saved.width(), 3 * plausible->windChart()->width());
+}
+
+// The environment window's buttons hand over what its preview shows: the header on the
+// fourth line goes to the gap search as row 3, to the statistics with row 4 first.
+TEST_F(TableAnalysisWindowsTest, EnvironmentWindowHandsOverItsTable)
+{
+    const QString path = m_home.file(QStringLiteral("logger.csv"));
+    {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(loggerText(QDateTime(QDate(2025, 6, 1), QTime(12, 0)),
+                             QDateTime(QDate(2025, 6, 2), QTime(12, 0)), 600)
+                      .toUtf8());
+    }
+    EVEnvironCorrelatorCtrl window(m_document.get(), m_services);
+    window.loadFile(path);
+    window.startingLine()->setText(QStringLiteral("4"));
+    window.updateTableData();
+    window.dateTimeColumn()->setCurrentIndex(1);
+    window.windColumn()->setCurrentIndex(2);
+    window.dateFormat()->setCurrentText(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    window.timeZone()->setCurrentText(QStringLiteral("+0100"));
+    ASSERT_EQ(window.dateFormat()->currentText(), QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    ASSERT_EQ(window.handOffButtons().size(), 5);
+
+    m_ui.clear();
+    window.handOffButtons().at(int(HandOffAction::Gaps))->click();
+    EVCSVAnalyser *analyser = AnalysisHandOffs::openAnalyser(*m_document);
+    ASSERT_TRUE(analyser);
+    EXPECT_EQ(analyser->bundle().startAt, 3);
+    EXPECT_EQ(analyser->gapModel()->rowCount(), 0);
+    EXPECT_TRUE(m_ui.alerts().isEmpty()) << m_ui.alertTexts().value(0).toStdString();
+
+    window.handOffButtons().at(int(HandOffAction::Statistics))->click();
+    ASSERT_TRUE(waitUntil([&] { return statistic(analyser, "dataCount") != QStringLiteral("\u2013"); }));
+    EXPECT_EQ(statistic(analyser, "dataCount"), QStringLiteral("145"));
+    EXPECT_EQ(analyser->dataName()->text(), QStringLiteral("wind speed"));
 }
 
 } // namespace

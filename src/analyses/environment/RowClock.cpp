@@ -1,4 +1,4 @@
-#include "analyses/environment/LocalClock.h"
+#include "analyses/environment/RowClock.h"
 
 #include "model/EVSunTimes.h"
 
@@ -53,21 +53,11 @@ SunHoursOfDay sunHoursAt(const EVSunTimes &sun, const AnalysisSite &site)
     };
 }
 
-LocalClock::LocalClock(QTimeZone zone) : m_zone(std::move(zone)) {}
+RowClock::RowClock(QTimeZone zone) : m_offsets(std::move(zone)) {}
 
-LocalClock::Reading LocalClock::at(qint64 secs)
+RowClock::Reading RowClock::at(qint64 secs)
 {
-    if (secs < m_offsetFrom || secs >= m_offsetTo) {
-        const QDateTime utc = QDateTime::fromSecsSinceEpoch(secs, QTimeZone::utc());
-        m_offset = m_zone.offsetFromUtc(utc);
-        const QTimeZone::OffsetData next = m_zone.nextTransition(utc);
-        m_offsetFrom = secs;
-        m_offsetTo = next.atUtc.isValid() ? next.atUtc.toSecsSinceEpoch()
-                                          : std::numeric_limits<qint64>::max();
-        if (m_offsetTo <= secs)  // a zone that reports no usable transition
-            m_offsetTo = secs + 1;
-    }
-    const qint64 local = secs + m_offset;
+    const qint64 local = secs + m_offsets.offsetAt(secs * 1000);
     const qint64 day = floorDiv(local, Day);
     if (day != m_day) {
         m_day = day;
@@ -78,7 +68,7 @@ LocalClock::Reading LocalClock::at(qint64 secs)
     return {m_date, m_dayOfYear, double(second / 3600) + double(second % 3600 / 60) / 60.0};
 }
 
-bool NightTest::isNight(const LocalClock::Reading &reading)
+bool NightTest::isNight(const RowClock::Reading &reading)
 {
     if (reading.dayOfYear != m_dayOfYear) {
         m_dayOfYear = reading.dayOfYear;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reports/ActivityMeasures.h"
+
 #include <QDate>
 #include <QTimeZone>
 
@@ -41,11 +43,12 @@ using SunHoursOfDay = std::function<SunHours(const QDate &day)>;
 SunHoursOfDay sunHoursAt(const EVSunTimes &sun, const AnalysisSite &site);
 
 // The wall clock of instants given in seconds since the epoch, in one zone, fast enough for
-// a table walk: the zone's offset is kept until its next transition, the day's date until
-// the day changes. One per walk; one thread.
-class LocalClock {
+// a table walk: the zone's offset comes from the activity measures' clock, which keeps it
+// between transitions, the day's date is kept until the day changes. One per walk; one
+// thread.
+class RowClock {
 public:
-    explicit LocalClock(QTimeZone zone = QTimeZone::systemTimeZone());
+    explicit RowClock(QTimeZone zone = QTimeZone::systemTimeZone());
 
     struct Reading {
         QDate date;
@@ -53,13 +56,9 @@ public:
         double hours = 0;   // hour + minute / 60, seconds dropped
     };
     Reading at(qint64 secs);
-    const QTimeZone &zone() const { return m_zone; }
 
 private:
-    QTimeZone m_zone;
-    qint64 m_offsetFrom = 1;  // [from, to) of the cached offset; empty at first
-    qint64 m_offsetTo = 0;
-    int m_offset = 0;
+    LocalClock m_offsets;
     qint64 m_day = std::numeric_limits<qint64>::min();
     QDate m_date;
     int m_dayOfYear = 0;
@@ -74,7 +73,7 @@ public:
 
     // Moves to the day of `reading` (recomputing only on a new day of the year) and tells
     // whether its hour lies in the night.
-    bool isNight(const LocalClock::Reading &reading);
+    bool isNight(const RowClock::Reading &reading);
     const SunHours &hours() const { return m_hours; }
 
 private:
