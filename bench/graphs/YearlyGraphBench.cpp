@@ -184,18 +184,6 @@ QList<ObjectId> everyRecording(const std::shared_ptr<Store> &store)
     return ids ? ids.value() : QList<ObjectId>();
 }
 
-void ensureGuiApplication()
-{
-    static int argc = 1;
-    static char name[] = "bench_graphs";
-    static char *argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QGuiApplication(argc, argv);
-    }
-}
-
 } // namespace tessivar
 
 namespace tessivar {

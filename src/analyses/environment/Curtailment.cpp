@@ -5,7 +5,10 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 
+#include <charconv>
 #include <cmath>
+#include <string>
+#include <string_view>
 
 namespace tessivar {
 
@@ -71,11 +74,20 @@ CurtailmentResult count(const AnalysisRows &rows, qsizetype column, qsizetype fi
                         const PowerCurve *curve, const QTimeZone &zone)
 {
     CurtailmentResult result;
-    QString &out = result.exportText;
-    out = QStringLiteral("windspeed;output;type\n");
+    // A line per row of a year of rows: written as bytes, turned into text once.
+    std::string out = "windspeed;output;type\n";
+    out.reserve(size_t(std::max<qsizetype>(0, rows.size() - first)) * 24);
     RowClock clock(zone);
-    const auto exportLine = [&](float v, const char *type) {
-        out += QString::asprintf("%f;%d;%s\n", double(v), outputFor(curve, v), type);
+    const auto exportLine = [&](float v, std::string_view type) {
+        char buffer[64];
+        const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, double(v),
+                                             std::chars_format::fixed, 6);
+        out.append(buffer, ec == std::errc() ? end : buffer);
+        out += ';';
+        out += std::to_string(outputFor(curve, v));
+        out += ';';
+        out += type;
+        out += '\n';
     };
     for (qsizetype row = std::max<qsizetype>(first, 0); row < rows.size(); ++row) {
         if (!rows.reaches(row, column))
@@ -104,6 +116,7 @@ CurtailmentResult count(const AnalysisRows &rows, qsizetype column, qsizetype fi
         result.cells.push_back({d, shifted});
         exportLine(v, "tethered");
     }
+    result.exportText = QString::fromLatin1(out.data(), qsizetype(out.size()));
     return result;
 }
 

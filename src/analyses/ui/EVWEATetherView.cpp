@@ -30,7 +30,15 @@ void EVWEATetherView::setCells(std::vector<CurtailmentCell> cells, QString perce
 
 void EVWEATetherView::paint(QPainter &painter, const QSizeF &size) const
 {
-    const TetherGeometry g = TetherGeometry::of(size, m_sun, m_year);
+    paint(painter, size, m_sun, m_year, m_cells, m_percentage);
+}
+
+void EVWEATetherView::paint(QPainter &painter, const QSizeF &size,
+                            const std::vector<SunHours> &sun, int year,
+                            const std::vector<CurtailmentCell> &cells,
+                            const QString &percentageText)
+{
+    const TetherGeometry g = TetherGeometry::of(size, sun, year);
     painter.save();
     painter.fillRect(QRectF(QPointF(0, 0), size), Qt::white);
 
@@ -40,7 +48,7 @@ void EVWEATetherView::paint(QPainter &painter, const QSizeF &size) const
     painter.drawRect(g.cellArea);
 
     // Cells first, so that the hour lines and curves stay visible over them.
-    const std::vector<QRectF> rects = g.cellRects(m_cells);
+    const std::vector<QRectF> rects = g.cellRects(cells);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::red);
     if (!rects.empty())
@@ -67,7 +75,7 @@ void EVWEATetherView::paint(QPainter &painter, const QSizeF &size) const
 
     font.setPointSizeF(9);
     painter.setFont(font);
-    painter.drawText(g.percentageBox, Qt::AlignLeft | Qt::AlignVCenter, m_percentage);
+    painter.drawText(g.percentageBox, Qt::AlignLeft | Qt::AlignVCenter, percentageText);
     painter.restore();
 }
 

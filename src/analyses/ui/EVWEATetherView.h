@@ -25,6 +25,9 @@ public:
 
     // Paints the graph into any painter at `size` (the view, an image, a PDF).
     void paint(QPainter &painter, const QSizeF &size) const;
+    static void paint(QPainter &painter, const QSizeF &size, const std::vector<SunHours> &sun,
+                      int year, const std::vector<CurtailmentCell> &cells,
+                      const QString &percentageText);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
