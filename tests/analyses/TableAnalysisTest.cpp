@@ -108,7 +108,7 @@ TEST(TableGapsTest, ModelMarksLongGapsRedAndBold)
     model.setGaps({{t, t + 1200}, {t + 5000, t + 95000}}, QTimeZone::utc());
     ASSERT_EQ(model.rowCount(), 2);
     EXPECT_EQ(model.index(0, GapTableModel::Before).data().toString(),
-              QStringLiteral("2025-06-01 12:00:00"));
+              QStringLiteral("01.06.25 12:00:00"));
     EXPECT_EQ(model.index(0, GapTableModel::Duration).data().toString(),
               QStringLiteral("00:20:00"));
     EXPECT_FALSE(model.index(0, GapTableModel::Duration).data(Qt::ForegroundRole).isValid());

@@ -57,8 +57,9 @@ QVariant GapTableModel::data(const QModelIndex &index, int role) const
     if (role != Qt::DisplayRole)
         return {};
     const qint64 secs = index.column() == Before ? gap.before : gap.after;
+    // Short enough that both dates and the length fit the narrow window.
     return QDateTime::fromSecsSinceEpoch(secs, m_zone).toString(
-        QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        QStringLiteral("dd.MM.yy HH:mm:ss"));
 }
 
 QVariant GapTableModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -67,9 +68,9 @@ QVariant GapTableModel::headerData(int section, Qt::Orientation orientation, int
         return {};
     switch (section) {
     case Before:
-        return tr("Last date before gap");
+        return tr("Before");
     case After:
-        return tr("First date after gap");
+        return tr("After");
     case Duration:
         return tr("Gap");
     default:

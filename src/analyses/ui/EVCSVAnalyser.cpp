@@ -29,6 +29,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <variant>
+
 namespace tessivar {
 
 namespace {
@@ -183,14 +185,13 @@ QWidget *EVCSVAnalyser::buildTetherTab()
     auto *tab = new QWidget;
     tab->setObjectName(QStringLiteral("tetherHostView"));
     auto *layout = new QVBoxLayout(tab);
-    auto *controls = new QGridLayout;
 
     m_weastart = new QLineEdit(QStringLiteral("3.0"), tab);
     m_weastart->setObjectName(QStringLiteral("weastart"));
     m_tetherStart = new QLineEdit(QStringLiteral("6.0"), tab);
     m_tetherStart->setObjectName(QStringLiteral("tetherStart"));
     for (QLineEdit *field : {m_weastart, m_tetherStart}) {
-        field->setMaximumWidth(60);
+        field->setMaximumWidth(50);
         connect(field, &QLineEdit::editingFinished, this, &EVCSVAnalyser::redrawStopGraph);
     }
     const int year = QDate::currentDate().year();
@@ -223,29 +224,29 @@ QWidget *EVCSVAnalyser::buildTetherTab()
     for (QComboBox *box : {m_sunsetOffset, m_sunsetToOffset, m_sunriseOffset})
         connect(box, &QComboBox::currentIndexChanged, this, &EVCSVAnalyser::redrawStopGraph);
 
-    controls->addWidget(new QLabel(tr("Start speed (m/s)"), tab), 0, 0);
-    controls->addWidget(m_weastart, 0, 1);
-    controls->addWidget(new QLabel(tr("Curtailment below (m/s)"), tab), 0, 2);
-    controls->addWidget(m_tetherStart, 0, 3);
-    controls->addWidget(new QLabel(tr("Season from"), tab), 0, 4);
-    controls->addWidget(m_tetherFrom, 0, 5);
-    controls->addWidget(new QLabel(tr("to"), tab), 0, 6);
-    controls->addWidget(m_tetherTo, 0, 7);
-    controls->addWidget(new QLabel(tr("From sunset"), tab), 1, 0);
-    controls->addWidget(m_sunsetOffset, 1, 1);
-    controls->addWidget(new QLabel(tr("Until"), tab), 1, 2);
-    controls->addWidget(m_sunsetToOffset, 1, 3);
-    controls->addWidget(new QLabel(tr("Sunrise"), tab), 1, 4);
-    controls->addWidget(m_sunriseOffset, 1, 5);
     auto *curve = new QPushButton(tr("Power Curve…"), tab);
     curve->setObjectName(QStringLiteral("loadPowerCurve"));
     connect(curve, &QPushButton::clicked, this, [this] { loadPowerCurve(); });
     auto *exportButton = new QPushButton(tr("Export…"), tab);
     exportButton->setObjectName(QStringLiteral("exportRawTether"));
     connect(exportButton, &QPushButton::clicked, this, [this] { exportRawTether(); });
-    controls->addWidget(curve, 1, 6);
-    controls->addWidget(exportButton, 1, 7);
-    layout->addLayout(controls);
+    // Two rows that read as sentences: the wind range and season, then the hours.
+    const auto row = [&](const QList<std::variant<QString, QWidget *>> &parts) {
+        auto *line = new QHBoxLayout;
+        for (const auto &part : parts) {
+            if (const QString *text = std::get_if<QString>(&part))
+                line->addWidget(new QLabel(*text, tab));
+            else if (QWidget *widget = std::get<QWidget *>(part))
+                line->addWidget(widget);
+            else
+                line->addStretch(1);
+        }
+        layout->addLayout(line);
+    };
+    row({tr("Wind above"), m_weastart, tr("and below"), m_tetherStart, tr("m/s,"),
+         tr("from"), m_tetherFrom, tr("to"), m_tetherTo, static_cast<QWidget *>(nullptr)});
+    row({tr("From sunset"), m_sunsetOffset, tr("until"), m_sunsetToOffset, tr("sunrise"),
+         m_sunriseOffset, static_cast<QWidget *>(nullptr), curve, exportButton});
 
     m_tetherView = new EVWEATetherView(tab);
     m_tetherView->setObjectName(QStringLiteral("weaAlgoView"));
