@@ -18,9 +18,8 @@
 #include "services/Preferences.h"
 #include "services/ScriptedUserInterface.h"
 #include "store/ObjectContext.h"
-#include "support/FixtureDocument.h"
+#include "support/FixtureSurveyTest.h"
 #include "support/Screenshot.h"
-#include "support/TempHome.h"
 #include "support/WaitUntil.h"
 #include "ui/ChartView.h"
 
@@ -67,21 +66,12 @@ QString loggerText(const QDateTime &from, const QDateTime &to, int step)
     return text;
 }
 
-class TableAnalysisWindowsTest : public ::testing::Test {
+class TableAnalysisWindowsTest : public FixtureSurveyTest {
 protected:
     void SetUp() override
     {
         qputenv("TZ", "Europe/Berlin");
-        auto opened = FixtureDocument::writeAndOpen(m_home.file(QStringLiteral("Survey.tvr3sql")),
-                                                    m_home.path());
-        ASSERT_TRUE(opened.ok()) << qPrintable(opened.errorMessage());
-        m_contents = opened->contents;
-        m_document = std::move(opened->document);
-        m_settings = m_home.settings();
-        m_preferences = std::make_unique<Preferences>(m_settings.get(), m_home.documentsFolder(),
-                                                      QLocale(QLocale::English));
-        m_services.ui = &m_ui;
-        m_services.preferences = m_preferences.get();
+        openFixtureSurvey(m_services, m_ui);
     }
     void TearDown() override { m_document.reset(); }
 
@@ -133,11 +123,6 @@ protected:
         return analyser->field(QLatin1String(name))->text();
     }
 
-    TempHome m_home;
-    FixtureContents m_contents;
-    std::unique_ptr<EVDocument> m_document;
-    std::unique_ptr<QSettings> m_settings;
-    std::unique_ptr<Preferences> m_preferences;
     PngSavingUserInterface m_ui;
     AnalysesServices m_services;
 };
