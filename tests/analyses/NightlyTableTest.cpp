@@ -57,6 +57,9 @@ TEST(NightlyTableTest, TextMatchesItsGoldenFile)
     // 21:00 to 05:50, closed by the day row at 06:00 on 2 June (day 153): written as 152.
     appendRows(lines, utc(2025, 6, 1, 20, 0), utc(2025, 6, 2, 6, 30), 600,
                [](int i) { return 1 + (i % 7) * 0.5; });
+    // Short rows inside the night are passed over; the scan goes on.
+    lines.insert(20, QString());
+    lines.insert(30, QStringLiteral("02.06.2025 00:00:00"));
     // Night rows only: each night closes at the first row more than 12 hours after its
     // first row, which opens the next.
     appendRows(lines, utc(2025, 6, 10, 0, 0), utc(2025, 6, 11, 13, 0), 3600,
