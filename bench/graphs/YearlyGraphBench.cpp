@@ -175,20 +175,6 @@ void BM_FiltersAndFrame(benchmark::State &state)
 BENCHMARK(BM_FiltersAndFrame)->ArgName("sonagram_like")->Arg(0)->Arg(1)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 
-} // namespace
-
-QList<ObjectId> everyRecording(const std::shared_ptr<Store> &store)
-{
-    ObjectContext context(store);
-    auto ids = context.fetchIds(FetchRequest(Recording::EntityName));
-    return ids ? ids.value() : QList<ObjectId>();
-}
-
-} // namespace tessivar
-
-namespace tessivar {
-namespace {
-
 // The two halves of a slider move apart: the filters alone, the frame alone.
 void BM_FiltersOnly(benchmark::State &state)
 {

@@ -174,6 +174,23 @@ TEST(EnvironmentCorrelationTest, RecordingsMeetTheirRows)
     }
 }
 
+// More keys than fit a bit mask count the same way, once per interval.
+TEST(EnvironmentCorrelationTest, ManyKeys)
+{
+    const Table t = table(numbers({1, 2, 3, 4}));
+    QStringList keys;
+    for (int k = 0; k < 70; ++k)
+        keys.append(QStringLiteral("K%1").arg(k, 2, 10, QLatin1Char('0')));
+    const EC::Snapshot s =
+        snapshot({{at(11), {69, 0}}, {at(12), {69}}, {at(13), {64, 69}}, {at(25), {69}}}, keys);
+    ASSERT_FALSE(s.hasKeyMasks());
+    const EC::Outcome o = run(t, s);
+    EXPECT_EQ(filled(o, "K69"), (Bins{{6, 1}, {8, 1}}));
+    EXPECT_EQ(filled(o, "K64"), (Bins{{6, 1}}));
+    EXPECT_EQ(filled(o, "K00"), (Bins{{6, 1}}));
+    EXPECT_EQ(filled(o, "All"), (Bins{{6, 1}, {8, 1}}));
+}
+
 TEST(EnvironmentCorrelationTest, CalmAndUnreadableValuesCountAsAThousandth)
 {
     const Table t = table({"0", "x", "2,5", "1.5"});

@@ -40,10 +40,10 @@ TEST(TextCodec, OneByteEncodings)
     };
     const QList<Case> cases{
         {TextEncoding::Ascii, QStringLiteral("Wind;2.5"), QByteArray("Wind;2.5")},
-        {TextEncoding::Latin1, QStringLiteral("Größe °"), QByteArray("Gr\xF6\xDFe \xB0")},
-        {TextEncoding::Latin2, QStringLiteral("Łódź"), QByteArray("\xA3\xF3d\xBC")},
+        {TextEncoding::Latin1, QStringLiteral("Größe °"), QByteArray("Gr\xF6\xDF" "e \xB0")},
+        {TextEncoding::Latin2, QStringLiteral("Łódź"), QByteArray("\xA3\xF3" "d\xBC")},
         {TextEncoding::Windows1252, QStringLiteral("€ é"), QByteArray("\x80 \xE9")},
-        {TextEncoding::Windows1250, QStringLiteral("Łódź €"), QByteArray("\xA3\xF3d\x9F \x80")},
+        {TextEncoding::Windows1250, QStringLiteral("Łódź €"), QByteArray("\xA3\xF3" "d\x9F \x80")},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(TextCodec::encode(c.text, c.encoding), c.bytes)

@@ -136,19 +136,11 @@ Result<Snapshot> read(const Store &store, const QList<ObjectId> &ids, Level leve
         snapshot.keyStart.push_back(0);
     // Drop the keys no recording has and renumber.
     std::vector<qint32> renumber(used.size(), -1);
-    QStringList keptKeys;
-    QList<QColor> keptColors;
-    for (size_t i = 0; i < used.size(); ++i) {
-        if (!used[i])
-            continue;
-        renumber[i] = qint32(keptKeys.size());
-        keptKeys.append(snapshot.keys[qsizetype(i)]);
-        keptColors.append(snapshot.colors[qsizetype(i)]);
-    }
-    for (qint32 &k : snapshot.keyIndex)
-        k = renumber[size_t(k)];
-    snapshot.keys = keptKeys;
-    snapshot.colors = keptColors;
+    qint32 next = 0;
+    for (size_t i = 0; i < used.size(); ++i)
+        if (used[i])
+            renumber[i] = next++;
+    snapshot.renumberKeys(renumber);
     return snapshot;
 }
 

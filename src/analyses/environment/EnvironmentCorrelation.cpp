@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace tessivar::EnvironmentCorrelation {
@@ -36,24 +37,62 @@ struct Counter {
     const Snapshot &snapshot;
     Basis basis;
     std::vector<BinCounts> counts;
-    std::vector<quint8> counted;
+    // A key is counted in the current interval when its stamp is the interval's number.
+    std::vector<quint32> stamp;
+    quint32 interval = 1;
+    // Keys as bit masks: once per interval, at most 64 keys.
+    const bool masked;
 
     Counter(const Snapshot &s, Basis b)
         : snapshot(s), basis(b), counts(size_t(s.keys.size()) + 1, BinCounts{}),
-          counted(size_t(s.keys.size()), 0)
+          stamp(size_t(s.keys.size()), 0),
+          masked(b == Basis::Intervals && s.hasKeyMasks() && s.keyMask.size() == s.ids.size())
     {
     }
-    void newInterval() { std::fill(counted.begin(), counted.end(), 0); }
+    void newInterval() { ++interval; }
+    // Branch-free: a key already counted in this interval adds 0 (keys come in no order
+    // the predictor could learn).
     void countKeys(qsizetype recording, int bin)
     {
-        for (qint32 i = snapshot.keyStart[size_t(recording)];
-             i < snapshot.keyStart[size_t(recording) + 1]; ++i) {
-            const auto key = size_t(snapshot.keyIndex[size_t(i)]);
-            if (counted[key] && basis == Basis::Intervals)
-                continue;
-            ++counts[key + 1][size_t(bin)];
-            counted[key] = 1;
+        const qint32 *key = snapshot.keyIndex.data() + snapshot.keyStart[size_t(recording)];
+        const qint32 *end = snapshot.keyIndex.data() + snapshot.keyStart[size_t(recording) + 1];
+        if (basis == Basis::Intervals) {
+            quint32 *stamps = stamp.data();
+            for (; key != end; ++key) {
+                counts[size_t(*key) + 1][size_t(bin)] += qint64(stamps[*key] != interval);
+                stamps[*key] = interval;
+            }
+        } else {
+            for (; key != end; ++key)
+                ++counts[size_t(*key) + 1][size_t(bin)];
         }
+    }
+    // Where all recordings of an interval share one class (a table row), once per interval
+    // is counted when the row is done: marking is then all a recording costs.
+    void markKeys(qsizetype recording, int bin)
+    {
+        if (basis != Basis::Intervals) {
+            countKeys(recording, bin);
+            return;
+        }
+        const qint32 *key = snapshot.keyIndex.data() + snapshot.keyStart[size_t(recording)];
+        const qint32 *end = snapshot.keyIndex.data() + snapshot.keyStart[size_t(recording) + 1];
+        quint32 *stamps = stamp.data();
+        for (; key != end; ++key)
+            stamps[*key] = interval;
+    }
+    // `mask`: the keys of the row's recordings as bits, when `masked`.
+    void closeRow(int bin, quint64 mask)
+    {
+        if (basis != Basis::Intervals)
+            return;
+        if (masked) {
+            for (quint64 m = mask; m; m &= m - 1)
+                ++counts[size_t(std::countr_zero(m)) + 1][size_t(bin)];
+            return;
+        }
+        for (size_t k = 0; k < stamp.size(); ++k)
+            counts[k + 1][size_t(bin)] += qint64(stamp[k] == interval);
     }
 };
 
@@ -89,14 +128,34 @@ void Snapshot::add(qint64 id, qint64 ms, bool species, float value,
     stored.push_back(value);
     keyIndex.insert(keyIndex.end(), keys.begin(), keys.end());
     keyStart.push_back(qint32(keyIndex.size()));
+    quint64 mask = 0;
+    for (qint32 k : keys)
+        if (k < 64)
+            mask |= quint64(1) << k;
+    keyMask.push_back(mask);
 }
 
-int Classes::binOf(float value) const
+void Snapshot::renumberKeys(const std::vector<qint32> &renumber)
 {
-    const double index = std::floor((double(value) - double(dataMinimum)) / double(width));
-    if (!(index >= 0))
-        return 0;
-    return index > BinCount - 1 ? BinCount - 1 : int(index);
+    QStringList keptKeys;
+    QList<QColor> keptColors;
+    for (size_t i = 0; i < renumber.size(); ++i) {
+        if (renumber[i] < 0)
+            continue;
+        keptKeys.append(keys.value(qsizetype(i)));
+        keptColors.append(colors.value(qsizetype(i), QColor(Qt::black)));
+    }
+    keys = keptKeys;
+    colors = keptColors;
+    for (qint32 &k : keyIndex)
+        k = renumber[size_t(k)];
+    for (size_t r = 0; r < keyMask.size(); ++r) {
+        quint64 mask = 0;
+        for (qint32 i = keyStart[r]; i < keyStart[r + 1]; ++i)
+            if (keyIndex[size_t(i)] < 64)
+                mask |= quint64(1) << keyIndex[size_t(i)];
+        keyMask[r] = mask;
+    }
 }
 
 double Classes::lowerEdge(int bin) const
@@ -224,6 +283,9 @@ Outcome correlate(const TableColumns &columns, const TablePlan &plan, const Snap
         return i;
     };
     qsizetype current = withSpecies(0);
+    const qint64 *times = snapshot.msecs.data();
+    const quint8 *hasSpecies = snapshot.hasSpecies.data();
+    const quint64 *keyMasks = snapshot.keyMask.data();
     bool done = false;  // every recording counted or passed over
     for (qsizetype row = plan.firstRow; row < plan.endRow && !done; ++row) {
         if ((row - plan.firstRow) % CheckEvery == 0) {
@@ -260,26 +322,35 @@ Outcome correlate(const TableColumns &columns, const TablePlan &plan, const Snap
         if (done || d < 0 || d == interval)
             continue;
         const int bin = outcome.classes.binOf(value);
-        const auto take = [&] {
+        // The first recording of the row counts for "All" on either basis, the ones after
+        // it only when every recording counts.
+        const qint64 furtherAll = settings.basis == Basis::Recordings ? 1 : 0;
+        // Locals, not the counts themselves: a store through a count could be a recording
+        // time for all the compiler knows, and would make it read the times again.
+        qint64 allInRow = 1;
+        quint64 rowMask = 0;
+        const qint64 earliest = t - interval;  // recordings of this row: (t - interval, t]
+        while (true) {
             if (writing)
                 outcome.written.emplace_back(snapshot.ids[size_t(current)], value);
-            counter.countKeys(current, bin);
-        };
-        ++counter.counts[0][size_t(bin)];
-        take();
-        while (true) {
+            if (counter.masked)
+                rowMask |= keyMasks[current];
+            else
+                counter.markKeys(current, bin);
             if (current == n - 1) {
                 done = true;
                 break;
             }
-            current = withSpecies(current + 1);
-            d = distance();
-            if (d < 0 || d >= interval)
+            do
+                ++current;
+            while (current < n - 1 && !hasSpecies[current]);
+            const qint64 ms = times[current];
+            if (ms > t || ms <= earliest)
                 break;
-            if (settings.basis == Basis::Recordings)
-                ++counter.counts[0][size_t(bin)];
-            take();
+            allInRow += furtherAll;
         }
+        counter.counts[0][size_t(bin)] += allInRow;
+        counter.closeRow(bin, rowMask);
     }
     if (!done)
         outcome.beyondData = true;

@@ -9,6 +9,7 @@
 #include <QTimeZone>
 
 #include <array>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -51,9 +52,15 @@ struct Snapshot {
     std::vector<float> stored;     // the stored value read; NaN: none
     std::vector<qint32> keyStart;  // recording i's keys: keyIndex[keyStart[i] .. [i+1])
     std::vector<qint32> keyIndex;
+    // Recording i's keys as bits, while there are at most 64 keys (the usual case): a whole
+    // interval's keys are then one OR.
+    std::vector<quint64> keyMask;
 
     qsizetype size() const { return qsizetype(ids.size()); }
+    bool hasKeyMasks() const { return keys.size() <= 64; }
     void add(qint64 id, qint64 ms, bool species, float value, const std::vector<qint32> &keys);
+    // Keeps the keys whose `renumber` entry is not -1, numbered by it.
+    void renumberKeys(const std::vector<qint32> &renumber);
 };
 
 // What the table contributes: its data rows, value classes and measuring interval.
@@ -72,7 +79,13 @@ struct TablePlan {
 struct Classes {
     qint64 dataMinimum = 0;
     float width = 0.5f;
-    int binOf(float value) const;
+    int binOf(float value) const
+    {
+        const double index = std::floor((double(value) - double(dataMinimum)) / double(width));
+        if (!(index >= 0))
+            return 0;
+        return index > BinCount - 1 ? BinCount - 1 : int(index);
+    }
     double lowerEdge(int bin) const;
 };
 // Class 0 starts at the floor of the smallest value (never above 0); the width is 0.5

@@ -13,6 +13,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace tessivar {
 
 namespace EC = EnvironmentCorrelation;
@@ -161,7 +163,9 @@ ChartPicture CorrelationGraphPanel::picture() const
     picture.xMinorTicks = 3;
     picture.xText = [](double v) { return QString::number(v, 'f', 0); };
     picture.xTitle = m_chart.xTitle();
-    picture.yMajor = picture.y.length / 10;
+    // Ten intervals, but whole ones for counts: labels carry no fraction digits.
+    picture.yMajor = m_chart.barStyle() ? std::max(1.0, std::round(picture.y.length / 10))
+                                        : picture.y.length / 10;
     picture.yMinorTicks = 1;
     picture.yTitle = m_chart.yTitle();
     picture.xAxisAtBottom = true;

@@ -355,7 +355,8 @@ void EVEnvironCorrelatorCtrl::updateTableData()
     }
     const auto header = G::headerRow(m_startingLine->text(), table->rowCount());
     if (!header) {
-        m_table = table;
+        // Without a header row there is no table to read: nothing is previewed or run.
+        m_table.reset();
         m_preview->setTable(nullptr, 0, {});
         updateColumnChoosers();
         alert(tr("Starting line"), header.errorMessage());
