@@ -26,8 +26,9 @@ struct Format {
 
 // The text, header line first; nullopt when row `first` or the row after it has no date
 // (the chosen pattern does not fit). From row `first` on, rows without the value field
-// (`column`) or without a date are passed over. Consecutive night rows form a night; a day row, or a row
-// more than 12 hours after the night's first row, closes it (that row may open the next).
+// (`column`) or without a date are passed over. Consecutive night rows form a night; a day
+// row, or a row more than 12 hours after the night's first row, closes it (that row may
+// open the next).
 // A night still open at the end is not written. The day column is the day of the year
 // before the closing row's day (365 or 366 for a night closed on 1 January); the standard
 // deviation divides by the count; figures are computed in 32-bit floats.

@@ -3,6 +3,7 @@
 // controls, export and image, and a second, larger plausibility count.
 
 #include "analyses/environment/AnalysisBundle.h"
+#include "analyses/environment/ValueStatistics.h"
 #include "analyses/ui/AnalysisHandOffs.h"
 #include "analyses/ui/EVBoxPlotView.h"
 #include "analyses/ui/EVCSVAnalyser.h"
@@ -173,7 +174,8 @@ TEST_F(TableAnalysisWindowsTest, HeaderRowAndSiteHandedOn)
     EXPECT_EQ(AnalysisHandOffs::openAnalyser(*m_document), analyser);
     EXPECT_DOUBLE_EQ(analyser->bundle().site.latitude, 49.5);
     EXPECT_DOUBLE_EQ(analyser->bundle().site.longitude, 8.25);
-    ASSERT_TRUE(waitUntil([&] { return statistic(analyser, "dataCount") != QStringLiteral("\u2013"); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return statistic(analyser, "dataCount") != ValueStatistics::NoFigure; }));
     // 13 rows from 12:00 to 14:00 less the one removed; the header would have made 13.
     EXPECT_EQ(statistic(analyser, "dataCount"), QStringLiteral("12"));
     EXPECT_TRUE(analyser->saveImageButton()->isEnabled());
@@ -380,7 +382,8 @@ TEST_F(TableAnalysisWindowsTest, EnvironmentWindowHandsOverItsTable)
     EXPECT_TRUE(m_ui.alerts().isEmpty()) << m_ui.alertTexts().value(0).toStdString();
 
     window.handOffButtons().at(int(HandOffAction::Statistics))->click();
-    ASSERT_TRUE(waitUntil([&] { return statistic(analyser, "dataCount") != QStringLiteral("\u2013"); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return statistic(analyser, "dataCount") != ValueStatistics::NoFigure; }));
     EXPECT_EQ(statistic(analyser, "dataCount"), QStringLiteral("145"));
     EXPECT_EQ(analyser->dataName()->text(), QStringLiteral("wind speed"));
 }
