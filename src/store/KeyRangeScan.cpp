@@ -62,6 +62,45 @@ Result<bool> scan(SqlDatabase &db, const QString &sql, const std::vector<qint64>
     return true;
 }
 
+Result<bool> scanWhole(SqlDatabase &db, const QString &sql, const std::vector<qint64> &keys,
+                       const CancellationToken &token,
+                       const std::function<void(const SqlStatement &)> &row)
+{
+    if (keys.empty())
+        return true;
+    auto statement = db.prepare(sql);
+    if (!statement)
+        return statement.error();
+    // Wanted keys as a bit per key between the smallest and the largest.
+    const qint64 low = keys.front();
+    const qint64 high = keys.back();
+    std::vector<bool> wanted(std::size_t(high - low + 1), false);
+    for (qint64 k : keys)
+        wanted[std::size_t(k - low)] = true;
+    Status status;
+    std::size_t seen = 0;
+    while (statement->step(&status)) {
+        if (++seen % 4096 == 0 && token.isCancelled())
+            return false;
+        const qint64 k = statement->columnInt(0);
+        if (k >= low && k <= high && wanted[std::size_t(k - low)])
+            row(*statement);
+    }
+    if (!status)
+        return status.error();
+    return true;
+}
+
+bool coversMuchOf(SqlDatabase &db, const QString &table, const std::vector<qint64> &keys)
+{
+    auto statement = db.prepare(QStringLiteral("SELECT max(rowid) FROM \"%1\"").arg(table));
+    Status status;
+    if (!statement || !statement->step(&status))
+        return false;
+    const qint64 largest = statement->columnInt(0);
+    return largest > 0 && qint64(keys.size()) * 4 >= largest;
+}
+
 qint64 msecsOf(const SqlStatement &statement, int column)
 {
     return qint64(std::llround(statement.columnDouble(column) * 1000.0));

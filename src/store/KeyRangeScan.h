@@ -34,6 +34,17 @@ Result<bool> scan(SqlDatabase &db, const QString &sql, const std::vector<qint64>
                   const CancellationToken &token, const std::function<void(double)> &progress,
                   const std::function<void(const SqlStatement &)> &row);
 
+// The same for a column that is not the table's key (a relationship): `sql` reads the whole
+// table (no bindings, the column in column 0) once, in storage order, and `row` gets the
+// rows whose column is wanted. Cheaper than range scans through the column's index when
+// the keys are a large share of the table. Checks the token every few thousand rows.
+Result<bool> scanWhole(SqlDatabase &db, const QString &sql, const std::vector<qint64> &keys,
+                       const CancellationToken &token,
+                       const std::function<void(const SqlStatement &)> &row);
+// Whether `keys` are so many of the rows of `table` (by its largest key) that one pass over
+// a table that refers to it beats lookups by key: a quarter or more.
+bool coversMuchOf(SqlDatabase &db, const QString &table, const std::vector<qint64> &keys);
+
 // A stored date (seconds since the epoch) as milliseconds.
 qint64 msecsOf(const SqlStatement &statement, int column);
 

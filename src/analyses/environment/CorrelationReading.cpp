@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 namespace tessivar::CorrelationReading {
 
@@ -79,18 +80,26 @@ Result<Snapshot> read(const Store &store, const QList<ObjectId> &ids, Level leve
     // Species assignments by recording key (the scan goes in key order).
     std::vector<std::pair<qint64, qint64>> assignments;  // recording, taxon (0: none)
     assignments.reserve(keys.size());
-    scanned = KeyRangeScan::scan(
-        db,
-        QStringLiteral("SELECT \"myRecording\", \"myTaxon\" FROM \"Species\" WHERE "
-                       "\"myRecording\" BETWEEN ?1 AND ?2"),
-        keys, token, {}, [&assignments](const SqlStatement &row) {
-            assignments.emplace_back(row.columnInt(0), row.isNull(1) ? 0 : row.columnInt(1));
-        });
+    const auto assignment = [&assignments](const SqlStatement &row) {
+        assignments.emplace_back(row.columnInt(0), row.isNull(1) ? 0 : row.columnInt(1));
+    };
+    // Most of a survey selected: one pass over the assignments beats a lookup per recording.
+    scanned = KeyRangeScan::coversMuchOf(db, Recording::EntityName, keys)
+                  ? KeyRangeScan::scanWhole(db,
+                                            QStringLiteral("SELECT \"myRecording\", \"myTaxon\" "
+                                                           "FROM \"Species\""),
+                                            keys, token, assignment)
+                  : KeyRangeScan::scan(db,
+                                       QStringLiteral("SELECT \"myRecording\", \"myTaxon\" FROM "
+                                                      "\"Species\" WHERE \"myRecording\" "
+                                                      "BETWEEN ?1 AND ?2"),
+                                       keys, token, {}, assignment);
     if (!scanned)
         return scanned.error();
     if (!*scanned)
         return Snapshot();
-    std::sort(assignments.begin(), assignments.end());
+    if (!std::is_sorted(assignments.begin(), assignments.end()))
+        std::sort(assignments.begin(), assignments.end());
 
     Snapshot snapshot;
     snapshot.keys = colorOfKey.keys();
@@ -100,37 +109,60 @@ Result<Snapshot> read(const Store &store, const QList<ObjectId> &ids, Level leve
         snapshot.colors.append(ColorArchive::colorOr(colorOfKey.value(snapshot.keys[i]),
                                                      QColor(Qt::black)));
     }
-    // Only keys some selected recording has are results.
-    std::sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) {
-        return a.ms != b.ms ? a.ms < b.ms : a.id < b.id;
-    });
+    QHash<qint64, qint32> indexOfTaxon;
+    for (auto it = keyOfTaxon.cbegin(); it != keyOfTaxon.cend(); ++it)
+        indexOfTaxon.insert(it.key(), indexOfKey.value(it.value()));
+
+    // The keys of each recording, by one merge of the two lists in key order.
+    if (!std::is_sorted(rows.begin(), rows.end(),
+                        [](const Row &a, const Row &b) { return a.id < b.id; }))
+        std::sort(rows.begin(), rows.end(),
+                  [](const Row &a, const Row &b) { return a.id < b.id; });
     std::vector<quint8> used(size_t(snapshot.keys.size()), 0);
-    std::vector<qint32> recordingKeys;
+    std::vector<qint32> keyStart(rows.size() + 1, 0);
+    std::vector<qint32> keyIndex;
+    std::vector<quint8> species(rows.size(), 0);
+    keyIndex.reserve(assignments.size());
+    auto a = assignments.cbegin();
+    for (size_t r = 0; r < rows.size(); ++r) {
+        while (a != assignments.cend() && a->first < rows[r].id)
+            ++a;
+        const size_t first = keyIndex.size();
+        for (; a != assignments.cend() && a->first == rows[r].id; ++a) {
+            species[r] = 1;
+            const auto taxon = indexOfTaxon.constFind(a->second);
+            if (taxon == indexOfTaxon.cend())
+                continue;
+            // A group counts once per recording, a species once per assignment.
+            if (level == Level::Group
+                && std::find(keyIndex.begin() + qsizetype(first), keyIndex.end(), *taxon)
+                       != keyIndex.end())
+                continue;
+            keyIndex.push_back(*taxon);
+            used[size_t(*taxon)] = 1;
+        }
+        keyStart[r + 1] = qint32(keyIndex.size());
+    }
+    // Then in time order.
+    std::vector<qint32> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&rows](qint32 x, qint32 y) {
+        return rows[size_t(x)].ms != rows[size_t(y)].ms ? rows[size_t(x)].ms < rows[size_t(y)].ms
+                                                         : rows[size_t(x)].id < rows[size_t(y)].id;
+    });
     snapshot.ids.reserve(rows.size());
     snapshot.msecs.reserve(rows.size());
     snapshot.hasSpecies.reserve(rows.size());
     snapshot.stored.reserve(rows.size());
     snapshot.keyStart.reserve(rows.size() + 1);
-    for (const Row &row : rows) {
-        recordingKeys.clear();
-        auto it = std::lower_bound(assignments.begin(), assignments.end(),
-                                   std::make_pair(row.id, std::numeric_limits<qint64>::min()));
-        bool species = false;
-        for (; it != assignments.end() && it->first == row.id; ++it) {
-            species = true;
-            const auto key = keyOfTaxon.constFind(it->second);
-            if (key == keyOfTaxon.cend())
-                continue;
-            const qint32 index = indexOfKey.value(*key);
-            // A group counts once per recording, a species once per assignment.
-            if (level == Level::Group
-                && std::find(recordingKeys.begin(), recordingKeys.end(), index)
-                       != recordingKeys.end())
-                continue;
-            recordingKeys.push_back(index);
-            used[size_t(index)] = 1;
-        }
-        snapshot.add(row.id, row.ms, species, row.value, recordingKeys);
+    snapshot.keyIndex.reserve(keyIndex.size());
+    snapshot.keyMask.reserve(rows.size());
+    std::vector<qint32> recordingKeys;
+    for (qint32 i : order) {
+        const Row &row = rows[size_t(i)];
+        recordingKeys.assign(keyIndex.begin() + keyStart[size_t(i)],
+                             keyIndex.begin() + keyStart[size_t(i) + 1]);
+        snapshot.add(row.id, row.ms, species[size_t(i)], row.value, recordingKeys);
     }
     if (snapshot.keyStart.empty())
         snapshot.keyStart.push_back(0);
