@@ -44,20 +44,6 @@ namespace {
 
 constexpr int ExportedSessions = 500;
 
-// Text layout needs fonts, so these benchmarks run under a QGuiApplication (offscreen),
-// made before anything makes a plain QCoreApplication.
-void ensureGuiApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "bench_export";
-    static char *argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QGuiApplication(argc, argv);
-}
-
 const QStringList &benchFields()
 {
     static const QStringList fields{

@@ -175,25 +175,6 @@ void BM_FiltersAndFrame(benchmark::State &state)
 BENCHMARK(BM_FiltersAndFrame)->ArgName("sonagram_like")->Arg(0)->Arg(1)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 
-} // namespace
-
-void ensureGuiApplication()
-{
-    static int argc = 1;
-    static char name[] = "bench_graphs";
-    static char *argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QGuiApplication(argc, argv);
-    }
-}
-
-} // namespace tessivar
-
-namespace tessivar {
-namespace {
-
 // The two halves of a slider move apart: the filters alone, the frame alone.
 void BM_FiltersOnly(benchmark::State &state)
 {

@@ -40,6 +40,9 @@ private:
 
 // Makes a QCoreApplication if there is none; it lives as long as the process.
 void ensureCoreApplication();
+// Makes a QGuiApplication (offscreen unless a platform is set) if there is no application
+// yet: painting text needs its fonts. Call it before any other application object.
+void ensureGuiApplication();
 
 // What a table draws of its first screen: the text of every column of the first `rows`
 // rows; returns the total length so that the work cannot be optimised away.

@@ -72,15 +72,6 @@ QString treeSurveyPath()
     return QStringLiteral("/tmp/tessivar-idtree-5000x200.tvr3sql");
 }
 
-void ensureGuiApplication()
-{
-    static int argc = 1;
-    static char name[] = "bench_taxa";
-    static char *argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QGuiApplication(argc, argv);
-}
-
 // The survey's copy with paths; made once per process. The static is initialised only when
 // the store is open, so that it goes before the store's own statics at exit.
 std::shared_ptr<Store> treeSurvey(benchmark::State &state)

@@ -5,6 +5,7 @@
 // benchmarks.
 
 #include "store/ObjectId.h"
+#include "support/BenchProcess.h"
 
 #include <QList>
 #include <QString>
@@ -20,8 +21,8 @@ class Store;
 
 // Where the copy lives.
 QString treeSurveyPath();
-// Texts are measured and drawn: that needs the GUI application, made before any other.
-void ensureGuiApplication();
+// Texts are measured and drawn: their benchmarks start with the bench support's
+// ensureGuiApplication(), before any other application object.
 // The copy, opened once per process; null (and the benchmark skipped) when it cannot be
 // made, as before the large survey is built.
 std::shared_ptr<Store> treeSurvey(benchmark::State &state);

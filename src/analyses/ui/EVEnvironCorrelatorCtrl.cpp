@@ -5,6 +5,7 @@
 #include "analyses/environment/EnvironmentGuesses.h"
 #include "analyses/environment/EnvironmentPreviewModel.h"
 #include "analyses/environment/EnvironmentWriteBack.h"
+#include "analyses/ui/AnalysisHandOffs.h"
 #include "analyses/ui/CorrelationGraphPanel.h"
 #include "graphs/ui/GraphReadRun.h"
 #include "mainwindow/DocumentSelection.h"
@@ -62,6 +63,19 @@ EVEnvironCorrelatorCtrl::EVEnvironCorrelatorCtrl(EVDocument *document, AnalysesS
 QString EVEnvironCorrelatorCtrl::windowTitleForDocumentDisplayName(const QString &displayName)
 {
     return displayName + tr(" - Environmental correlation");
+}
+
+void EVEnvironCorrelatorCtrl::handOff(HandOffAction action)
+{
+    if (!document())
+        return;
+    AnalysisBundle bundle;
+    bundle.table = m_table;
+    bundle.reading = reading();
+    bundle.startAt = m_headerRow;
+    if (m_windColumn->currentIndex() > 0)
+        bundle.dataTitle = m_windColumn->currentText();
+    AnalysisHandOffs::run(action, *document(), m_services, std::move(bundle), this);
 }
 
 void EVEnvironCorrelatorCtrl::showEvent(QShowEvent *event)

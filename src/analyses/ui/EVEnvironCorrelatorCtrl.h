@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analyses/environment/AnalysisBundle.h"
 #include "analyses/environment/EnvironmentCorrelation.h"
 #include "analyses/environment/EnvironmentTable.h"
 #include "analyses/ui/AnalysesServices.h"
@@ -50,6 +51,8 @@ public:
     void updateTableData();
     void setUseStoredValues(bool on);
     void startCorrelation();
+    // Hands the table and its reading to one of the table's analyses.
+    void handOff(HandOffAction action);
 
     // The current reading of the table (columns, pattern, zone, separator).
     TableReading reading() const;
@@ -78,6 +81,8 @@ public:
     QTableView *windPreviewTable() const { return m_previewTable; }
     EnvironmentPreviewModel *previewModel() const { return m_preview; }
     QPlainTextEdit *previewTextView() const { return m_previewText; }
+    // The buttons of the analyses tab, in the order of HandOffAction.
+    const QList<QPushButton *> &handOffButtons() const { return m_handOffButtons; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -129,6 +134,7 @@ private:
     QComboBox *m_level = nullptr;
     QComboBox *m_basis = nullptr;
     QComboBox *m_saveValues = nullptr;
+    QList<QPushButton *> m_handOffButtons;
 };
 
 } // namespace tessivar

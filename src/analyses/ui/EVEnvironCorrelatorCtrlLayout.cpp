@@ -164,15 +164,19 @@ QWidget *EVEnvironCorrelatorCtrl::buildTableTab()
 
 QWidget *EVEnvironCorrelatorCtrl::buildAnalysesTab()
 {
-    // The analyses of the table itself come with their own windows; until then their
-    // buttons are shown disabled.
+    // The analyses of the table itself, each handed the table and its reading.
     auto *tab = new QWidget(m_tabs);
     auto *layout = new QVBoxLayout(tab);
-    for (const QString &title : {tr("Gaps in the Time Series"), tr("Nightly Table…"),
-                                 tr("Statistics and Box Plots"), tr("Curtailment View"),
-                                 tr("Wind Plausibility")}) {
+    const QList<std::pair<QString, HandOffAction>> actions = {
+        {tr("Gaps in the Time Series"), HandOffAction::Gaps},
+        {tr("Nightly Table…"), HandOffAction::NightlyTable},
+        {tr("Statistics and Box Plots"), HandOffAction::Statistics},
+        {tr("Curtailment View"), HandOffAction::Tether},
+        {tr("Wind Plausibility"), HandOffAction::Plausibility}};
+    for (const auto &[title, action] : actions) {
         auto *button = new QPushButton(title, tab);
-        button->setEnabled(false);
+        connect(button, &QPushButton::clicked, this, [this, a = action] { handOff(a); });
+        m_handOffButtons.append(button);
         layout->addWidget(button);
     }
     layout->addStretch(1);
