@@ -287,6 +287,12 @@ int main(int argc, char **argv)
     LocationServices locationServices;
     locationServices.ui = &ui;
     locationServices.preferences = &preferences;
+    locationServices.pasteboards = &pasteboards;
+    locationServices.tableFormat = [&delegate] {
+        return LocationExport::TableFormat{delegate.columnSeparator(), delegate.lineSeparator(),
+                                           delegate.csvEncoding()};
+    };
+    locationServices.beep = [] { QApplication::beep(); };
     LocationHooks::install(neighbours, locationServices);
     QHash<EVDocument *, EVDocumentWindow *> documentWindows;
 

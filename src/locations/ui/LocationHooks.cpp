@@ -1,13 +1,51 @@
 #include "locations/ui/LocationHooks.h"
 
 #include "locations/DegreeFloatConverter.h"
+#include "locations/geodata/SessionLocationsKml.h"
 #include "locations/ui/EVLocationsController.h"
 #include "locations/ui/EVMapDisplay.h"
+#include "mainwindow/DocumentSelection.h"
+#include "mainwindow/EVDocument.h"
 #include "mainwindow/NeighbourServices.h"
+#include "services/UserInterfaceService.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QIcon>
 
 namespace tessivar {
+
+bool LocationHooks::exportLocationsKML(EVDocument &document, const LocationServices &services,
+                                       QObject *window)
+{
+    if (!services.ui)
+        return false;
+    PanelRequest request;
+    request.title = QCoreApplication::translate("LocationHooks", "Export Session Locations");
+    request.nameFilters = {QCoreApplication::translate("LocationHooks", "KML files (*.kml)")};
+    request.window = window;
+    QString path = services.ui->savePanel(request);
+    if (path.isEmpty())
+        return false;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".kml");
+    const Status written =
+        SessionLocationsKml::save(path, document.selection()->selectedSessionRecords());
+    if (written)
+        return true;
+    if (services.beep)
+        services.beep();
+    Alert alert;
+    alert.style = AlertStyle::Critical;
+    alert.title = QCoreApplication::translate("LocationHooks", "Export error");
+    alert.text = QCoreApplication::translate(
+                     "LocationHooks", "Couldn't write KML file to the selected destination.")
+        + QLatin1Char(' ') + written.errorMessage();
+    alert.buttons = {QCoreApplication::translate("LocationHooks", "Ok")};
+    alert.window = window;
+    services.ui->alert(alert);
+    return false;
+}
 
 void LocationHooks::install(NeighbourServices &neighbours, const LocationServices &services)
 {
@@ -20,6 +58,13 @@ void LocationHooks::install(NeighbourServices &neighbours, const LocationService
         EVMapDisplay::open(document, services)
             ->showMarkers(MapScript::markersFromVariant(markers));
     };
+    // Session > Export Locations as KML…
+    neighbours.documentActions << NeighbourServices::DocumentAction{
+        QStringLiteral("exportLocationsKML"),
+        QCoreApplication::translate("LocationHooks", "Export Locations as KML…"),
+        [services](EVDocument &document, QObject *window) {
+            exportLocationsKML(document, services, window);
+        }};
     neighbours.valueTransformers.insert(LatLonTransformer, [](const QVariant &value) {
         return QVariant(DegreeFloatConverter::decimalDisplay(value));
     });

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "locations/LocationExport.h"
+
+#include <functional>
+
 namespace tessivar {
 
+class Pasteboards;
 class Preferences;
 class UserInterfaceService;
 
@@ -10,6 +15,13 @@ class UserInterfaceService;
 struct LocationServices {
     UserInterfaceService *ui = nullptr;
     Preferences *preferences = nullptr;
+    // The application's pasteboards, for copying locations between documents; null: Copy
+    // and Paste stay disabled.
+    Pasteboards *pasteboards = nullptr;
+    // The CSV conventions of the preferences for the table export; empty: ";", LF, UTF-8.
+    std::function<LocationExport::TableFormat()> tableFormat;
+    // The alert sound of a failed export; may be empty.
+    std::function<void()> beep;
 };
 
 } // namespace tessivar
