@@ -12,7 +12,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QDataWidgetMapper>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -240,13 +242,15 @@ void EVLocationsController::addFileCommands(QLayout *buttons, QMenu *edit)
     QAction *paste = edit->addAction(tr("Paste"), m_fileCommands, &LocationFileCommands::paste);
     paste->setObjectName(QStringLiteral("paste"));
     paste->setShortcut(QKeySequence::Paste);
-    // Enabled by what can be done when the menu opens (or the shortcut is pressed).
+    // Enabled by what can be done: checked when the menu opens, the selection changes or
+    // the clipboard (which the application's pasteboard writes) changes.
     const auto update = [this, copy, paste] {
         copy->setEnabled(m_fileCommands->canCopy());
         paste->setEnabled(m_fileCommands->canPaste());
     };
     connect(edit, &QMenu::aboutToShow, this, update);
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, update);
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, update);
     update();
 }
 

@@ -68,13 +68,16 @@ QString LocationImportSheet::summary() const
 
 void LocationImportSheet::updateSummary()
 {
-    QString text = tr("%n row(s) read, ", nullptr, m_rows->rowCount())
-        + tr("%n ticked.", nullptr, m_rows->tickedCount());
-    if (m_rows->skipped() > 0)
+    const int read = m_rows->rowCount();
+    QString text = (read == 1 ? tr("1 row read") : tr("%1 rows read").arg(read))
+        + tr(", %1 ticked.").arg(m_rows->tickedCount());
+    if (const int skipped = m_rows->skipped(); skipped > 0)
         text += QLatin1Char(' ')
-            + tr("%n row(s) of the file had too few fields for a name and coordinates and "
-                 "were skipped.",
-                 nullptr, m_rows->skipped());
+            + (skipped == 1 ? tr("1 row of the file had too few fields for a name and "
+                                 "coordinates and was skipped.")
+                            : tr("%1 rows of the file had too few fields for a name and "
+                                 "coordinates and were skipped.")
+                                  .arg(skipped));
     m_summary->setText(text);
 }
 
