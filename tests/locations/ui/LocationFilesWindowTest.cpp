@@ -3,9 +3,12 @@
 #include "locations/LocationSortProxy.h"
 #include "locations/ui/EVLocationsController.h"
 #include "locations/ui/LocationFileCommands.h"
+#include "locations/ui/LocationHooks.h"
 #include "locations/ui/LocationImportSheet.h"
+#include "mainwindow/DocumentSelection.h"
 #include "mainwindow/EVDocument.h"
 #include "model/Location.h"
+#include "model/Session.h"
 #include "operations/Pasteboards.h"
 #include "services/Preferences.h"
 #include "services/ScriptedUserInterface.h"
@@ -204,6 +207,32 @@ TEST_F(LocationFilesWindowTest, ExportWritesTheSelectedLocations)
     EXPECT_EQ(tableFile.readAll().count('\n'), 1 + m_first.window->selectedLocations().size());
     // A folder in the way: "Export error", nothing else changes.
     EXPECT_FALSE(commands->exportToFile(m_home.path(), 0));
+    EXPECT_EQ(m_ui.alertTitles(), QStringList{"Export error"});
+}
+
+TEST_F(LocationFilesWindowTest, SessionLocationsKmlFromTheSessionMenu)
+{
+    EVDocument &document = *m_first.document;
+    auto sessions = document.managedObjectContext()->fetch(FetchRequest(Session::EntityName));
+    ASSERT_TRUE(sessions.ok());
+    QList<ObjectId> ids;
+    QSet<const Location *> sites;
+    for (ManagedObject *object : sessions.value()) {
+        ids << object->objectId();
+        if (const Location *site = static_cast<Session *>(object)->myLocation())
+            if (!site->latitude().isEmpty() && !site->longitude().isEmpty())
+                sites.insert(site);
+    }
+    document.selection()->setSelectedSessions(ids);
+    const QString path = m_home.file("sites");
+    m_ui.queueSavePath(path);
+    ASSERT_TRUE(LocationHooks::exportLocationsKML(document, m_services, m_first.window));
+    QFile file(path + ".kml");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().count("<Placemark>"), sites.size());
+
+    m_ui.queueSavePath(m_home.file("missing/sites.kml")); // no such folder
+    EXPECT_FALSE(LocationHooks::exportLocationsKML(document, m_services, m_first.window));
     EXPECT_EQ(m_ui.alertTitles(), QStringList{"Export error"});
 }
 
