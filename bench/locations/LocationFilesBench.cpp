@@ -82,14 +82,14 @@ QByteArray plainExtraction(const QString &path)
     return data;
 }
 
-void BM_KmlPlacemarksIntoRows(benchmark::State &state)
+// Times `read` (which must give every placemark) against `floor`, iteration by iteration.
+template <typename Read, typename Floor>
+void measureReading(benchmark::State &state, Read read, Floor floor)
 {
-    const QByteArray kml = placemarkKml();
-    const QLocale locale(QLocale::English, QLocale::UnitedStates);
     FloorClock clock;
     for (auto _ : state) {
         clock.startOurs();
-        auto rows = LocationImport::readKml(kml, locale, QStringLiteral("bench.kml"));
+        auto rows = read();
         clock.stopOurs();
         if (!rows || rows->rows.size() != Placemarks) {
             state.SkipWithError("the placemarks were not read");
@@ -97,12 +97,21 @@ void BM_KmlPlacemarksIntoRows(benchmark::State &state)
         }
         state.PauseTiming();
         clock.startFloor();
-        benchmark::DoNotOptimize(tokenWalk(kml));
+        benchmark::DoNotOptimize(floor());
         clock.stopFloor();
         state.ResumeTiming();
     }
-    state.counters["MB"] = double(kml.size()) / (1024 * 1024);
     clock.report(state);
+}
+
+void BM_KmlPlacemarksIntoRows(benchmark::State &state)
+{
+    const QByteArray kml = placemarkKml();
+    const QLocale locale(QLocale::English, QLocale::UnitedStates);
+    state.counters["MB"] = double(kml.size()) / (1024 * 1024);
+    measureReading(
+        state, [&] { return LocationImport::readKml(kml, locale, QStringLiteral("bench.kml")); },
+        [&] { return tokenWalk(kml); });
 }
 BENCHMARK(BM_KmlPlacemarksIntoRows)->Unit(benchmark::kMillisecond);
 
@@ -114,23 +123,11 @@ void BM_KmzPlacemarksIntoRows(benchmark::State &state)
         state.SkipWithError("cannot write the KMZ");
         return;
     }
-    FloorClock clock;
-    for (auto _ : state) {
-        clock.startOurs();
-        auto rows = LocationImport::readFile(path, LocationImport::Format::GpsData,
-                                             QLocale(QLocale::English, QLocale::UnitedStates));
-        clock.stopOurs();
-        if (!rows || rows->rows.size() != Placemarks) {
-            state.SkipWithError("the placemarks were not read");
-            return;
-        }
-        state.PauseTiming();
-        clock.startFloor();
-        benchmark::DoNotOptimize(tokenWalk(plainExtraction(path)));
-        clock.stopFloor();
-        state.ResumeTiming();
-    }
-    clock.report(state);
+    const QLocale locale(QLocale::English, QLocale::UnitedStates);
+    measureReading(
+        state,
+        [&] { return LocationImport::readFile(path, LocationImport::Format::GpsData, locale); },
+        [&] { return tokenWalk(plainExtraction(path)); });
 }
 BENCHMARK(BM_KmzPlacemarksIntoRows)->Unit(benchmark::kMillisecond);
 

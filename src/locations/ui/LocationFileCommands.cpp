@@ -13,7 +13,7 @@
 #include "model/Location.h"
 #include "operations/Pasteboards.h"
 #include "services/MakerWebSite.h"
-#include "services/UserInterfaceService.h"
+#include "services/SimpleAlert.h"
 #include "store/ObjectContext.h"
 
 #include <QComboBox>
@@ -50,7 +50,17 @@ public:
         });
     }
     int index() const { return m_choice->currentIndex(); }
-    QStringList filters() const { return m_filters.value(index()); }
+    // A panel with this pop-up under it, showing the first item's file types.
+    PanelRequest request(const QString &title, const QString &message, QObject *window)
+    {
+        PanelRequest request;
+        request.title = title;
+        request.message = message;
+        request.nameFilters = m_filters.value(index());
+        request.accessory = this;
+        request.window = window;
+        return request;
+    }
 
 private:
     QComboBox *m_choice;
@@ -69,14 +79,8 @@ LocationFileCommands::LocationFileCommands(EVDocument *document,
 
 void LocationFileCommands::alert(const QString &title, const QString &text) const
 {
-    if (!m_services.ui)
-        return;
-    Alert a;
-    a.title = title;
-    a.text = text;
-    a.buttons = {tr("Ok")};
-    a.window = m_window.widget;
-    m_services.ui->alert(a);
+    if (m_services.ui)
+        m_services.ui->alert(simpleAlert(AlertStyle::Warning, title, text, m_window.widget));
 }
 
 void LocationFileCommands::parseFailed(const QString &path, const QString &reason) const
@@ -98,13 +102,9 @@ void LocationFileCommands::importLocations()
         {{tr("GPS data (GPX, KML, KMZ)"), {tr("GPS data (*.gpx *.kml *.kmz)")}},
          {tr("Simple list (latitude, longitude, name)"), {tr("Lists (*.csv *.txt)")}},
          {tr("Full list (as exported)"), {tr("Lists (*.csv *.txt)")}}});
-    PanelRequest request;
-    request.title = tr("Choose GPS data");
-    request.message = tr("Please select the file containing your GPS data");
-    request.nameFilters = accessory.filters();
-    request.accessory = &accessory;
-    request.window = m_window.widget;
-    const QStringList chosen = m_services.ui->openPanel(request);
+    const QStringList chosen = m_services.ui->openPanel(accessory.request(
+        tr("Choose GPS data"), tr("Please select the file containing your GPS data"),
+        m_window.widget));
     if (chosen.isEmpty())
         return;
     openImportSheet(chosen.constFirst(), accessory.index());
@@ -119,12 +119,10 @@ bool LocationFileCommands::openImportSheet(const QString &path, int format)
         switch (error.code) {
         case LocationImport::ParseError:
             if (m_services.ui) {
-                Alert a;
-                a.title = tr("Parsing Error!");
-                a.text = error.message;
-                a.buttons = {tr("OK")};
-                a.window = m_window.widget;
-                m_services.ui->alert(a);
+                Alert sheet = simpleAlert(AlertStyle::Warning, tr("Parsing Error!"),
+                                          error.message, m_window.widget);
+                sheet.buttons = {tr("OK")};
+                m_services.ui->alert(sheet);
             }
             parseFailed(path, QString());
             break;
@@ -215,13 +213,8 @@ void LocationFileCommands::exportLocations()
     FormatAccessory accessory(QStringLiteral("exportFormat"), tr("Format:"),
                               {{tr("KML"), {tr("KML files (*.kml)")}},
                                {tr("Table (CSV, text)"), {tr("Tables (*.csv *.txt)")}}});
-    PanelRequest request;
-    request.title = tr("Export locations");
-    request.message = tr("Export selected locations");
-    request.nameFilters = accessory.filters();
-    request.accessory = &accessory;
-    request.window = m_window.widget;
-    QString path = m_services.ui->savePanel(request);
+    QString path = m_services.ui->savePanel(accessory.request(
+        tr("Export locations"), tr("Export selected locations"), m_window.widget));
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())

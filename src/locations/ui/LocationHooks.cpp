@@ -7,7 +7,7 @@
 #include "mainwindow/DocumentSelection.h"
 #include "mainwindow/EVDocument.h"
 #include "mainwindow/NeighbourServices.h"
-#include "services/UserInterfaceService.h"
+#include "services/SimpleAlert.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -35,15 +35,12 @@ bool LocationHooks::exportLocationsKML(EVDocument &document, const LocationServi
         return true;
     if (services.beep)
         services.beep();
-    Alert alert;
-    alert.style = AlertStyle::Critical;
-    alert.title = QCoreApplication::translate("LocationHooks", "Export error");
-    alert.text = QCoreApplication::translate(
-                     "LocationHooks", "Couldn't write KML file to the selected destination.")
-        + QLatin1Char(' ') + written.errorMessage();
-    alert.buttons = {QCoreApplication::translate("LocationHooks", "Ok")};
-    alert.window = window;
-    services.ui->alert(alert);
+    services.ui->alert(simpleAlert(
+        AlertStyle::Critical, QCoreApplication::translate("LocationHooks", "Export error"),
+        QCoreApplication::translate("LocationHooks",
+                                    "Couldn't write KML file to the selected destination.")
+            + QLatin1Char(' ') + written.errorMessage(),
+        window));
     return false;
 }
 
