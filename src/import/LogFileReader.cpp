@@ -38,54 +38,6 @@ qsizetype withoutCutCharacter(const QByteArray &bytes)
     return size;
 }
 
-// Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
-bool isUtf8(QByteArrayView bytes)
-{
-    const auto *p = reinterpret_cast<const uchar *>(bytes.data());
-    const qsizetype size = bytes.size();
-    qsizetype i = 0;
-    while (i < size) {
-        const uchar c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        int length = 0;
-        uchar low = 0x80;
-        uchar high = 0xBF;  // allowed range of the second byte
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            low = c == 0xE0 ? 0xA0 : 0x80;
-            high = c == 0xED ? 0x9F : 0xBF;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            low = c == 0xF0 ? 0x90 : 0x80;
-            high = c == 0xF4 ? 0x8F : 0xBF;
-        } else {
-            return false;
-        }
-        if (i + length > size || p[i + 1] < low || p[i + 1] > high)
-            return false;
-        for (int k = 2; k < length; ++k)
-            if ((p[i + k] & 0xC0) != 0x80)
-                return false;
-        i += length;
-    }
-    return true;
-}
-
-std::optional<QString> asUtf8(const QByteArray &bytes)
-{
-    QByteArrayView view = QByteArrayView(bytes).first(withoutCutCharacter(bytes));
-    if (view.startsWith("\xEF\xBB\xBF"))
-        view = view.sliced(3);
-    if (!isUtf8(view))
-        return std::nullopt;
-    return QString::fromUtf8(view);
-}
-
 // Whether bytes are no text at all. Zero bytes do not count: a power cut leaves zero-filled
 // stretches in a log, which the line splitting deals with. Control characters other than
 // tabs and line ends do, and more than one in a hundred of the other bytes is a file of
@@ -160,14 +112,17 @@ Result<QString> logFileForChosenItem(const QString &chosen)
 
 Result<QString> decode(const QByteArray &bytes, const QString &path)
 {
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+    if (TextCodec::detectEncoding(bytes) == TextEncoding::Utf16)
         return TextCodec::decode(bytes, TextEncoding::Utf16, path);
     if (looksBinary(bytes))
         return Error(tr("The file “%1” is not a text file: it holds binary data.").arg(path),
                      Unreadable);
-    if (auto text = asUtf8(bytes))
-        return *text;
-    auto text = TextCodec::decode(bytes, TextEncoding::MacRoman, path);
+    // A recorder cut off mid-write leaves half a character at the end; it must not turn a
+    // UTF-8 log into Mac OS Roman. Read as Mac OS Roman, every byte counts again.
+    const QByteArray whole = bytes.first(withoutCutCharacter(bytes));
+    auto text = TextCodec::detectEncoding(whole) == TextEncoding::Utf8
+        ? TextCodec::decodeDetected(whole, path)
+        : TextCodec::decode(bytes, TextEncoding::MacRoman, path);
     if (!text)
         return Error(text.errorMessage(), Unreadable);
     return text;

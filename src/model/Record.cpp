@@ -71,6 +71,13 @@ void Record::setAttributeValue(const QString &key, const QVariant &value)
     setValue(key, value);
 }
 
+void Record::setAttributeValues(const QVariantMap &values)
+{
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        if (entity().attribute(it.key()))
+            setAttributeValue(it.key(), it.value());
+}
+
 void Record::copyFromManagedObject(const ManagedObject &source)
 {
     // Read everything first: the setters below may derive values from one another.

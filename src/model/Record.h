@@ -33,6 +33,9 @@ public:
     // Sets an attribute by key the way the typed setter would, so that setters with side
     // effects (derived values) run. Use it for every generic, key-based edit.
     virtual void setAttributeValue(const QString &key, const QVariant &value);
+    // Sets every key of `values` that names an attribute of the entity through
+    // setAttributeValue (invalid: nil); other keys are ignored.
+    void setAttributeValues(const QVariantMap &values);
 
     // Copies every attribute value of `source` (nil stays nil) through this record's own
     // setters; relationships are left alone. `source` should be of the same entity;

@@ -85,17 +85,12 @@ QVariantMap sessionEntryWith(const Session &session, const QList<Recording *> &r
 
 QVariantMap attributeDictionary(const ManagedObject &record)
 {
-    QVariantMap values;
-    for (const AttributeDescription &attribute : record.entity().attributes)
-        values.insert(attribute.name, record.value(attribute.name));
-    return values;
+    return record.attributeValues();
 }
 
 void restoreAttributes(Record &record, const QVariantMap &values)
 {
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        if (record.entity().attribute(it.key()))
-            record.setAttributeValue(it.key(), it.value());
+    record.setAttributeValues(values);
 }
 
 QVariantMap speciesEntry(const Species &species)

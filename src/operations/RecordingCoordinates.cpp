@@ -1,5 +1,6 @@
 #include "operations/RecordingCoordinates.h"
 
+#include "base/KmlRoot.h"
 #include "mainwindow/DocumentSelection.h"
 #include "mainwindow/EVDocument.h"
 #include "model/Location.h"
@@ -11,7 +12,6 @@
 #include "store/ObjectContext.h"
 
 #include <QCoreApplication>
-#include <QSaveFile>
 #include <QVariantMap>
 #include <QXmlStreamWriter>
 
@@ -208,8 +208,32 @@ QString placemarkDescription(const Recording &recording, KmlStyle style, ZoneClo
 
 QString coordinates(const Recording &recording)
 {
-    return QString::asprintf("%f,%f", double(float(degrees(recording.longitude()))),
-                             double(float(degrees(recording.latitude()))));
+    return KmlRoot::pointCoordinates(degrees(recording.longitude()), degrees(recording.latitude()));
+}
+
+void writeDocument(QXmlStreamWriter &xml, const QList<Recording *> &recordings, KmlStyle style,
+                   const QTimeZone &localZone)
+{
+    ZoneClock zone(localZone);
+    const QList<QString> abbrevs =
+        style == KmlStyle::Unstyled ? speciesAbbrevs(recordings) : QList<QString>();
+    KmlRoot::writeDocumentHead(
+        xml, QStringLiteral("Export from Tessivar"),
+        QStringLiteral("Recording coordinates were exported from Tessivar"));
+    for (qsizetype i = 0; i < recordings.size(); ++i) {
+        const Recording *recording = recordings.at(i);
+        xml.writeStartElement(QStringLiteral("Placemark"));
+        xml.writeTextElement(QStringLiteral("name"),
+                             placemarkName(*recording, style, abbrevs.value(i)));
+        xml.writeTextElement(QStringLiteral("description"),
+                             placemarkDescription(*recording, style, zone));
+        // The element name is not standard KML, but readers of our files expect it.
+        xml.writeTextElement(QStringLiteral("timestamp"), utcStamp(recording->recordingTime()));
+        xml.writeStartElement(QStringLiteral("Point"));
+        xml.writeTextElement(QStringLiteral("coordinates"), coordinates(*recording));
+        xml.writeEndElement();
+        xml.writeEndElement();
+    }
 }
 
 } // namespace
@@ -240,52 +264,17 @@ QVariantList mapMarkers(const QList<Recording *> &recordings)
 void writeKml(QIODevice &device, const QList<Recording *> &recordings, KmlStyle style,
               const QTimeZone &localZone)
 {
-    ZoneClock zone(localZone);
-    const QList<QString> abbrevs =
-        style == KmlStyle::Unstyled ? speciesAbbrevs(recordings) : QList<QString>();
-    QXmlStreamWriter xml(&device);
-    xml.setAutoFormatting(true);
-    xml.writeStartDocument(QStringLiteral("1.0"));
-    xml.writeDefaultNamespace(QStringLiteral("http://www.opengis.net/kml/2.2"));
-    xml.writeStartElement(QStringLiteral("kml"));
-    xml.writeStartElement(QStringLiteral("Document"));
-    xml.writeStartElement(QStringLiteral("Style"));
-    xml.writeAttribute(QStringLiteral("id"), QStringLiteral("pathStyle"));
-    xml.writeStartElement(QStringLiteral("LineStyle"));
-    xml.writeTextElement(QStringLiteral("color"), QStringLiteral("#990000ff"));
-    xml.writeTextElement(QStringLiteral("width"), QStringLiteral("6"));
-    xml.writeEndElement();
-    xml.writeEndElement();
-    xml.writeTextElement(QStringLiteral("name"), QStringLiteral("Export from Tessivar"));
-    xml.writeTextElement(QStringLiteral("description"),
-                         QStringLiteral("Recording coordinates were exported from Tessivar"));
-    for (qsizetype i = 0; i < recordings.size(); ++i) {
-        const Recording *recording = recordings.at(i);
-        xml.writeStartElement(QStringLiteral("Placemark"));
-        xml.writeTextElement(QStringLiteral("name"),
-                             placemarkName(*recording, style, abbrevs.value(i)));
-        xml.writeTextElement(QStringLiteral("description"),
-                             placemarkDescription(*recording, style, zone));
-        // The element name is not standard KML, but readers of our files expect it.
-        xml.writeTextElement(QStringLiteral("timestamp"), utcStamp(recording->recordingTime()));
-        xml.writeStartElement(QStringLiteral("Point"));
-        xml.writeTextElement(QStringLiteral("coordinates"), coordinates(*recording));
-        xml.writeEndElement();
-        xml.writeEndElement();
-    }
-    xml.writeEndDocument();
+    KmlRoot::write(device, [&](QXmlStreamWriter &xml) {
+        writeDocument(xml, recordings, style, localZone);
+    });
 }
 
 Status saveKml(const QString &path, const QList<Recording *> &recordings, KmlStyle style,
                const QTimeZone &localZone)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return Error(tr("%1: %2").arg(path, file.errorString()));
-    writeKml(file, recordings, style, localZone);
-    if (file.error() != QFileDevice::NoError || !file.commit())
-        return Error(tr("%1: %2").arg(path, file.errorString()));
-    return Status();
+    return KmlRoot::save(path, [&](QXmlStreamWriter &xml) {
+        writeDocument(xml, recordings, style, localZone);
+    });
 }
 
 } // namespace tessivar::RecordingCoordinates

@@ -37,8 +37,8 @@ struct PanelRequest {
     bool chooseFilesAndDirectories = false;
     bool allowsMultipleSelection = false;
     QObject *window = nullptr;
-    // Save panels: a widget shown under the panel's own controls (file type, options); it
-    // stays its owner's. It finds the panel as its window() while shown.
+    // A widget shown under the panel's own controls (file type, options); it stays its
+    // owner's. It finds the panel as its window() while shown.
     QObject *accessory = nullptr;
     QString message;         // a line over the panel's controls; empty: none
 };

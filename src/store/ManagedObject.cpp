@@ -183,6 +183,14 @@ void ManagedObject::setRawValue(const QString &key, const QVariant &value, bool 
         m_context->noteChange(this, key, old, value);
 }
 
+QVariantMap ManagedObject::attributeValues() const
+{
+    QVariantMap values;
+    for (const AttributeDescription &attribute : entity().attributes)
+        values.insert(attribute.name, value(attribute.name));
+    return values;
+}
+
 ManagedObject *ManagedObject::toOne(const QString &key) const
 {
     fireFault();

@@ -54,6 +54,10 @@ public:
     // file replaces the value with the stored one. Unknown keys are logged and ignored.
     void setPrimitiveValue(const QString &key, const QVariant &value);
 
+    // Every attribute of the entity by name with its value (invalid QVariant for nil):
+    // what carries a record's values to another database.
+    QVariantMap attributeValues() const;
+
     ManagedObject *toOne(const QString &key) const;
     ObjectId toOneId(const QString &key) const;
     // Sets a to-one relationship and keeps the inverse (to-many or to-one) in step.

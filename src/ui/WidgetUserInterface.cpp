@@ -30,6 +30,47 @@ QMessageBox::Icon iconFor(AlertStyle style)
     return QMessageBox::NoIcon;
 }
 
+// The request's message and accessory widget under a panel's own controls, for as long as
+// this lives; the accessory goes back to its owner before the panel goes, so that it
+// outlives it. Only Qt's own dialog can hold extra widgets.
+class PanelAccessory {
+public:
+    PanelAccessory(QFileDialog &dialog, const PanelRequest &request)
+        : m_accessory(qobject_cast<QWidget *>(request.accessory)),
+          m_owner(m_accessory ? m_accessory->parentWidget() : nullptr)
+    {
+        if (!m_accessory && request.message.isEmpty())
+            return;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        auto *grid = qobject_cast<QGridLayout *>(dialog.layout());
+        if (!grid)
+            return;
+        if (!request.message.isEmpty()) {
+            auto *message = new QLabel(request.message, &dialog);
+            message->setWordWrap(true);
+            grid->addWidget(message, grid->rowCount(), 0, 1, -1);
+        }
+        if (m_accessory) {
+            m_accessory->setParent(&dialog);
+            grid->addWidget(m_accessory, grid->rowCount(), 0, 1, -1);
+            m_accessory->show();
+        }
+    }
+    ~PanelAccessory()
+    {
+        if (m_accessory) {
+            m_accessory->hide();
+            m_accessory->setParent(m_owner);
+        }
+    }
+    PanelAccessory(const PanelAccessory &) = delete;
+    PanelAccessory &operator=(const PanelAccessory &) = delete;
+
+private:
+    QWidget *m_accessory;
+    QWidget *m_owner;
+};
+
 // An open panel. With `chooseFilesAndDirectories` a folder may be chosen as well as a
 // file: "Open" on a selected folder chooses it (a double click still enters it), and
 // "Choose This Folder" chooses the folder shown. Only Qt's own dialog lets a folder be
@@ -149,6 +190,7 @@ int WidgetUserInterface::alert(const Alert &alert)
 QStringList WidgetUserInterface::openPanel(const PanelRequest &request)
 {
     OpenPanelDialog dialog(windowOf(request.window), request);
+    PanelAccessory accessory(dialog, request);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.chosen();
@@ -165,31 +207,9 @@ QString WidgetUserInterface::savePanel(const PanelRequest &request)
         dialog.selectFile(request.fileName);
     if (request.window)
         dialog.setWindowModality(Qt::WindowModal);
-    auto *accessory = qobject_cast<QWidget *>(request.accessory);
-    QWidget *accessoryParent = accessory ? accessory->parentWidget() : nullptr;
-    if (accessory || !request.message.isEmpty()) {
-        // Only Qt's own dialog can hold extra widgets.
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout())) {
-            if (!request.message.isEmpty()) {
-                auto *message = new QLabel(request.message, &dialog);
-                message->setWordWrap(true);
-                grid->addWidget(message, grid->rowCount(), 0, 1, -1);
-            }
-            if (accessory) {
-                accessory->setParent(&dialog);
-                grid->addWidget(accessory, grid->rowCount(), 0, 1, -1);
-                accessory->show();
-            }
-        }
-    }
+    PanelAccessory accessory(dialog, request);
     const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
     const QString path = accepted ? dialog.selectedFiles().constFirst() : QString();
-    if (accessory) {
-        // Handed back before the panel goes, so that it outlives it.
-        accessory->hide();
-        accessory->setParent(accessoryParent);
-    }
     return path;
 }
 

@@ -290,6 +290,12 @@ int main(int argc, char **argv)
     locationServices.preferences = &preferences;
     locationServices.internetReachable = [&delegate] { return delegate.hasInternet(); };
     locationServices.noInternetAlert = [&delegate] { delegate.displayNoInternetAlert(); };
+    locationServices.pasteboards = &pasteboards;
+    locationServices.tableFormat = [&delegate] {
+        return LocationExport::TableFormat{delegate.columnSeparator(), delegate.lineSeparator(),
+                                           delegate.csvEncoding()};
+    };
+    locationServices.beep = [] { QApplication::beep(); };
     LocationHooks::install(neighbours, locationServices);
     // The environment correlation and the other analyses.
     AnalysesServices analysesServices;

@@ -1,5 +1,6 @@
 #include "locations/ui/EVLocationsController.h"
 #include "locations/ui/EVMapDisplay.h"
+#include "locations/ui/LocationFileCommands.h"
 
 #include "graphs/ui/EVSunGraph.h"
 #include "graphs/ui/GraphHooks.h"
@@ -11,13 +12,16 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QDataWidgetMapper>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -50,7 +54,7 @@ void EVLocationsController::updateWindowTitle()
 
 void EVLocationsController::buildWindow()
 {
-    addUndoEditMenu();
+    QMenu *edit = addUndoEditMenu();
 
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
@@ -119,6 +123,9 @@ void EVLocationsController::buildWindow()
     connect(showMap, &QPushButton::clicked, this, &EVLocationsController::showLocationInMap);
     connect(pickMap, &QPushButton::clicked, this, &EVLocationsController::chooseLocationInMap);
     layout->addLayout(buttons);
+    auto *fileButtons = new QHBoxLayout;
+    addFileCommands(fileButtons, edit);
+    layout->addLayout(fileButtons);
 
     m_fields = new QWidget(central);
     auto *form = new QFormLayout(m_fields);
@@ -199,6 +206,64 @@ void EVLocationsController::buildWindow()
                         setDezDisplay();
                 });
     selectionChanged();
+}
+
+void EVLocationsController::addFileCommands(QLayout *buttons, QMenu *edit)
+{
+    LocationFileCommands::Window window;
+    window.widget = this;
+    window.selected = [this] { return locationsInListOrder(true); };
+    window.shown = [this] { return locationsInListOrder(false); };
+    window.select = [this](const QList<Location *> &locations) {
+        if (!locations.isEmpty())
+            selectLocation(locations.constFirst());
+    };
+    m_fileCommands = new LocationFileCommands(document(), m_services, window, this);
+
+    const auto button = [&](const QString &title, const char *name, auto slot) {
+        auto *b = new QPushButton(title, m_listBox->parentWidget());
+        b->setObjectName(QString::fromLatin1(name));
+        connect(b, &QPushButton::clicked, m_fileCommands, slot);
+        buttons->addWidget(b);
+        return b;
+    };
+    button(tr("Import…"), "importLocations", &LocationFileCommands::importLocations);
+    button(tr("Sync Coordinates…"), "syncCoordinates", &LocationFileCommands::syncCoordinates);
+    // Exporting needs a selected location.
+    m_selectionButtons << button(tr("Export…"), "exportLocations",
+                                 &LocationFileCommands::exportLocations);
+    if (auto *box = qobject_cast<QBoxLayout *>(buttons))
+        box->addStretch();
+
+    edit->addSeparator();
+    QAction *copy = edit->addAction(tr("Copy"), m_fileCommands, &LocationFileCommands::copy);
+    copy->setObjectName(QStringLiteral("copy"));
+    copy->setShortcut(QKeySequence::Copy);
+    QAction *paste = edit->addAction(tr("Paste"), m_fileCommands, &LocationFileCommands::paste);
+    paste->setObjectName(QStringLiteral("paste"));
+    paste->setShortcut(QKeySequence::Paste);
+    // Enabled by what can be done: checked when the menu opens, the selection changes or
+    // the clipboard (which the application's pasteboard writes) changes.
+    const auto update = [this, copy, paste] {
+        copy->setEnabled(m_fileCommands->canCopy());
+        paste->setEnabled(m_fileCommands->canPaste());
+    };
+    connect(edit, &QMenu::aboutToShow, this, update);
+    connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, update);
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, update);
+    update();
+}
+
+QList<Location *> EVLocationsController::locationsInListOrder(bool selectedOnly) const
+{
+    QList<Location *> result;
+    for (int row = 0; row < m_proxy->rowCount(); ++row) {
+        if (selectedOnly && !m_table->selectionModel()->isRowSelected(row))
+            continue;
+        if (Location *location = m_model->locationAt(m_proxy->mapToSource(m_proxy->index(row, 0)).row()))
+            result.append(location);
+    }
+    return result;
 }
 
 void EVLocationsController::filterChanged(bool filtered)

@@ -10,7 +10,9 @@
 class QComboBox;
 class QDataWidgetMapper;
 class QLabel;
+class QLayout;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTableView;
 
@@ -18,6 +20,7 @@ namespace tessivar {
 
 class EVMapDisplay;
 class Location;
+class LocationFileCommands;
 class LocationListModel;
 class LocationSortProxy;
 
@@ -45,6 +48,8 @@ public:
 
     // The selected locations, first selected first.
     QList<Location *> selectedLocations() const;
+    // The imports, exports, the sync and the pasteboard of this window.
+    LocationFileCommands *fileCommands() const { return m_fileCommands; }
     void selectLocation(const Location *location);
 
     // Actions.
@@ -76,6 +81,8 @@ private:
     QList<int> selectedSourceRows() const;
     void updateWindowTitle();
     void openMap(bool pick);
+    void addFileCommands(QLayout *buttons, QMenu *edit);
+    QList<Location *> locationsInListOrder(bool selectedOnly) const;
 
     LocationServices m_services;
     LocationListModel *m_model = nullptr;
@@ -94,6 +101,7 @@ private:
     QWidget *m_listBox = nullptr;
     QPointer<EVSunGraph> m_sunGraph;
     QPointer<EVMapDisplay> m_map;
+    LocationFileCommands *m_fileCommands = nullptr;
 };
 
 } // namespace tessivar

@@ -6,10 +6,11 @@
 
 namespace tessivar {
 
+class EVDocument;
 struct NeighbourServices;
 
 // Fills the neighbour services' hooks of the locations: the "LocationsWindow" window
-// factory and the coordinate display transformers ("LatLonTransformer",
+// factory, the session locations' KML export and the coordinate display transformers ("LatLonTransformer",
 // "GeoValueTransformer"). Called once by the program entry; the services must outlive
 // every document.
 namespace LocationHooks {
@@ -17,6 +18,11 @@ namespace LocationHooks {
 inline const QString LatLonTransformer = QStringLiteral("LatLonTransformer");
 
 void install(NeighbourServices &neighbours, const LocationServices &services);
+
+// Session > Export Locations as KML…: the save panel, then the selected sessions' sites as
+// one KML file; a failed write beeps and alerts "Export error". True when written.
+bool exportLocationsKML(EVDocument &document, const LocationServices &services,
+                        QObject *window);
 
 } // namespace LocationHooks
 

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "locations/LocationExport.h"
+
 #include <functional>
 
 namespace tessivar {
 
+class Pasteboards;
 class Preferences;
 class UserInterfaceService;
 
@@ -17,6 +20,13 @@ struct LocationServices {
     std::function<bool()> internetReachable;
     // The application's "No internet connection" alert (its Ok checks again).
     std::function<void()> noInternetAlert;
+    // The application's pasteboards, for copying locations between documents; null: Copy
+    // and Paste stay disabled.
+    Pasteboards *pasteboards = nullptr;
+    // The CSV conventions of the preferences for the table export; empty: ";", LF, UTF-8.
+    std::function<LocationExport::TableFormat()> tableFormat;
+    // The alert sound of a failed export; may be empty.
+    std::function<void()> beep;
 };
 
 } // namespace tessivar
