@@ -76,6 +76,12 @@ QString setPickMode(bool on)
     return QStringLiteral("mySetPickMode(%1);").arg(on ? "true" : "false");
 }
 
+QString setCenter(double latitude, double longitude)
+{
+    return QStringLiteral("if (typeof mySetCenter === 'function') mySetCenter(%1,%2);")
+        .arg(number(latitude), number(longitude));
+}
+
 QString addTrack(const QString &kmlText)
 {
     return QStringLiteral("myAddTrack(decodeURIComponent('%1'));").arg(escaped(kmlText));

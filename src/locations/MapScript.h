@@ -29,6 +29,8 @@ QString showMarkers(const QList<Marker> &markers);
 QString setCity(const QString &searchText);
 // Pick mode: a click on the map sends its point to the window.
 QString setPickMode(bool on);
+// Centres the map on a point; a page without the call ignores it.
+QString setCenter(double latitude, double longitude);
 // A track from KML text (the page parses it).
 QString addTrack(const QString &kmlText);
 // The tile address template ("https://…/{z}/{x}/{y}.png") and its attribution; an empty

@@ -3,20 +3,25 @@
 #include "locations/ui/LocationServices.h"
 
 #include <QString>
+#include <QVariant>
 
 namespace tessivar {
 
 struct NeighbourServices;
 
-// Fills the neighbour services' hooks of the locations: the "LocationsWindow" window
-// factory and the coordinate display transformers ("LatLonTransformer",
-// "GeoValueTransformer"). Called once by the program entry; the services must outlive
+// Fills the neighbour services' hooks of the locations: the "LocationsWindow" and
+// "GeoLocateController" window factories and the coordinate display transformers
+// ("LatLonTransformer", "GeoValueTransformer"). Called once by the program entry; the services must outlive
 // every document.
 namespace LocationHooks {
 
 inline const QString LatLonTransformer = QStringLiteral("LatLonTransformer");
 
 void install(NeighbourServices &neighbours, const LocationServices &services);
+
+// The "GeoValueTransformer": the network image for a number other than 0, none for 0 or
+// no number. Marks points that carry a position.
+QVariant geoValueImage(const QVariant &value);
 
 } // namespace LocationHooks
 
