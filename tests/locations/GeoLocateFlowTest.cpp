@@ -12,8 +12,7 @@
 #include "services/ScriptedUserInterface.h"
 #include "store/ObjectContext.h"
 
-#include "support/FixtureDocument.h"
-#include "support/TempHome.h"
+#include "support/FixtureSurveyTest.h"
 #include "support/WaitUntil.h"
 
 #include <QDir>
@@ -27,16 +26,13 @@
 namespace tessivar::test {
 namespace {
 
-class GeoLocateFlowTest : public ::testing::Test {
+class GeoLocateFlowTest : public FixtureSurveyTest {
 protected:
     void SetUp() override
     {
-        auto opened = FixtureDocument::writeAndOpen(m_home.file("Survey.tvr3sql"),
-                                                    m_home.path());
-        ASSERT_TRUE(opened.ok()) << qPrintable(opened.errorMessage());
-        m_document = std::move(opened->document);
+        ASSERT_NO_FATAL_FAILURE(openFixtureSurvey());
         // The twelve recordings of one night, 1370 s apart.
-        const FixtureSession *night = opened->contents.sessionWithFilecode("AUE-01");
+        const FixtureSession *night = m_contents.sessionWithFilecode("AUE-01");
         ASSERT_TRUE(night);
         m_document->selection()->setSelectedRecordings(night->recordings);
         m_recordings = m_document->selectedRecordingRecords();
@@ -105,9 +101,7 @@ protected:
         EXPECT_EQ(m_document->undoManager()->count(), undoCount);
     }
 
-    TempHome m_home;
     ScriptedUserInterface m_ui;
-    std::unique_ptr<EVDocument> m_document;
     QList<Recording *> m_recordings;
     std::vector<std::unique_ptr<GeoObject>> m_points;
     std::unique_ptr<GeoLocateFlow> m_flow;

@@ -5,14 +5,13 @@
 #include "locations/ui/GeoLocateController.h"
 #include "mainwindow/DocumentSelection.h"
 #include "model/Recording.h"
-#include "services/Preferences.h"
 #include "services/ScriptedUserInterface.h"
 #include "store/ObjectContext.h"
 
-#include "support/FixtureDocument.h"
+#include "support/FixtureSurveyTest.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/PageScript.h"
 #include "support/Screenshot.h"
-#include "support/TempHome.h"
 #include "support/WaitUntil.h"
 
 #include <QAbstractProxyModel>
@@ -32,27 +31,19 @@
 namespace tessivar::test {
 namespace {
 
-class GeoLocateWindowTest : public ::testing::Test {
+// The fixture survey with the twelve recordings of one night selected.
+class GeoLocateWindowTest : public FixtureSurveyTest {
 protected:
     void SetUp() override
     {
-        auto opened = FixtureDocument::writeAndOpen(m_home.file("Survey.tvr3sql"),
-                                                    m_home.path());
-        ASSERT_TRUE(opened.ok()) << qPrintable(opened.errorMessage());
-        m_document = std::move(opened->document);
-        const FixtureSession *night = opened->contents.sessionWithFilecode("AUE-01");
+        ASSERT_NO_FATAL_FAILURE(openFixtureSurvey(m_services, m_ui));
+        const FixtureSession *night = m_contents.sessionWithFilecode("AUE-01");
         ASSERT_TRUE(night);
         m_document->selection()->setSelectedRecordings(night->recordings);
-        m_settings = m_home.settings();
-        m_preferences = std::make_unique<Preferences>(m_settings.get(),
-                                                      m_home.documentsFolder(),
-                                                      QLocale(QLocale::English));
         // Offline: tiles from an address where nothing listens.
         m_preferences->setValue(EVMapDisplay::TileUrlKey,
                                 QString(LoopbackHttpServer::unusedUrl().toString()
                                         + QStringLiteral("/{z}/{x}/{y}.png")));
-        m_services.ui = &m_ui;
-        m_services.preferences = m_preferences.get();
         m_services.openFile = [this](const QString &path) {
             m_opened << path;
             return true;
@@ -104,23 +95,12 @@ protected:
         file.write(gpx);
         return path;
     }
-    QVariant evaluate(EVMapDisplay *map, const QString &script)
+    static QVariant evaluate(EVMapDisplay *map, const QString &script)
     {
-        QVariant result;
-        bool done = false;
-        map->webView()->page()->runJavaScript(script, [&](const QVariant &v) {
-            result = v;
-            done = true;
-        });
-        EXPECT_TRUE(waitUntil([&] { return done; }));
-        return result;
+        return evaluateScript(*map->webView()->page(), script);
     }
 
-    TempHome m_home;
     ScriptedUserInterface m_ui;
-    std::unique_ptr<EVDocument> m_document;
-    std::unique_ptr<QSettings> m_settings;
-    std::unique_ptr<Preferences> m_preferences;
     LocationServices m_services;
     QPointer<GeoLocateController> m_window;
     QStringList m_opened;
