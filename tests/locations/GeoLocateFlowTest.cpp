@@ -1,7 +1,7 @@
 // Geolocation on the fixture survey: the preview writes a temporary file and no recording;
 // the export writes exactly the recordings of its file, as one undo step, and only after
-// the file exists; a cancelled panel, an unwritable file, no overlap in time and bad GPS
-// files change nothing and say why.
+// the file exists; a cancelled panel, an unwritable file, bad GPS files and tracks that do
+// not overlap the recordings in time change nothing and say why.
 #include "locations/geodata/GeoLocateFlow.h"
 #include "locations/geodata/GeoObject.h"
 #include "locations/geodata/GeoRefRun.h"
@@ -187,25 +187,21 @@ TEST_F(GeoLocateFlowTest, ExportThatCannotFinishChangesNothing)
     struct Case {
         const char *name;
         QString savePath;        // empty: the panel is cancelled
-        bool overlapping;
         const char *alertTitle;  // empty: none
         QString alertNames;      // in the alert's text
     };
     const Case cases[] = {
-        {"cancelled save panel", {}, true, "", {}},
-        {"unwritable file", m_home.file("gone/transect.kml"), true, "Export error",
+        {"cancelled save panel", {}, "", {}},
+        {"unwritable file", m_home.file("gone/transect.kml"), "Export error",
          m_home.file("gone/transect.kml")},
-        {"no time overlap", m_home.file("never.kml"), false, "No time overlap", {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         m_ui.clear();
         if (!c.savePath.isEmpty())
             m_ui.queueSavePath(c.savePath);
-        const GeoLocateFlow::Choices choices =
-            c.overlapping ? track(0, 11) : track(0, 3, 7 * 86400);
-        EXPECT_EQ(m_flow->exportKml(choices), nullptr);
-        EXPECT_EQ(m_ui.saveRequests().size(), c.overlapping ? 1 : 0);
+        EXPECT_EQ(m_flow->exportKml(track(0, 11)), nullptr);
+        EXPECT_EQ(m_ui.saveRequests().size(), 1);
         EXPECT_EQ(m_ui.alertTitles().join(';'), QString::fromLatin1(c.alertTitle));
         if (!c.alertNames.isEmpty())
             EXPECT_TRUE(m_ui.alertTexts().join(';').contains(c.alertNames))
@@ -213,28 +209,62 @@ TEST_F(GeoLocateFlowTest, ExportThatCannotFinishChangesNothing)
         QCoreApplication::processEvents();
         expectUnchanged(before, undoCount);
     }
-    EXPECT_FALSE(QFile::exists(m_home.file("never.kml")));
+    EXPECT_FALSE(QFile::exists(m_home.file("gone")));
 }
 
+// Each GPS file is read as the window reads it, then exported with whatever usable points
+// it gave: the read error names the file, nothing overlaps the night in time, and no
+// recording changes.
 TEST_F(GeoLocateFlowTest, BadGpsFilesAreReportedByNameAndChangeNothing)
 {
     const QStringList before = coordinates();
     const int undoCount = m_document->undoManager()->count();
-    for (const char *name : {"not-xml.gpx", "empty.gpx", "truncated.gpx", "doctype.gpx",
-                             "missing.gpx"}) {
-        SCOPED_TRACE(name);
+    // Over the cap without filling the disk: a sparse file.
+    const QString huge = m_home.file("huge.gpx");
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(GpxReader::MaxFileBytes + 1));
+    }
+    const auto fixture = [](const char *name) {
+        return fixturePath(QStringLiteral("locations/") + QString::fromLatin1(name));
+    };
+    const QString parsing = QStringLiteral("Parsing Error!");
+    const QString noOverlap = QStringLiteral("No time overlap");
+    const struct {
+        QString path;
+        QStringList alerts;
+    } cases[] = {
+        {fixture("not-xml.gpx"), {parsing, noOverlap}},
+        {fixture("empty.gpx"), {parsing, noOverlap}},
+        // Its two finished points stay, but they lie in another year.
+        {fixture("truncated.gpx"), {parsing, noOverlap}},
+        {fixture("doctype.gpx"), {parsing, noOverlap}},
+        {huge, {parsing, noOverlap}},
+        {fixture("missing.gpx"), {parsing, noOverlap}},
+        {fixture("waypoints.gpx"), {noOverlap}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(qPrintable(c.path));
         m_ui.clear();
-        const QString path = fixturePath(QStringLiteral("locations/") + name);
-        const GpxReadResult read = GpxReader::readFile(path);
-        ASSERT_TRUE(read.error);
-        m_flow->reportReadError(*read.error);
-        ASSERT_EQ(m_ui.alerts().size(), 1);
-        EXPECT_EQ(m_ui.alerts().first().title, "Parsing Error!");
-        EXPECT_EQ(m_ui.alerts().first().buttons, QStringList{"OK"});
-        EXPECT_TRUE(m_ui.alerts().first().text.contains(path))
-            << qPrintable(m_ui.alerts().first().text);
+        GpxReadResult read = GpxReader::readFile(c.path);
+        if (read.error)
+            m_flow->reportReadError(*read.error);
+        GeoLocateFlow::Choices choices;
+        choices.points = GeoObject::usablePoints(read.contents.gpsPoints);
+        m_ui.queueSavePath(m_home.file("never.kml"));
+        EXPECT_EQ(m_flow->exportKml(choices), nullptr);
+        EXPECT_EQ(m_ui.alertTitles(), c.alerts);
+        if (read.error) {
+            EXPECT_EQ(m_ui.alerts().first().buttons, QStringList{"OK"});
+            EXPECT_TRUE(m_ui.alerts().first().text.contains(c.path))
+                << qPrintable(m_ui.alerts().first().text);
+        }
+        EXPECT_TRUE(m_ui.saveRequests().isEmpty());
+        QCoreApplication::processEvents();
         expectUnchanged(before, undoCount);
     }
+    EXPECT_FALSE(QFile::exists(m_home.file("never.kml")));
 }
 
 } // namespace
