@@ -2,6 +2,7 @@
 
 #include "graphs/SunGraphGeometry.h"
 #include "graphs/YearGraphGeometry.h"
+#include "platform/RectFill.h"
 
 #include <QCoreApplication>
 #include <QFont>
@@ -149,9 +150,9 @@ void paintYearGraph(QPainter &painter, const QSizeF &size, const YearGraphPictur
                                                  : QColor::fromRgbF(0, 0, 0, 0.1f);
         for (const RecorderRun &run : picture.runs) {
             const QRectF r = g.runRect(run);
-            painter.fillRect(QRectF(r.x() + dx, flip(r.y() + r.height(), H), r.width(),
-                                    r.height()),
-                             fill);
+            fillRect(painter,
+                     QRectF(r.x() + dx, flip(r.y() + r.height(), H), r.width(), r.height()),
+                     fill);
         }
     }
 
@@ -314,7 +315,7 @@ double paintNocturnalChart(QPainter &painter, const QSizeF &size,
     // "All": light grey bars over an offset translucent copy, their shadow (kept as plain
     // shapes so that a PDF holds no raster image).
     for (const G::Bar &bar : g.allBars())
-        painter.fillRect(toView(bar.rect).translated(2, 1), QColor(0, 0, 0, 60));
+        fillRect(painter, toView(bar.rect).translated(2, 1), QColor(0, 0, 0, 60));
     for (const G::Bar &bar : g.allBars()) {
         const QRectF r = toView(bar.rect);
         if (picture.settings.selectedValues == 0) {
@@ -327,7 +328,7 @@ double paintNocturnalChart(QPainter &painter, const QSizeF &size,
         }
     }
     for (const G::Bar &bar : g.seriesBars())
-        painter.fillRect(toView(bar.rect), bar.color);
+        fillRect(painter, toView(bar.rect), bar.color);
     // The outline: plain one-point rectangles, which the raster engine draws as lines.
     QList<QRectF> outline;
     outline.reserve(g.outline().size());

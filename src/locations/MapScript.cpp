@@ -1,6 +1,8 @@
 #include "locations/MapScript.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QUrl>
 #include <QVariantMap>
@@ -76,12 +78,6 @@ QString setPickMode(bool on)
     return QStringLiteral("mySetPickMode(%1);").arg(on ? "true" : "false");
 }
 
-QString setCenter(double latitude, double longitude)
-{
-    return QStringLiteral("if (typeof mySetCenter === 'function') mySetCenter(%1,%2);")
-        .arg(number(latitude), number(longitude));
-}
-
 QString addTrack(const QString &kmlText)
 {
     return QStringLiteral("myAddTrack(decodeURIComponent('%1'));").arg(escaped(kmlText));
@@ -96,6 +92,38 @@ QString setTiles(const QString &urlTemplate, const QString &attribution)
 QString setGeocoder(const QString &urlTemplate)
 {
     return QStringLiteral("mySetGeocoder(decodeURIComponent('%1'));").arg(escaped(urlTemplate));
+}
+
+QString setCenter(double latitude, double longitude)
+{
+    return QStringLiteral("mySetCenter(%1,%2);").arg(number(latitude), number(longitude));
+}
+
+QUrl geocoderUrl(const QString &urlTemplate, const QString &searchText)
+{
+    if (urlTemplate.isEmpty())
+        return {};
+    QString address = urlTemplate;
+    return QUrl(address.replace(QStringLiteral("{q}"), escaped(searchText)),
+                QUrl::StrictMode);
+}
+
+std::optional<Marker> firstGeocoderHit(const QByteArray &answer)
+{
+    const QJsonArray hits = QJsonDocument::fromJson(answer).array();
+    if (hits.isEmpty())
+        return std::nullopt;
+    const QJsonObject hit = hits.first().toObject();
+    const auto lat = readNumber(hit.value(QStringLiteral("lat")).toVariant());
+    const auto lon = readNumber(hit.value(QStringLiteral("lon")).toVariant());
+    if (!lat || !lon || std::fabs(*lat) > 90.0 || std::fabs(*lon) > 180.0)
+        return std::nullopt;
+    return Marker{*lat, *lon};
+}
+
+QString lonLatText(const Marker &point)
+{
+    return number(point.longitude) + QLatin1Char(';') + number(point.latitude);
 }
 
 std::optional<Marker> parseLonLat(const QString &text)

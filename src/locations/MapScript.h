@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QUrl>
 #include <QVariantList>
 
 #include <optional>
@@ -29,8 +30,6 @@ QString showMarkers(const QList<Marker> &markers);
 QString setCity(const QString &searchText);
 // Pick mode: a click on the map sends its point to the window.
 QString setPickMode(bool on);
-// Centres the map on a point; a page without the call ignores it.
-QString setCenter(double latitude, double longitude);
 // A track from KML text (the page parses it).
 QString addTrack(const QString &kmlText);
 // The tile address template ("https://…/{z}/{x}/{y}.png") and its attribution; an empty
@@ -38,6 +37,18 @@ QString addTrack(const QString &kmlText);
 QString setTiles(const QString &urlTemplate, const QString &attribution);
 // The geocoder's address template ("…?q={q}"); empty: no search.
 QString setGeocoder(const QString &urlTemplate);
+
+// Centres the map on the point, zoomed in to at least street level.
+QString setCenter(double latitude, double longitude);
+
+// The geocoder's address for `searchText`: "{q}" in the template replaced by the text,
+// percent-escaped in UTF-8. Invalid when the template is empty.
+QUrl geocoderUrl(const QString &urlTemplate, const QString &searchText);
+// The first hit of a geocoder's answer: a JSON list of objects with "lat" and "lon"
+// (numbers or texts). Null for anything else, an empty list or a point off the globe.
+std::optional<Marker> firstGeocoderHit(const QByteArray &answer);
+// A point as the page sends it in pick mode: "lon;lat", seven decimals, a point.
+QString lonLatText(const Marker &point);
 
 // The point the page sent in pick mode, "lon;lat" in decimal degrees with a point. Null
 // unless there are two parts, both numbers, within ±180 (longitude) and ±90 (latitude).

@@ -1,5 +1,7 @@
 #include "ui/ChartPicture.h"
 
+#include "platform/RectFill.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -121,7 +123,7 @@ void paint(QPainter &p, const QSizeF &size, const ChartPicture &picture)
     for (const ChartPicture::Band &band : picture.bands) {
         const QPointF a = view(band.range.location, picture.y.end());
         const QPointF b = view(band.range.end(), picture.y.location);
-        p.fillRect(QRectF(a, b).normalized(), band.color);
+        fillRect(p, QRectF(a, b).normalized(), band.color);
     }
     // Value grid.
     const double yStep = picture.yMajor > 0 ? picture.yMajor : niceStep(picture.y.length);
@@ -158,7 +160,7 @@ void paint(QPainter &p, const QSizeF &size, const ChartPicture &picture)
             };
             const QPointF a = at(centre - s.width / 2, bar.tip);
             const QPointF b = at(centre + s.width / 2, bar.base);
-            p.fillRect(QRectF(a, b).normalized(), s.color);
+            fillRect(p, QRectF(a, b).normalized(), s.color);
         }
     }
     p.setRenderHint(QPainter::Antialiasing, antialiased);

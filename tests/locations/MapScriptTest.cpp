@@ -28,6 +28,15 @@ TEST(MapScriptTest, CallsThePageUnderstands)
         {"quote escaped", MapScript::setCity(QStringLiteral("it's')")),
          QStringLiteral("mySearch('it%27s%27%29');")},
         {"pick", MapScript::setPickMode(true), QStringLiteral("mySetPickMode(true);")},
+        {"centre", MapScript::setCenter(48.25, -3.5),
+         QStringLiteral("mySetCenter(48.2500000,-3.5000000);")},
+        {"picked point", MapScript::lonLatText({48.25, -3.5}),
+         QStringLiteral("-3.5000000;48.2500000")},
+        {"geocoder address",
+         MapScript::geocoderUrl(QStringLiteral("https://geo.example/search?format=json&q={q}"),
+                                QStringLiteral("Köln, Deutschland"))
+             .toString(QUrl::FullyEncoded),
+         QStringLiteral("https://geo.example/search?format=json&q=K%C3%B6ln%2C%20Deutschland")},
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.script, c.expected) << c.name;
@@ -46,6 +55,35 @@ TEST(MapScriptTest, MarkersFromTheRecordingHook)
     ASSERT_EQ(markers.size(), 2);
     EXPECT_DOUBLE_EQ(markers[1].latitude, 48.5);
     EXPECT_DOUBLE_EQ(markers[1].longitude, -3.25);
+}
+
+TEST(MapScriptTest, GeocoderAnswerGivesItsFirstHitOnTheGlobe)
+{
+    struct Case {
+        const char *answer;
+        std::optional<MapScript::Marker> hit;
+    };
+    const Case cases[] = {
+        {R"([{"lat": "48.3984", "lon": "9.9916"}, {"lat": "1", "lon": "2"}])",
+         MapScript::Marker{48.3984, 9.9916}},
+        {R"([{"lat": -33.9, "lon": 151.2}])", MapScript::Marker{-33.9, 151.2}},
+        {"[]", std::nullopt},
+        {R"({"lat": "48.4", "lon": "9.9"})", std::nullopt},  // an object, not a list
+        {R"([{"lat": "48.4"}])", std::nullopt},
+        {R"([{"lat": "north", "lon": "9.9"}])", std::nullopt},
+        {R"([{"lat": "91", "lon": "9.9"}])", std::nullopt},
+        {"<html>busy</html>", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const auto hit = MapScript::firstGeocoderHit(QByteArray(c.answer));
+        ASSERT_EQ(hit.has_value(), c.hit.has_value()) << c.answer;
+        if (hit) {
+            EXPECT_DOUBLE_EQ(hit->latitude, c.hit->latitude) << c.answer;
+            EXPECT_DOUBLE_EQ(hit->longitude, c.hit->longitude) << c.answer;
+        }
+    }
+    EXPECT_FALSE(MapScript::geocoderUrl({}, QStringLiteral("Ulm")).isValid());
 }
 
 TEST(MapScriptTest, PickedPointIsReadOnlyWhenWhole)

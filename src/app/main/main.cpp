@@ -287,6 +287,8 @@ int main(int argc, char **argv)
     LocationServices locationServices;
     locationServices.ui = &ui;
     locationServices.preferences = &preferences;
+    locationServices.internetReachable = [&delegate] { return delegate.hasInternet(); };
+    locationServices.noInternetAlert = [&delegate] { delegate.displayNoInternetAlert(); };
     LocationHooks::install(neighbours, locationServices);
     QHash<EVDocument *, EVDocumentWindow *> documentWindows;
 

@@ -33,7 +33,7 @@ bool saveChartImage(const ChartImageRequest &request)
     auto *accessory = new EVImageSaveOptionsView(request.preferences, request.window);
     accessory->hide();
     PanelRequest panel;
-    panel.title = tr("Save Graph to image file");
+    panel.title = request.title.isEmpty() ? tr("Save Graph to image file") : request.title;
     panel.directory = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     panel.fileName = request.fileName;
     panel.window = request.window;
@@ -58,8 +58,8 @@ bool saveChartImage(const ChartImageRequest &request)
         return true;
     Alert alert;
     alert.style = AlertStyle::Critical;
-    alert.title = imageWritten ? tr("A file beside the chart could not be saved")
-                               : tr("The chart could not be saved");
+    alert.title = imageWritten ? tr("A file beside the image could not be saved")
+                               : tr("The image could not be saved");
     alert.text = written.errorMessage();
     alert.window = request.window;
     request.ui->alert(alert);

@@ -21,6 +21,7 @@ struct ChartImageRequest {
     UserInterfaceService *ui = nullptr;
     Preferences *preferences = nullptr;  // "ExportImagesWithUserSize", "ExportGraphsAsVector"
     QWidget *window = nullptr;
+    QString title;                       // of the save panel; empty: "Save Graph to image file"
     QString fileName;                    // suggested, without extension
     QSizeF viewSize;                     // the drawing's natural size
     ChartImageWriter::PaintFunction paint;
@@ -34,10 +35,11 @@ struct ChartImageRequest {
         written;
 };
 
-// The save panel "Save Graph to image file" with the image options as accessory, then the
-// file in the chosen format: at the view's size, or the user's size when the options ask for
-// it; a PDF as vector drawing only when "ExportGraphsAsVector" is on, else the bitmap on a
-// page. A failure is shown with the file's path and the reason; nothing partial is left.
+// The save panel ("Save Graph to image file" unless the request names another title) with
+// the image options as accessory, then the file in the chosen format: at the view's size,
+// or the user's size when the options ask for it; a PDF as vector drawing only when
+// "ExportGraphsAsVector" is on, else the bitmap on a page. A failure is shown with the
+// file's path and the reason; nothing partial is left.
 // Answers whether a file was written (false also when the panel was cancelled).
 bool saveChartImage(const ChartImageRequest &request);
 

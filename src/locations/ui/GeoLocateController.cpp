@@ -279,7 +279,11 @@ void GeoLocateController::previewMapAction()
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setWindowTitle(tr("Map Preview"));
     auto *layout = new QVBoxLayout(sheet);
-    auto *map = new EVMapDisplay(nullptr, m_services, sheet);
+    // The sheet's page says itself when tiles cannot be loaded; no alert over the sheet.
+    LocationServices mapServices = m_services;
+    mapServices.internetReachable = nullptr;
+    mapServices.noInternetAlert = nullptr;
+    auto *map = new EVMapDisplay(nullptr, mapServices, sheet);
     map->setWindowFlags(Qt::Widget);
     layout->addWidget(map, 1);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, sheet);
