@@ -10,6 +10,24 @@
 
 namespace tessivar {
 
+namespace {
+
+void bindAll(sqlite3_stmt *stmt, const QVariantList &bindings)
+{
+    for (int i = 0; i < bindings.size(); ++i) {
+        const QVariant &v = bindings.at(i);
+        if (v.typeId() == QMetaType::Double)
+            sqlite3_bind_double(stmt, i + 1, v.toDouble());
+        else if (v.typeId() == QMetaType::QString)
+            sqlite3_bind_text(stmt, i + 1, v.toString().toUtf8().constData(), -1,
+                              SQLITE_TRANSIENT);
+        else
+            sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
+    }
+}
+
+} // namespace
+
 RawSqlite::RawSqlite(const QString &path) : m_path(path)
 {
     sqlite3 *db = nullptr;
@@ -40,16 +58,7 @@ qint64 RawSqlite::readAll(const QString &sql, const QVariantList &bindings,
             m_path, m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("not open"));
         return -1;
     }
-    for (int i = 0; i < bindings.size(); ++i) {
-        const QVariant &v = bindings.at(i);
-        if (v.typeId() == QMetaType::Double)
-            sqlite3_bind_double(stmt, i + 1, v.toDouble());
-        else if (v.typeId() == QMetaType::QString)
-            sqlite3_bind_text(stmt, i + 1, v.toString().toUtf8().constData(), -1,
-                              SQLITE_TRANSIENT);
-        else
-            sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
-    }
+    bindAll(stmt, bindings);
     qint64 rows = 0;
     qint64 sum = 0;
     int rc;
@@ -100,6 +109,32 @@ bool RawSqlite::exec(const QString &sql)
         sqlite3_free(message);
         return false;
     }
+    return true;
+}
+
+bool RawSqlite::execEach(const QString &sql, const QList<QVariantList> &rows)
+{
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    const auto failed = [this] {
+        m_error = QStringLiteral("“%1”: %2").arg(
+            m_path, m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("not open"));
+        return false;
+    };
+    if (!m_db
+        || sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &stmt, nullptr)
+            != SQLITE_OK)
+        return failed();
+    for (const QVariantList &row : rows) {
+        bindAll(stmt, row);
+        if (sqlite3_step(stmt) != SQLITE_DONE) {
+            failed();
+            sqlite3_finalize(stmt);
+            return false;
+        }
+        sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
     return true;
 }
 

@@ -38,6 +38,9 @@ public:
     bool readAllOrSkip(benchmark::State &state, const QString &sql);
     // Runs statements without results; false on an error.
     bool exec(const QString &sql);
+    // Runs one statement without results once per entry of `rows`, prepared once, each
+    // time with that entry's bindings; false (and the error kept) on the first failure.
+    bool execEach(const QString &sql, const QList<QVariantList> &rows);
 
 private:
     sqlite3 *m_db = nullptr;

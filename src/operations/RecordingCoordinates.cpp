@@ -8,6 +8,7 @@
 #include "model/Session.h"
 #include "model/Species.h"
 #include "model/Taxon.h"
+#include "operations/ZoneClock.h"
 #include "store/FetchRequest.h"
 #include "store/ObjectContext.h"
 
@@ -72,11 +73,11 @@ double degrees(const QString &text)
     return ok ? value : 0.0;
 }
 
-// The abbreviations of each recording's species, each followed by a blank, in the order of
-// the species set; one text per entry of `recordings`. Read in a few queries when the
+// The abbreviations of each recording's species, each followed by `separator`, in the order
+// of the species set; one text per entry of `recordings`. Read in a few queries when the
 // context holds no unsaved change (the stored rows are then the truth); one list per
 // recording otherwise.
-QList<QString> speciesAbbrevs(const QList<Recording *> &recordings)
+QList<QString> speciesAbbrevs(const QList<Recording *> &recordings, QChar separator = u' ')
 {
     QList<QString> names(recordings.size());
     ObjectContext *context = recordings.isEmpty() ? nullptr : recordings.first()->context();
@@ -119,7 +120,7 @@ QList<QString> speciesAbbrevs(const QList<Recording *> &recordings)
             const qint64 key = row.at(0).value<ObjectId>().primaryKey();
             while (at < to && stored.at(at).first < key)
                 ++at;
-            const QString abbrev = row.at(1).toString() + QLatin1Char(' ');
+            const QString abbrev = row.at(1).toString() + separator;
             // A recording listed twice takes its species at each place.
             for (qsizetype i = at; i < to && stored.at(i).first == key; ++i)
                 names[stored.at(i).second] += abbrev;
@@ -129,7 +130,7 @@ QList<QString> speciesAbbrevs(const QList<Recording *> &recordings)
         QString &name = names[i];
         for (const Species *species : recordings.at(i)->mySpecies()) {
             const Taxon *taxon = species->myTaxon();
-            name += (taxon ? taxon->abbrev() : QString()) + QLatin1Char(' ');
+            name += (taxon ? taxon->abbrev() : QString()) + separator;
         }
     }
     return names;
@@ -144,41 +145,6 @@ QString placemarkName(const Recording &recording, KmlStyle style, const QString 
         return QStringLiteral("No species");
     return abbrevs;
 }
-
-// Clock times of instants in one zone, its offsets looked up once per hour: a file of many
-// recordings asks about the same few hours again and again.
-class ZoneClock {
-public:
-    explicit ZoneClock(QTimeZone zone) : m_zone(std::move(zone)) {}
-
-    // "HH:mm:ss" of `time` in the zone; empty for an invalid time.
-    QString clockText(const QDateTime &time)
-    {
-        if (!time.isValid())
-            return {};
-        const qint64 seconds = time.toSecsSinceEpoch();
-        const qint64 hour = seconds >= 0 ? seconds / 3600 : (seconds - 3599) / 3600;
-        if (hour != m_hour) {
-            m_hour = hour;
-            m_offset = m_zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(hour * 3600,
-                                                                          QTimeZone::utc()));
-        }
-        return dayClock(seconds + m_offset);
-    }
-
-    // "HH:mm:ss" of a count of seconds since the epoch's midnight.
-    static QString dayClock(qint64 seconds)
-    {
-        const qint64 inDay = ((seconds % 86400) + 86400) % 86400;
-        return QString::asprintf("%02d:%02d:%02d", int(inDay / 3600), int(inDay / 60 % 60),
-                                 int(inDay % 60));
-    }
-
-private:
-    QTimeZone m_zone;
-    qint64 m_hour = std::numeric_limits<qint64>::min();
-    int m_offset = 0;
-};
 
 // "yyyy-MM-dd HH:mm:ss +0000" of `time` in UTC; empty for an invalid time.
 QString utcStamp(const QDateTime &time)
@@ -246,6 +212,11 @@ void setCoordinatesFromLocation(EVDocument &document)
         recording->setLatitude(location ? location->latitude() : QString());
         recording->setLongitude(location ? location->longitude() : QString());
     }
+}
+
+QList<QString> speciesAbbreviations(const QList<Recording *> &recordings, QChar separator)
+{
+    return speciesAbbrevs(recordings, separator);
 }
 
 QVariantList mapMarkers(const QList<Recording *> &recordings)

@@ -23,6 +23,10 @@ namespace RecordingCoordinates {
 // the session has no location). Not saved.
 void setCoordinatesFromLocation(EVDocument &document);
 
+// The taxon abbreviations of each recording's species, each followed by `separator`, in
+// the order of its species set; one text per entry of `recordings`, read in a few queries.
+QList<QString> speciesAbbreviations(const QList<Recording *> &recordings, QChar separator);
+
 // One {"lat", "lon"} map of numbers (decimal degrees) per recording whose latitude and
 // longitude both read as numbers other than 0, in order.
 QVariantList mapMarkers(const QList<Recording *> &recordings);

@@ -43,6 +43,9 @@ void end(QPointer<QProgressDialog> &sheet)
     QProgressDialog *progress = sheet;
     sheet = nullptr;
     QObject::disconnect(progress, &QProgressDialog::canceled, nullptr, nullptr);
+    // Stops the timer that shows a sheet after its delay: a run shorter than the delay that
+    // ends in a modal alert would otherwise see the sheet appear under the alert.
+    progress->reset();
     progress->hide();
     progress->deleteLater();
 }

@@ -4,14 +4,17 @@
 #include "locations/geodata/SessionLocationsKml.h"
 #include "locations/ui/EVLocationsController.h"
 #include "locations/ui/EVMapDisplay.h"
+#include "locations/ui/GeoLocateController.h"
 #include "mainwindow/DocumentSelection.h"
 #include "mainwindow/EVDocument.h"
 #include "mainwindow/NeighbourServices.h"
 #include "services/SimpleAlert.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QStyle>
 
 namespace tessivar {
 
@@ -65,14 +68,27 @@ void LocationHooks::install(NeighbourServices &neighbours, const LocationService
     neighbours.valueTransformers.insert(LatLonTransformer, [](const QVariant &value) {
         return QVariant(DegreeFloatConverter::decimalDisplay(value));
     });
-    // Points with a position get the network image; zero or none, no image.
-    neighbours.valueTransformers.insert(
-        NeighbourServices::GeoValueTransformer, [](const QVariant &value) {
-            bool ok = false;
-            const double v = value.toString().toDouble(&ok);
-            return ok && v != 0.0 ? QVariant(QIcon::fromTheme(QStringLiteral("network-wired")))
-                                  : QVariant();
+    neighbours.valueTransformers.insert(NeighbourServices::GeoValueTransformer, geoValueImage);
+    // Geo-reference Recordings: a new window each time.
+    neighbours.windowFactories.insert(
+        NeighbourServices::GeoLocate, [services](EVDocument &document) -> QObject * {
+            return new GeoLocateController(&document, services);
         });
+}
+
+QVariant LocationHooks::geoValueImage(const QVariant &value)
+{
+    bool ok = false;
+    const double v = value.toString().toDouble(&ok);
+    if (!ok || v == 0.0)
+        return {};
+    // Desktops without an icon theme get the style's network image.
+    static const QIcon icon = QIcon::fromTheme(
+        QStringLiteral("network-wired"),
+        qobject_cast<QApplication *>(QCoreApplication::instance())
+            ? QApplication::style()->standardIcon(QStyle::SP_DriveNetIcon)
+            : QIcon());
+    return QVariant(icon);
 }
 
 } // namespace tessivar

@@ -3,16 +3,17 @@
 #include "locations/ui/LocationServices.h"
 
 #include <QString>
+#include <QVariant>
 
 namespace tessivar {
 
 class EVDocument;
 struct NeighbourServices;
 
-// Fills the neighbour services' hooks of the locations: the "LocationsWindow" window
-// factory, the session locations' KML export and the coordinate display transformers ("LatLonTransformer",
-// "GeoValueTransformer"). Called once by the program entry; the services must outlive
-// every document.
+// Fills the neighbour services' hooks of the locations: the "LocationsWindow" and
+// "GeoLocateController" window factories, the session locations' KML export and the
+// coordinate display transformers ("LatLonTransformer", "GeoValueTransformer"). Called once
+// by the program entry; the services must outlive every document.
 namespace LocationHooks {
 
 inline const QString LatLonTransformer = QStringLiteral("LatLonTransformer");
@@ -23,6 +24,10 @@ void install(NeighbourServices &neighbours, const LocationServices &services);
 // one KML file; a failed write beeps and alerts "Export error". True when written.
 bool exportLocationsKML(EVDocument &document, const LocationServices &services,
                         QObject *window);
+
+// The "GeoValueTransformer": the network image for a number other than 0, none for 0 or
+// no number. Marks points that carry a position.
+QVariant geoValueImage(const QVariant &value);
 
 } // namespace LocationHooks
 

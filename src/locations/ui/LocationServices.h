@@ -2,6 +2,8 @@
 
 #include "locations/LocationExport.h"
 
+#include <QString>
+
 #include <functional>
 
 namespace tessivar {
@@ -10,9 +12,10 @@ class Pasteboards;
 class Preferences;
 class UserInterfaceService;
 
-// What the Locations and map windows need from the program: messages, the preferences
-// (sidebar order, map tile and geocoder addresses, image export) and the application's
-// internet reachability with its alert. All must outlive every document.
+// What the Locations, map and geolocation windows need from the program: messages, the
+// preferences (sidebar order, map tile and geocoder addresses, image export), the
+// application's internet reachability with its alert, and the hand-over of a written file
+// to the desktop's default application. All must outlive every document.
 struct LocationServices {
     UserInterfaceService *ui = nullptr;
     Preferences *preferences = nullptr;
@@ -27,6 +30,9 @@ struct LocationServices {
     std::function<LocationExport::TableFormat()> tableFormat;
     // The alert sound of a failed export; may be empty.
     std::function<void()> beep;
+    // Opens a file with its default application; false when it could not. Empty: the
+    // desktop's own opener.
+    std::function<bool(const QString &path)> openFile;
 };
 
 } // namespace tessivar

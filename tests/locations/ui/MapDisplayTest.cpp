@@ -4,6 +4,7 @@
 #include "services/ScriptedUserInterface.h"
 
 #include "support/LoopbackHttpServer.h"
+#include "support/PageScript.h"
 #include "support/Screenshot.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
@@ -47,14 +48,7 @@ protected:
 
     QVariant evaluate(const QString &script)
     {
-        QVariant result;
-        bool done = false;
-        m_map->webView()->page()->runJavaScript(script, [&](const QVariant &v) {
-            result = v;
-            done = true;
-        });
-        EXPECT_TRUE(waitUntil([&] { return done; }));
-        return result;
+        return evaluateScript(*m_map->webView()->page(), script);
     }
     // The web view's last frame lags behind the page: let it draw before a screenshot.
     void screenshot(const QString &name)
