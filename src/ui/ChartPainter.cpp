@@ -1,6 +1,7 @@
 #include "ui/ChartPicture.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -23,7 +24,8 @@ QList<double> ticksIn(double low, double high, double step)
     return ticks;
 }
 
-// A step of 1, 2 or 5 times a power of ten giving about eight intervals.
+} // namespace
+
 double niceStep(double length)
 {
     if (!(length > 0))
@@ -36,8 +38,6 @@ double niceStep(double length)
     }
     return 10 * power;
 }
-
-} // namespace
 
 QRectF plotArea(const QSizeF &size, const ChartPicture &picture)
 {
@@ -99,6 +99,67 @@ double minorStep(double major, int minorTicks)
 
 } // namespace
 
+// Scatter charts: value bands, the point series and the notes.
+namespace {
+
+void paintValueBands(QPainter &p, const QSizeF &size, const ChartPicture &picture)
+{
+    const QRectF area = plotArea(size, picture);
+    for (const ChartPicture::Band &band : picture.yBands) {
+        const double a = toView({0, band.range.location}, size, picture).y();
+        const double b = toView({0, band.range.end()}, size, picture).y();
+        p.fillRect(QRectF(QPointF(area.left(), a), QPointF(area.right(), b)).normalized(),
+                   band.color);
+    }
+}
+
+void paintPoints(QPainter &p, const QSizeF &size, const ChartPicture &picture)
+{
+    if (!picture.points || picture.points->positions.isEmpty())
+        return;
+    const ChartPicture::Points &points = *picture.points;
+    const QRectF area = plotArea(size, picture);
+    const double margin = points.size;
+    const QRectF visible = area.adjusted(-margin, -margin, margin, margin);
+    // One round-capped pen stroke per colour: a wide pen's point is a filled disc, and one
+    // drawPoints() call per colour is far cheaper than an ellipse per dot.
+    QHash<QRgb, QList<QPointF>> byColor;
+    const QRgb plain = points.color.rgba();
+    for (qsizetype i = 0; i < points.positions.size(); ++i) {
+        const QPointF v = toView(points.positions[i], size, picture);
+        if (!visible.contains(v))
+            continue;
+        byColor[i < points.colors.size() ? points.colors[i] : plain].append(v);
+    }
+    p.setBrush(Qt::NoBrush);
+    for (auto it = byColor.cbegin(); it != byColor.cend(); ++it) {
+        p.setPen(QPen(QColor::fromRgba(it.key()), points.size, Qt::SolidLine, Qt::RoundCap));
+        p.drawPoints(it.value().constData(), int(it.value().size()));
+    }
+}
+
+void paintNotes(QPainter &p, const QSizeF &size, const ChartPicture &picture)
+{
+    for (const ChartPicture::Note &note : picture.notes) {
+        QFont font = p.font();
+        font.setBold(note.bold);
+        p.setFont(font);
+        const QFontMetricsF metrics(font, p.device());
+        const QPointF at = toView(note.at, size, picture);
+        const double pad = 3 + note.borderWidth;
+        const QSizeF box(metrics.horizontalAdvance(note.text) + 2 * pad,
+                         metrics.height() + 2 * pad);
+        const QRectF frame(QPointF(at.x(), at.y() - box.height()), box);
+        p.setPen(QPen(note.border, note.borderWidth));
+        p.setBrush(Qt::white);
+        p.drawRect(frame);
+        p.setPen(Qt::black);
+        p.drawText(frame, Qt::AlignCenter, note.text);
+    }
+}
+
+} // namespace
+
 void paint(QPainter &p, const QSizeF &size, const ChartPicture &picture)
 {
     p.save();
@@ -118,6 +179,7 @@ void paint(QPainter &p, const QSizeF &size, const ChartPicture &picture)
     // much time over thousands of them and changes nothing visible.
     const bool antialiased = p.testRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::Antialiasing, false);
+    paintValueBands(p, size, picture);
     for (const ChartPicture::Band &band : picture.bands) {
         const QPointF a = view(band.range.location, picture.y.end());
         const QPointF b = view(band.range.end(), picture.y.location);
@@ -179,6 +241,7 @@ void paint(QPainter &p, const QSizeF &size, const ChartPicture &picture)
         p.setPen(QPen(line.color, line.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.drawPath(path);
     }
+    paintPoints(p, size, picture);
     p.restore();
 
     // Axes: the value axis stays at the left edge, the horizontal axis at value 0.
@@ -191,7 +254,7 @@ void paint(QPainter &p, const QSizeF &size, const ChartPicture &picture)
     for (double t : yTicks) {
         const double y = view(0, t).y();
         p.drawLine(QPointF(area.left() - 4, y), QPointF(area.left(), y));
-        const QString text = QString::number(t, 'f', 0);
+        const QString text = picture.yText ? picture.yText(t) : QString::number(t, 'f', 0);
         const QRectF r(area.left() - 58, y - 8, 50, 16);
         p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, text);
     }
@@ -307,6 +370,7 @@ void paint(QPainter &p, const QSizeF &size, const ChartPicture &picture)
             y += rowH;
         }
     }
+    paintNotes(p, size, picture);
     p.restore();
 }
 

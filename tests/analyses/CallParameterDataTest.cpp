@@ -179,6 +179,23 @@ TEST(CallParameterBoundsTest, LowerBoundsAndUpperBounds)
               QList<float>({-5, 5, -5, 5}));
 }
 
+TEST(CallParameterBoundsTest, ZoomedOutToMultiplesOfFive)
+{
+    const struct {
+        CallParameterBounds in;
+        CallParameterBounds out;
+    } cases[] = {{{7, 35, 0, 56.5f}, {5, 35, 0, 60}},
+                 {{-7, 9, 15, 55}, {-10, 10, 15, 55}},
+                 {{-5, 5, -5, 5}, {-5, 5, -5, 5}},
+                 {{0, 12.2f, 3, 4}, {0, 15, 0, 5}}};
+    for (const auto &c : cases) {
+        const auto b = CallParameterData::zoomedOut(c.in);
+        EXPECT_EQ(QList<float>({b.minX, b.maxX, b.minY, b.maxY}),
+                  QList<float>({c.out.minX, c.out.maxX, c.out.minY, c.out.maxY}))
+            << c.in.minX << " " << c.in.maxX;
+    }
+}
+
 TEST(CallParameterExport, NumbersAndClipboardText)
 {
     const struct {

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -151,6 +152,18 @@ CallParameterBounds CallParameterData::boundsOf(const QList<CallParameterPoint> 
         }
     }
     return {lowerBound(minX), maxX + 5, lowerBound(minY), maxY + 5};
+}
+
+CallParameterBounds CallParameterData::zoomedOut(const CallParameterBounds &bounds)
+{
+    const auto down = [](float v) { return std::floor(v / 5.0f) * 5.0f; };
+    const auto up = [](float v) { return std::ceil(v / 5.0f) * 5.0f; };
+    CallParameterBounds out;
+    out.minX = down(bounds.minX);
+    out.maxX = out.minX + up(bounds.maxX - out.minX);
+    out.minY = down(bounds.minY);
+    out.maxY = out.minY + up(bounds.maxY - out.minY);
+    return out;
 }
 
 QString CallParameterData::formatNumber(float value, bool decimalComma)

@@ -76,6 +76,9 @@ public:
                                   const Progress &progress = {}, int threads = 0);
 
     static CallParameterBounds boundsOf(const QList<CallParameterPoint> &points);
+    // The whole data again after a zoom: both lower bounds rounded down to a multiple of 5,
+    // and each range's length (from the rounded lower bound) rounded up to one.
+    static CallParameterBounds zoomedOut(const CallParameterBounds &bounds);
 
     int xColumn() const { return m_x; }
     int yColumn() const { return m_y; }
