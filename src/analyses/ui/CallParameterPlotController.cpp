@@ -26,6 +26,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessivar {
@@ -127,7 +128,7 @@ void CallParameterPlotController::buildWindow()
     controls->addWidget(csv);
     layout->addLayout(controls);
 
-    auto *splitter = new QSplitter(Qt::Horizontal, central);
+    auto *splitter = m_splitter = new QSplitter(Qt::Horizontal, central);
     m_view = new ChartView(splitter);
     m_view->setObjectName(QStringLiteral("hostingView"));
     m_view->setTwoAxisMode(true);
@@ -355,7 +356,12 @@ void CallParameterPlotController::selectPoint(int index)
     m_selected = index;
     redraw();
     const CallParameterSource &source = m_data.sourceOf(m_data.points()[index]);
-    m_drawer->show();
+    if (m_drawer->isHidden()) {
+        // The side panel opens beside the chart, which gives up the room for it.
+        m_drawer->show();
+        const int panel = std::max(m_drawer->sizeHint().width(), 240);
+        m_splitter->setSizes({std::max(0, m_splitter->width() - panel), panel});
+    }
     m_drawerFilename->setText(source.file);
     m_drawerSpecies->setText(source.speciesCache);
     m_drawerGenus->setText(source.genusCache);

@@ -9,6 +9,7 @@ class QComboBox;
 class QDoubleSpinBox;
 class QLineEdit;
 class QPushButton;
+class QSplitter;
 class QWidget;
 
 namespace tessivar {
@@ -102,6 +103,7 @@ private:
     QComboBox *m_yPopup = nullptr;
     QComboBox *m_colorPopup = nullptr;
     QDoubleSpinBox *m_size = nullptr;
+    QSplitter *m_splitter = nullptr;
     QWidget *m_drawer = nullptr;
     QLineEdit *m_drawerFilename = nullptr;
     QLineEdit *m_drawerSpecies = nullptr;
