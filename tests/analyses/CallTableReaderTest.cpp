@@ -137,7 +137,26 @@ TEST(CallTableReader, LinesAndTruncation)
             rows.append(QList<float>(values, values + c.columns.size()));
         });
         EXPECT_EQ(rows, c.rows) << c.name;
+        // The stored bytes scan to the same values as the decoded text.
+        QList<QList<float>> fromBytes;
+        CallTableReader::scan(QByteArrayView(c.text), c.columns, c.skipHeader,
+                              [&](const float *values) {
+                                  fromBytes.append(
+                                      QList<float>(values, values + c.columns.size()));
+                              });
+        EXPECT_EQ(fromBytes, c.rows) << c.name;
     }
+}
+
+// Decoded text may hold the Unicode line and paragraph separators; they break lines too.
+TEST(CallTableReader, UnicodeLineSeparators)
+{
+    QList<QList<float>> rows;
+    const QString text = QStringLiteral("a\t1\u2028b\t2\u2029c\t3\u0085d\t4");
+    CallTableReader::scan(text, {1}, false, [&](const float *values) {
+        rows.append(QList<float>{values[0]});
+    });
+    EXPECT_EQ(rows, (QList<QList<float>>{{1}, {2}, {3}, {4}}));
 }
 
 TEST(CallTableReader, MacRomanTextAndUnreadableFiles)

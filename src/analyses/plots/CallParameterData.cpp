@@ -37,12 +37,12 @@ QList<CallParameterPoint> readSource(const CallParameterSource &source, int inde
     QList<CallParameterPoint> points;
     if (source.tablePath.isEmpty() || !QFileInfo::exists(source.tablePath))
         return points;
-    const Result<QString> text = CallTableReader::readText(source.tablePath);
-    if (!text) {
-        qCWarning(lcApp).noquote() << text.errorMessage();
+    const Result<QByteArray> table = CallTableReader::readBytes(source.tablePath);
+    if (!table) {
+        qCWarning(lcApp).noquote() << table.errorMessage();
         return points;
     }
-    CallTableReader::scan(*text, {x, y}, false, [&](const float *values) {
+    CallTableReader::scan(QByteArrayView(*table), {x, y}, false, [&](const float *values) {
         // A 0 is no measurement here (an empty bin, a name): it would pile up on the axis.
         if (values[0] != 0 && values[1] != 0)
             points.append({values[0], values[1], index});

@@ -2,6 +2,8 @@
 
 #include "base/Result.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -30,12 +32,19 @@ float leadingNumber(QStringView field);
 
 // The decoded text of the table at `path`; the error names the file and what went wrong.
 Result<QString> readText(const QString &path);
+// The table's bytes as stored (Mac OS Roman); the error names the file.
+Result<QByteArray> readBytes(const QString &path);
 
 // Hands `line` the values of `columns` (in that order) of every line that has a field at
 // each of them; shorter lines (a line cut short, an empty line) are passed over. Lines
 // break at any line or paragraph separator, so CRLF tables read like LF ones; with
 // `skipHeader` the first line is left out. The values stay valid during the call only.
 void scan(QStringView text, const QList<int> &columns, bool skipHeader,
+          const std::function<void(const float *values)> &line);
+// The same over the stored bytes. Mac OS Roman keeps tabs, line breaks, digits, signs and
+// separators at their ASCII codes and has no other line break, so scanning the bytes finds
+// exactly what scanning the decoded text finds, without decoding a whole survey.
+void scan(QByteArrayView table, const QList<int> &columns, bool skipHeader,
           const std::function<void(const float *values)> &line);
 
 // readText() and scan() in one: the values of every complete line, one list per line.
