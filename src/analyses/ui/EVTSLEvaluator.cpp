@@ -30,7 +30,7 @@ EVTSLEvaluator::EVTSLEvaluator(EVDocument *document, AnalysesServices services,
     m_view = new ChartView(this);
     m_view->setObjectName(QStringLiteral("hostingView"));
     setCentralWidget(m_view);
-    connect(m_view, &ChartView::pressedInPlot, this,
+    connect(m_view, &ChartView::plotPressed, this,
             [this](const QPointF &plot) { markLevel(plot.y()); });
     m_read = new GraphReadRun(document, m_services.ui, this, tr("TSL-Evaluation"),
                               tr("The microphone tests could not be measured"));
