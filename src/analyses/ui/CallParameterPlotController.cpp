@@ -21,7 +21,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -378,15 +377,11 @@ void CallParameterPlotController::selectPoint(int index)
 
 void CallParameterPlotController::saveImage()
 {
-    ChartImageRequest request;
+    ChartImageRequest request = chartViewImageRequest(*m_view);
     request.ui = m_services.ui;
     request.preferences = m_services.preferences;
     request.window = this;
     request.fileName = windowTitle();
-    request.viewSize = m_view->size();
-    request.paint = [picture = m_view->picture()](QPainter &painter, const QSizeF &size) {
-        ChartPainter::paint(painter, size, picture);
-    };
     saveChartImage(request);
 }
 

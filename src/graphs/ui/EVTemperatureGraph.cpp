@@ -19,7 +19,6 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
@@ -456,15 +455,11 @@ void EVTemperatureGraph::saveCSV()
 
 void EVTemperatureGraph::saveImage()
 {
-    ChartImageRequest request;
+    ChartImageRequest request = chartViewImageRequest(*m_view);
     request.ui = m_services.ui;
     request.preferences = m_services.preferences;
     request.window = this;
     request.fileName = windowTitle();
-    request.viewSize = m_view->size();
-    request.paint = [picture = m_view->picture()](QPainter &painter, const QSizeF &size) {
-        ChartPainter::paint(painter, size, picture);
-    };
     saveChartImage(request);
 }
 
