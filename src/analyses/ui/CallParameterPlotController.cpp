@@ -167,13 +167,6 @@ void CallParameterPlotController::buildWindow()
     connect(m_view, &ChartView::pointPressed, this, &CallParameterPlotController::selectPoint);
 }
 
-void CallParameterPlotController::closeEvent(QCloseEvent *event)
-{
-    // A read under way must not answer into a closing window.
-    m_read->cancel();
-    ChildWindowController::closeEvent(event);
-}
-
 void CallParameterPlotController::setSourceRecordings(const QList<ObjectId> &recordings)
 {
     m_sourceRecordings = recordings;

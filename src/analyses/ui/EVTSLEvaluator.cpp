@@ -8,7 +8,6 @@
 #include "store/ObjectContext.h"
 #include "ui/ChartView.h"
 
-#include <QCloseEvent>
 #include <QTimer>
 
 namespace tessivar {
@@ -43,12 +42,6 @@ EVTSLEvaluator::EVTSLEvaluator(EVDocument *document, AnalysesServices services,
 QString EVTSLEvaluator::windowTitleForDocumentDisplayName(const QString &displayName)
 {
     return displayName + tr(" - TSL Evaluation");
-}
-
-void EVTSLEvaluator::closeEvent(QCloseEvent *event)
-{
-    m_read->cancel();
-    ChildWindowController::closeEvent(event);
 }
 
 void EVTSLEvaluator::evaluateTSLForSessions(const QList<ObjectId> &ids)

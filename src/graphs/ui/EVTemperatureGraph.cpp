@@ -146,13 +146,6 @@ void EVTemperatureGraph::buildWindow()
     connect(m_view, &ChartView::panRequested, this, &EVTemperatureGraph::pan);
 }
 
-void EVTemperatureGraph::closeEvent(QCloseEvent *event)
-{
-    // A read under way must not answer into a closing window.
-    m_read->cancel();
-    ChildWindowController::closeEvent(event);
-}
-
 QList<TemperatureSession> EVTemperatureGraph::selectedSessions(QList<ObjectId> &details)
 {
     QList<TemperatureSession> sessions;

@@ -149,6 +149,21 @@ TEST_F(CallParameterPlotTest, EmptySelectionAlerts)
     EXPECT_EQ(ui.alertTitles(), QStringList{QStringLiteral("No calls available")});
 }
 
+// Closing the window stops a read under way; its answer never arrives.
+TEST_F(CallParameterPlotTest, ClosingCancelsTheRead)
+{
+    CallParameterPlotController &plot = open({red, plain});
+    plot.setSourceRecordings({});
+    plot.updateGraph();
+    EXPECT_TRUE(plot.readRun()->isRunning());
+    plot.close();
+    EXPECT_TRUE(plot.controllerIsClosing());
+    EXPECT_FALSE(plot.readRun()->isRunning());
+    settle();
+    EXPECT_EQ(plot.data().points().size(), 3);
+    EXPECT_TRUE(ui.alerts().isEmpty());
+}
+
 TEST_F(CallParameterPlotTest, ZoomBoxGestures)
 {
     open({red, plain});
