@@ -239,6 +239,9 @@ ChartPicture CallParameterPlotController::picture(const CallParameterData &data,
     picture.xMinorTicks = 1;
     picture.xText = numberText(picture.xMajor);
     picture.yMajor = ChartPainter::niceStep(y.length);
+    // Whole numbers as long as the steps are whole; a small range (a slope in kHz per ms)
+    // would otherwise repeat the same label at every tick.
+    picture.yText = numberText(picture.yMajor);
     picture.xTitle = data.xTitle();
     picture.yTitle = data.yTitle();
 
