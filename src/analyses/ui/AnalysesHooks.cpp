@@ -1,6 +1,8 @@
 #include "analyses/ui/AnalysesHooks.h"
 
+#include "analyses/ui/CallParameterPlotController.h"
 #include "analyses/ui/EVEnvironCorrelatorCtrl.h"
+#include "analyses/ui/EVTSLEvaluator.h"
 #include "mainwindow/NeighbourServices.h"
 
 namespace tessivar {
@@ -10,6 +12,14 @@ void AnalysesHooks::install(NeighbourServices &neighbours, const AnalysesService
     neighbours.windowFactories.insert(
         EnvironmentCorrelation, [services](EVDocument &document) -> QObject * {
             return new EVEnvironCorrelatorCtrl(&document, services);
+        });
+    neighbours.windowFactories.insert(
+        CallParameterPlotController::Layout, [services](EVDocument &document) -> QObject * {
+            return new CallParameterPlotController(&document, services);
+        });
+    neighbours.windowFactories.insert(
+        EVTSLEvaluator::Layout, [services](EVDocument &document) -> QObject * {
+            return new EVTSLEvaluator(&document, services);
         });
 }
 
