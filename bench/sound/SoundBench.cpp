@@ -1,6 +1,7 @@
 #include "sound/EVRaw2Wav.h"
 #include "sound/EVSoundContainerLight.h"
 #include "support/BenchProcess.h"
+#include "support/RawSqlite.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,7 +23,10 @@ using namespace tessivar;
 // the floor: a plain read() of the same files into a fresh buffer. The files are made once
 // in /tmp/tessivar-bench-sound and stay in the page cache between runs, so the figures
 // measure our work, not the disk; the conversion also writes, so it is measured in wall
-// time beside a plain copy of the same bytes with and without fsync().
+// time beside a plain copy of the same bytes with and without fsync(). The loads also time
+// their floor in the same iterations (the benchmark's clock paused): "floor_ms" and
+// "x_floor", our time over the floor's, which stays steady while other work shares the
+// machine.
 
 namespace {
 
@@ -115,12 +119,23 @@ BENCHMARK(BM_PlainRead10MBRaw)->Unit(benchmark::kMillisecond)->UseRealTime();
 static void BM_Load10MBRaw(benchmark::State &state)
 {
     ensureFiles();
+    FloorClock clock;
     for (auto _ : state) {
-        EVSoundContainerLight sound(rawPath(0));
-        if (sound.sampleCount() != kRecordingBytes / 2)
-            return skipWithError(state, sound.loadStatus().errorMessage());
-        benchmark::DoNotOptimize(sound.rawSoundBytes());
+        clock.startOurs();
+        {
+            EVSoundContainerLight sound(rawPath(0));
+            if (sound.sampleCount() != kRecordingBytes / 2)
+                return skipWithError(state, sound.loadStatus().errorMessage());
+            benchmark::DoNotOptimize(sound.rawSoundBytes());
+        }
+        clock.stopOurs();
+        state.PauseTiming();
+        clock.startFloor();
+        benchmark::DoNotOptimize(plainRead(rawPath(0)));
+        clock.stopFloor();
+        state.ResumeTiming();
     }
+    clock.report(state);
     state.SetBytesProcessed(state.iterations() * kRecordingBytes);
 }
 BENCHMARK(BM_Load10MBRaw)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -139,12 +154,23 @@ static void BM_Load10MBWav(benchmark::State &state)
 {
     ensureFiles();
     const qint64 size = QFileInfo(wavPath()).size();
+    FloorClock clock;
     for (auto _ : state) {
-        EVSoundContainerLight sound(wavPath());
-        if (sound.sampleCount() != kRecordingBytes / 2)
-            return skipWithError(state, sound.loadStatus().errorMessage());
-        benchmark::DoNotOptimize(sound.rawSoundBytes());
+        clock.startOurs();
+        {
+            EVSoundContainerLight sound(wavPath());
+            if (sound.sampleCount() != kRecordingBytes / 2)
+                return skipWithError(state, sound.loadStatus().errorMessage());
+            benchmark::DoNotOptimize(sound.rawSoundBytes());
+        }
+        clock.stopOurs();
+        state.PauseTiming();
+        clock.startFloor();
+        benchmark::DoNotOptimize(plainRead(wavPath()));
+        clock.stopFloor();
+        state.ResumeTiming();
     }
+    clock.report(state);
     state.SetBytesProcessed(state.iterations() * size);
 }
 BENCHMARK(BM_Load10MBWav)->Unit(benchmark::kMillisecond)->UseRealTime();
