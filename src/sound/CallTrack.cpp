@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -53,6 +54,49 @@ std::uint64_t signChanges(const float *s)
 #endif
     const std::uint64_t next = (positive >> 1) | (std::uint64_t(s[64] > 0.0f) << 63);
     return positive ^ next;
+}
+
+// Bit k is set when s[k] > level, for k = 0 .. 63; `level` is inside the 16-bit range.
+std::uint64_t aboveLevel(const qint16 *s, qint16 level)
+{
+    std::uint64_t bits = 0;
+#if defined(__SSE2__)
+    const __m128i l = _mm_set1_epi16(level);
+    for (int k = 0; k < 64; k += 16) {
+        const __m128i a =
+            _mm_cmpgt_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(s + k)), l);
+        const __m128i b =
+            _mm_cmpgt_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(s + k + 8)), l);
+        const auto mask = std::uint32_t(_mm_movemask_epi8(_mm_packs_epi16(a, b)));
+        bits |= std::uint64_t(mask & 0xffffu) << k;
+    }
+#else
+    for (int k = 0; k < 64; ++k)
+        bits |= std::uint64_t(s[k] > level) << k;
+#endif
+    return bits;
+}
+
+// Bit k is set when s[k] > level, for k = 0 .. 64 (bit 64 returned apart): any level.
+std::pair<std::uint64_t, bool> aboveAnyLevel(const qint16 *s, int level)
+{
+    if (level >= 32767)
+        return {0, false};
+    if (level < -32768)
+        return {~std::uint64_t(0), true};
+    return {aboveLevel(s, qint16(level)), s[64] > level};
+}
+
+// Bit k is set when s[k] and s[k + 1] cross the hysteresis band, for k = 0 .. 63 (reads
+// s[0..64]): upward through z (s[k] <= z < s[k + 1]) or downward through -z
+// (s[k] > -z >= s[k + 1]).
+std::uint64_t bandCrossings(const qint16 *s, int z)
+{
+    const auto [up, up64] = aboveAnyLevel(s, z);
+    const auto [down, down64] = aboveAnyLevel(s, -z);
+    const std::uint64_t upNext = (up >> 1) | (std::uint64_t(up64) << 63);
+    const std::uint64_t downNext = (down >> 1) | (std::uint64_t(down64) << 63);
+    return (~up & upNext) | (down & ~downNext);
 }
 
 } // namespace
@@ -162,28 +206,20 @@ void CallTrack::measurePeriods(const Sample *samples, qint64 from, qint64 to, Le
             }
         }
     }
-    while (i < to) {
-        // Between calls the signal seldom leaves the hysteresis band: 16-bit blocks inside
-        // it are passed over by a test the compiler vectorises.
-        const qint64 blockEnd = std::min(i + kBlock, to);
-        if constexpr (std::is_integral_v<Sample>) {
-            // A crossing needs its right-hand sample above z or at -z and below.
-            if (blockEnd - i == kBlock) {
-                Sample lo = samples[i + 1];
-                Sample hi = lo;
-                for (qint64 k = 2; k <= kBlock; ++k) {
-                    lo = std::min(lo, samples[i + k]);
-                    hi = std::max(hi, samples[i + k]);
-                }
-                if (int(hi) <= z && int(lo) > -z) {
-                    i = blockEnd;
-                    continue;
-                }
+    if constexpr (std::is_integral_v<Sample>) {
+        // The crossings of the hysteresis band of 64 samples become one word, compared in
+        // vector code, and only they are visited: between calls the signal seldom leaves
+        // the band, and inside a call only about two samples of a period cross it.
+        for (; i + kBlock <= to; i += kBlock) {
+            std::uint64_t crossings = bandCrossings(samples + i, z);
+            while (crossings) {
+                visit(i + std::countr_zero(crossings));
+                crossings &= crossings - 1;
             }
         }
-        for (; i < blockEnd; ++i)
-            visit(i);
     }
+    for (; i < to; ++i)
+        visit(i);
 }
 
 // Slides a window of one regression width over the periods, one period at a time, and
