@@ -17,10 +17,12 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -175,6 +177,15 @@ static void BM_FindCallsFloat(benchmark::State &state)
 }
 BENCHMARK(BM_FindCallsFloat)->Arg(0)->Arg(1)->ArgName("noise")->Unit(benchmark::kMillisecond);
 
+// CPU time of every thread of the process so far, user and system, in seconds.
+static double processCpuSeconds()
+{
+    rusage usage = {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
 // 1,000 recordings of 3 s (40 distinct files, read again each time) shared out over
 // `threads` workers, each with the one shared finder.
 static void BM_FindCallsBatch(benchmark::State &state)
@@ -182,15 +193,28 @@ static void BM_FindCallsBatch(benchmark::State &state)
     const auto &files = recordings().batch;
     const EVFindCalls finder(CallFinderSettings::startupDefaults());
     const int threads = int(state.range(0));
+    double cpuSeconds = 0;
+    double wallSeconds = 0;
     for (auto _ : state) {
+        const double cpuBefore = processCpuSeconds();
+        const auto wallBefore = std::chrono::steady_clock::now();
         const long long found = bench::sumOverThreads(threads, kBatch, [&](int i) {
             auto calls = finder.getMeasuresFromFile(files[size_t(i) % files.size()]);
             return (long long)(calls ? calls->size() : 0);
         });
+        wallSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+        cpuSeconds += processCpuSeconds() - cpuBefore;
         benchmark::DoNotOptimize(found);
     }
     state.counters["recordingsPerSecond"] =
         benchmark::Counter(kBatch, benchmark::Counter::kIsIterationInvariantRate);
+    // On a shared machine the wall time says little about scaling; the CPU time that each
+    // recording costs does: it stays flat over the thread counts unless the threads wait
+    // on or slow down each other.
+    const double recordings = double(kBatch) * double(state.iterations());
+    state.counters["cpu_ms_per_recording"] = cpuSeconds * 1000.0 / recordings;
+    state.counters["cores_busy"] = wallSeconds > 0 ? cpuSeconds / wallSeconds : 0;
 }
 BENCHMARK(BM_FindCallsBatch)
     ->ArgName("threads")
