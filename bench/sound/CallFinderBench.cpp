@@ -6,6 +6,7 @@
 #include "sound/EVFindCalls.h"
 #include "sound/EVFindCallsCA.h"
 #include "sound/RecordingCallAnalysis.h"
+#include "support/BenchProcess.h"
 #include "support/RawSqlite.h"
 #include "support/SignalGenerator.h"
 
@@ -17,7 +18,6 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -176,15 +176,6 @@ static void BM_FindCallsFloat(benchmark::State &state)
     realTimeCounter(state);
 }
 BENCHMARK(BM_FindCallsFloat)->Arg(0)->Arg(1)->ArgName("noise")->Unit(benchmark::kMillisecond);
-
-// CPU time of every thread of the process so far, user and system, in seconds.
-static double processCpuSeconds()
-{
-    rusage usage = {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-}
 
 // 1,000 recordings of 3 s (40 distinct files, read again each time) shared out over
 // `threads` workers, each with the one shared finder.
