@@ -171,6 +171,7 @@ ResultImportReport importResultBatch(const std::shared_ptr<Store> &store,
         return report;
     }
     BatchPrefetch prefetched(context, recordings);
+    SoundFilePaths soundPaths;
     auto importOne = [&](const ObjectId &id) {
         ++report.recordings;
         auto object = context.existingObject(id);
@@ -180,7 +181,7 @@ ResultImportReport importResultBatch(const std::shared_ptr<Store> &store,
                                        : object.errorMessage());
             return;
         }
-        const QString soundPath = RecordingTableFiles::soundFilePath(*recording);
+        const QString soundPath = soundPaths.of(*recording);
         const QString path = ResultFile::pathForSoundFile(soundPath);
         // Without a complete result the recording keeps what it had: the program may
         // simply not have written the file yet.
