@@ -116,14 +116,15 @@ static void BM_PlainRead10MBRaw(benchmark::State &state)
 }
 BENCHMARK(BM_PlainRead10MBRaw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-static void BM_Load10MBRaw(benchmark::State &state)
+// Loads `path` into a container in every iteration and times a plain read of it beside.
+static void loadBesideItsFloor(benchmark::State &state, const QString &path)
 {
     ensureFiles();
     FloorClock clock;
     for (auto _ : state) {
         clock.startOurs();
         {
-            EVSoundContainerLight sound(rawPath(0));
+            EVSoundContainerLight sound(path);
             if (sound.sampleCount() != kRecordingBytes / 2)
                 return skipWithError(state, sound.loadStatus().errorMessage());
             benchmark::DoNotOptimize(sound.rawSoundBytes());
@@ -131,12 +132,17 @@ static void BM_Load10MBRaw(benchmark::State &state)
         clock.stopOurs();
         state.PauseTiming();
         clock.startFloor();
-        benchmark::DoNotOptimize(plainRead(rawPath(0)));
+        benchmark::DoNotOptimize(plainRead(path));
         clock.stopFloor();
         state.ResumeTiming();
     }
     clock.report(state);
-    state.SetBytesProcessed(state.iterations() * kRecordingBytes);
+    state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
+}
+
+static void BM_Load10MBRaw(benchmark::State &state)
+{
+    loadBesideItsFloor(state, rawPath(0));
 }
 BENCHMARK(BM_Load10MBRaw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -152,26 +158,7 @@ BENCHMARK(BM_PlainRead10MBWav)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_Load10MBWav(benchmark::State &state)
 {
-    ensureFiles();
-    const qint64 size = QFileInfo(wavPath()).size();
-    FloorClock clock;
-    for (auto _ : state) {
-        clock.startOurs();
-        {
-            EVSoundContainerLight sound(wavPath());
-            if (sound.sampleCount() != kRecordingBytes / 2)
-                return skipWithError(state, sound.loadStatus().errorMessage());
-            benchmark::DoNotOptimize(sound.rawSoundBytes());
-        }
-        clock.stopOurs();
-        state.PauseTiming();
-        clock.startFloor();
-        benchmark::DoNotOptimize(plainRead(wavPath()));
-        clock.stopFloor();
-        state.ResumeTiming();
-    }
-    clock.report(state);
-    state.SetBytesProcessed(state.iterations() * size);
+    loadBesideItsFloor(state, wavPath());
 }
 BENCHMARK(BM_Load10MBWav)->Unit(benchmark::kMillisecond)->UseRealTime();
 
