@@ -220,6 +220,37 @@ __attribute__((target("avx2"))) void windowFitsAvx2(const float *mid, const floa
             out[at + k].residual = r[k];
     }
 }
+
+// The mean squared errors that CallTrack::regressionFrom() gives for the four windows of r
+// track points starting at points s .. s + 3, one window per lane, each summed in point
+// order as there (so bit for bit the same). `time` and `freq` are the track (from 1).
+__attribute__((target("avx2"))) void windowErrorsAvx2(const float *time, const double *freq,
+                                                      qint64 s, qint64 r, double *mse)
+{
+    const __m128 origin = _mm_sub_ps(_mm_loadu_ps(time + s), _mm_set1_ps(1.0f));
+    const __m256d m = _mm256_set1_pd(double(r));
+    __m256d sx = _mm256_setzero_pd(), sy = sx, sxy = sx, sxx = sx;
+    for (qint64 t = 0; t < r; ++t) {
+        const __m256d x = _mm256_cvtps_pd(_mm_sub_ps(_mm_loadu_ps(time + s + t), origin));
+        const __m256d y = _mm256_loadu_pd(freq + s + t);
+        sx = _mm256_add_pd(sx, x);
+        sy = _mm256_add_pd(sy, y);
+        sxy = _mm256_add_pd(sxy, _mm256_mul_pd(x, y));
+        sxx = _mm256_add_pd(sxx, _mm256_mul_pd(x, x));
+    }
+    const __m256d slope =
+        _mm256_div_pd(_mm256_sub_pd(sxy, _mm256_div_pd(_mm256_mul_pd(sx, sy), m)),
+                      _mm256_sub_pd(sxx, _mm256_div_pd(_mm256_mul_pd(sx, sx), m)));
+    const __m256d intercept = _mm256_div_pd(_mm256_sub_pd(sy, _mm256_mul_pd(slope, sx)), m);
+    __m256d residual = _mm256_setzero_pd();
+    for (qint64 t = 0; t < r; ++t) {
+        const __m256d x = _mm256_cvtps_pd(_mm_sub_ps(_mm_loadu_ps(time + s + t), origin));
+        const __m256d e = _mm256_sub_pd(_mm256_loadu_pd(freq + s + t),
+                                        _mm256_add_pd(_mm256_mul_pd(slope, x), intercept));
+        residual = _mm256_add_pd(residual, _mm256_mul_pd(e, e));
+    }
+    _mm256_storeu_pd(mse, _mm256_div_pd(residual, m));
+}
 #endif
 
 } // namespace
@@ -524,9 +555,26 @@ void CallTrack::findSegments()
     qint64 start = 0;
     qint64 s = 1;
     float a = 0, b = 0;
+    // The fits of the windows do not depend on the decisions below: four at a time are
+    // fitted ahead where the vector code runs.
+    double ahead[4];
+    qint64 aheadFrom = 0;  // window start of ahead[0]; 0: none fitted ahead
+#if defined(TESSIVAR_WINDOW_LANES)
+    static const bool lanes = __builtin_cpu_supports("avx2");
+#else
+    constexpr bool lanes = false;
+#endif
     for (; s + r - 1 <= n && m_segmentCount < MaxSegments; ++s) {
         const qint64 e = s + r - 1;
-        const double mse = regressionFrom(s, e, a, b);
+        if (lanes && (aheadFrom == 0 || s >= aheadFrom + 4) && s + 3 + r - 1 <= n) {
+#if defined(TESSIVAR_WINDOW_LANES)
+            windowErrorsAvx2(m_time.data(), m_freq.data(), s, r, ahead);
+            aheadFrom = s;
+#endif
+        }
+        const double mse = aheadFrom != 0 && s >= aheadFrom && s < aheadFrom + 4
+                               ? ahead[s - aheadFrom]
+                               : regressionFrom(s, e, a, b);
         if (largestGap(s, e) > m_params.mincallint) {
             if (open) {
                 const qint64 end = lastBeforeGap(s, e);
