@@ -20,6 +20,7 @@
 
 #include <QCoreApplication>
 
+
 using namespace tessivar;
 
 namespace {
@@ -110,13 +111,16 @@ void BM_ImportResults10000(benchmark::State &state)
         return;
     const int batchSize = ResultFile::batchSize(state.range(0) == 0, 0);
     ResultImportReport total;
+    double cpuSeconds = 0;
     for (auto _ : state) {
+        const double cpuBefore = processCpuSeconds();
         DocumentWorkQueues queues(nullptr);
         ResultImportQueue imports(store, &queues);
         QObject::connect(&imports, &ResultImportQueue::importFinished,
                          [&total](const ResultImportReport &report) { total = report; });
         imports.importResultsWorker(ids, batchSize);
         queues.importQueue()->waitForDone();
+        cpuSeconds += processCpuSeconds() - cpuBefore;
         state.PauseTiming();
         QCoreApplication::processEvents();
         state.ResumeTiming();
@@ -125,6 +129,9 @@ void BM_ImportResults10000(benchmark::State &state)
         skipWithError(state, total.text());
     state.counters["files"] = double(total.imported);
     state.counters["batch"] = batchSize;
+    // The worker's CPU time (the main thread only waits): steadier than the wall time on a
+    // shared machine, which also holds the waits for the disk.
+    state.counters["cpu_ms"] = cpuSeconds * 1000.0 / double(state.iterations());
 }
 BENCHMARK(BM_ImportResults10000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
     ->Iterations(1)->Repetitions(3);

@@ -5,6 +5,9 @@
 
 #include "sound/EVFindCalls.h"
 #include "sound/EVFindCallsCA.h"
+#include "sound/RecordingCallAnalysis.h"
+#include "support/BenchProcess.h"
+#include "support/RawSqlite.h"
 #include "support/SignalGenerator.h"
 
 #include <QDir>
@@ -14,7 +17,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -176,15 +184,28 @@ static void BM_FindCallsBatch(benchmark::State &state)
     const auto &files = recordings().batch;
     const EVFindCalls finder(CallFinderSettings::startupDefaults());
     const int threads = int(state.range(0));
+    double cpuSeconds = 0;
+    double wallSeconds = 0;
     for (auto _ : state) {
+        const double cpuBefore = processCpuSeconds();
+        const auto wallBefore = std::chrono::steady_clock::now();
         const long long found = bench::sumOverThreads(threads, kBatch, [&](int i) {
             auto calls = finder.getMeasuresFromFile(files[size_t(i) % files.size()]);
             return (long long)(calls ? calls->size() : 0);
         });
+        wallSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+        cpuSeconds += processCpuSeconds() - cpuBefore;
         benchmark::DoNotOptimize(found);
     }
     state.counters["recordingsPerSecond"] =
         benchmark::Counter(kBatch, benchmark::Counter::kIsIterationInvariantRate);
+    // On a shared machine the wall time says little about scaling; the CPU time that each
+    // recording costs does: it stays flat over the thread counts unless the threads wait
+    // on or slow down each other.
+    const double recordings = double(kBatch) * double(state.iterations());
+    state.counters["cpu_ms_per_recording"] = cpuSeconds * 1000.0 / recordings;
+    state.counters["cores_busy"] = wallSeconds > 0 ? cpuSeconds / wallSeconds : 0;
 }
 BENCHMARK(BM_FindCallsBatch)
     ->ArgName("threads")
@@ -195,3 +216,105 @@ BENCHMARK(BM_FindCallsBatch)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
+
+namespace {
+
+// Short recordings as recorders write them for a single pass: 0.5 s or 3 s at 500 kHz with
+// a call every 120 ms, 40 distinct files per length and kind, made once.
+std::vector<QString> perRecordingFiles(int ms, bool wav)
+{
+    std::vector<QString> paths;
+    const QString folder = recordings().folder;
+    for (int i = 0; i < kDistinctRecordings; ++i) {
+        const QString path = QDir(folder).filePath(
+            QStringLiteral("single-%1ms-%2.%3").arg(ms).arg(i).arg(wav ? "wav" : "raw"));
+        if (!QFile::exists(path)) {
+            SignalPlan plan = recordingWithCalls(std::uint32_t(100 + i));
+            plan.durationMs = ms;
+            std::erase_if(plan.calls, [&](const GeneratedCall &c) {
+                return c.startMs + c.durationMs + 30.0 > ms;
+            });
+            const std::vector<float> signal = test::generateSignal(plan);
+            (void)(wav ? test::writeWav(path, signal, 500000)
+                       : test::writeRaw(path, test::toRawSamples(signal)));
+        }
+        paths.push_back(path);
+    }
+    return paths;
+}
+
+// The floor of one recording: open the file, read() it whole into a buffer kept between
+// files, add up its 16-bit samples (in vector code), close it.
+long long readAndSum(const QString &path, std::vector<char> &buffer)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return 0;
+    struct stat info = {};
+    ::fstat(fd, &info);
+    buffer.resize(std::size_t(info.st_size));
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+        const ssize_t got = ::read(fd, buffer.data() + done, buffer.size() - done);
+        if (got <= 0)
+            break;
+        done += std::size_t(got);
+    }
+    ::close(fd);
+    return EVFindCalls::sampleSum(
+        std::span(reinterpret_cast<const qint16 *>(buffer.data()), done / 2));
+}
+
+} // namespace
+
+// The whole work of call finding per recording as a call-finding run does it for one file,
+// without the store and the companion files: the finder chosen by the file's extension and
+// made from the settings, the file opened, read (and for WAV parsed and decoded by the sound
+// container), the calls found and measured. 40 distinct files per iteration; beside it,
+// timed in the same iterations, the read-and-sum floor of the same files ("floor_ms" per
+// file, "x_floor"). Arguments: the recording's length in ms and 1 for WAV files.
+static void BM_FindCallsPerRecording(benchmark::State &state)
+{
+    const int ms = int(state.range(0));
+    const bool wav = state.range(1) == 1;
+    const std::vector<QString> files = perRecordingFiles(ms, wav);
+    CallAnalysisSettings settings;
+    settings.finder = CallFinderSettings::startupDefaults();
+    std::vector<RecordingAnalysisInput> inputs(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        inputs[i].exists = true;
+        inputs[i].soundPath = files[i];
+        inputs[i].threshold = -27;
+    }
+    std::vector<char> buffer;
+    FloorClock clock;
+    long long calls = 0;
+    for (auto _ : state) {
+        clock.startOurs();
+        for (const RecordingAnalysisInput &input : inputs) {
+            auto found = RecordingCallAnalysis::findCallsInFile(input, settings);
+            calls += found ? qint64(found->size()) : 0;
+        }
+        clock.stopOurs();
+        state.PauseTiming();
+        clock.startFloor();
+        long long sum = 0;
+        for (const QString &path : files)
+            sum += readAndSum(path, buffer);
+        benchmark::DoNotOptimize(sum);
+        clock.stopFloor();
+        state.ResumeTiming();
+    }
+    clock.report(state);
+    state.counters["floor_ms"] = state.counters["floor_ms"] / double(files.size());
+    state.counters["calls_per_file"] =
+        double(calls) / double(state.iterations()) / double(files.size());
+    state.counters["ms_per_file"] = state.counters["floor_ms"] * state.counters["x_floor"];
+}
+BENCHMARK(BM_FindCallsPerRecording)
+    ->ArgNames({"ms", "wav"})
+    ->Args({500, 0})
+    ->Args({3000, 0})
+    ->Args({500, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

@@ -1,6 +1,7 @@
 #include "sound/EVRaw2Wav.h"
 #include "sound/EVSoundContainerLight.h"
 #include "support/BenchProcess.h"
+#include "support/RawSqlite.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,7 +23,10 @@ using namespace tessivar;
 // the floor: a plain read() of the same files into a fresh buffer. The files are made once
 // in /tmp/tessivar-bench-sound and stay in the page cache between runs, so the figures
 // measure our work, not the disk; the conversion also writes, so it is measured in wall
-// time beside a plain copy of the same bytes with and without fsync().
+// time beside a plain copy of the same bytes with and without fsync(). The loads also time
+// their floor in the same iterations (the benchmark's clock paused): "floor_ms" and
+// "x_floor", our time over the floor's, which stays steady while other work shares the
+// machine.
 
 namespace {
 
@@ -112,16 +116,33 @@ static void BM_PlainRead10MBRaw(benchmark::State &state)
 }
 BENCHMARK(BM_PlainRead10MBRaw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-static void BM_Load10MBRaw(benchmark::State &state)
+// Loads `path` into a container in every iteration and times a plain read of it beside.
+static void loadBesideItsFloor(benchmark::State &state, const QString &path)
 {
     ensureFiles();
+    FloorClock clock;
     for (auto _ : state) {
-        EVSoundContainerLight sound(rawPath(0));
-        if (sound.sampleCount() != kRecordingBytes / 2)
-            return skipWithError(state, sound.loadStatus().errorMessage());
-        benchmark::DoNotOptimize(sound.rawSoundBytes());
+        clock.startOurs();
+        {
+            EVSoundContainerLight sound(path);
+            if (sound.sampleCount() != kRecordingBytes / 2)
+                return skipWithError(state, sound.loadStatus().errorMessage());
+            benchmark::DoNotOptimize(sound.rawSoundBytes());
+        }
+        clock.stopOurs();
+        state.PauseTiming();
+        clock.startFloor();
+        benchmark::DoNotOptimize(plainRead(path));
+        clock.stopFloor();
+        state.ResumeTiming();
     }
-    state.SetBytesProcessed(state.iterations() * kRecordingBytes);
+    clock.report(state);
+    state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
+}
+
+static void BM_Load10MBRaw(benchmark::State &state)
+{
+    loadBesideItsFloor(state, rawPath(0));
 }
 BENCHMARK(BM_Load10MBRaw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -137,15 +158,7 @@ BENCHMARK(BM_PlainRead10MBWav)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_Load10MBWav(benchmark::State &state)
 {
-    ensureFiles();
-    const qint64 size = QFileInfo(wavPath()).size();
-    for (auto _ : state) {
-        EVSoundContainerLight sound(wavPath());
-        if (sound.sampleCount() != kRecordingBytes / 2)
-            return skipWithError(state, sound.loadStatus().errorMessage());
-        benchmark::DoNotOptimize(sound.rawSoundBytes());
-    }
-    state.SetBytesProcessed(state.iterations() * size);
+    loadBesideItsFloor(state, wavPath());
 }
 BENCHMARK(BM_Load10MBWav)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -100,6 +101,14 @@ qint64 readFirstRows(const QAbstractItemModel &model, int rows)
 void skipWithError(benchmark::State &state, const QString &message)
 {
     state.SkipWithError(message.toUtf8().constData());
+}
+
+double processCpuSeconds()
+{
+    rusage usage = {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 
 } // namespace tessivar

@@ -38,6 +38,11 @@ private:
     double m_largest = 0;
 };
 
+// CPU time of every thread of the process so far, user and system, in seconds: what a run
+// of worker threads cost, which a shared machine's load does not stretch as it does the
+// wall time.
+double processCpuSeconds();
+
 // Makes a QCoreApplication if there is none; it lives as long as the process.
 void ensureCoreApplication();
 // Makes a QGuiApplication (offscreen unless a platform is set) if there is no application

@@ -27,15 +27,27 @@ void appendExisting(QStringList &paths, QSet<QString> &seen, const QString &path
     paths << path;
 }
 
+QString joinedPath(const QString &folder, const QString &name)
+{
+    if (folder.isEmpty() || name.isEmpty())
+        return QString();
+    return QDir(folder).filePath(name);
+}
+
 } // namespace
 
 QString RecordingTableFiles::soundFilePath(const Recording &recording)
 {
-    const QString folder = sessionFolder(recording);
-    const QString name = recording.filename();
-    if (folder.isEmpty() || name.isEmpty())
-        return QString();
-    return QDir(folder).filePath(name);
+    return joinedPath(sessionFolder(recording), recording.filename());
+}
+
+QString SoundFilePaths::of(const Recording &recording)
+{
+    const Session *session = recording.mySession();
+    auto it = m_folders.constFind(session);
+    if (it == m_folders.cend())
+        it = m_folders.insert(session, sessionFolder(recording));
+    return joinedPath(*it, recording.filename());
 }
 
 QStringList RecordingTableFiles::soundFiles(const QList<Recording *> &recordings)

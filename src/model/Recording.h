@@ -75,6 +75,10 @@ public:
     // The same for many recordings of one context (batch jobs): every recording's species
     // are looked up before any recording changes.
     static void updateCaches(const QList<Recording *> &recordings);
+    // The same from the recording's species as its relationship lists them, for callers
+    // that already hold that list (batch jobs that read the species of many recordings
+    // at once).
+    void updateCachesFrom(const QList<Species *> &species);
     // Clears everything call analysis and identification produced and deletes the species.
     void cleanDerivedValues();
     // Clears only the identification results and deletes the species; the analysis stays.
@@ -84,7 +88,6 @@ public:
     static QString speciesCacheEntry(const QString &abbrev, float prob);
 
 private:
-    void updateCachesFrom(const QList<Species *> &species);
     void deleteSpecies();
 };
 

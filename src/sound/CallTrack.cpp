@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -54,6 +55,203 @@ std::uint64_t signChanges(const float *s)
     const std::uint64_t next = (positive >> 1) | (std::uint64_t(s[64] > 0.0f) << 63);
     return positive ^ next;
 }
+
+// Bit k is set when s[k] > level, for k = 0 .. 63; `level` is inside the 16-bit range.
+std::uint64_t aboveLevel(const qint16 *s, qint16 level)
+{
+    std::uint64_t bits = 0;
+#if defined(__SSE2__)
+    const __m128i l = _mm_set1_epi16(level);
+    for (int k = 0; k < 64; k += 16) {
+        const __m128i a =
+            _mm_cmpgt_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(s + k)), l);
+        const __m128i b =
+            _mm_cmpgt_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(s + k + 8)), l);
+        const auto mask = std::uint32_t(_mm_movemask_epi8(_mm_packs_epi16(a, b)));
+        bits |= std::uint64_t(mask & 0xffffu) << k;
+    }
+#else
+    for (int k = 0; k < 64; ++k)
+        bits |= std::uint64_t(s[k] > level) << k;
+#endif
+    return bits;
+}
+
+// Bit k is set when s[k] > level, for k = 0 .. 64 (bit 64 returned apart): any level.
+std::pair<std::uint64_t, bool> aboveAnyLevel(const qint16 *s, int level)
+{
+    if (level >= 32767)
+        return {0, false};
+    if (level < -32768)
+        return {~std::uint64_t(0), true};
+    return {aboveLevel(s, qint16(level)), s[64] > level};
+}
+
+// Bit k is set when s[k] and s[k + 1] cross the hysteresis band, for k = 0 .. 63 (reads
+// s[0..64]): upward through z (s[k] <= z < s[k + 1]) or downward through -z
+// (s[k] > -z >= s[k + 1]).
+std::uint64_t bandCrossings(const qint16 *s, int z)
+{
+    const auto [up, up64] = aboveAnyLevel(s, z);
+    const auto [down, down64] = aboveAnyLevel(s, -z);
+    const std::uint64_t upNext = (up >> 1) | (std::uint64_t(up64) << 63);
+    const std::uint64_t downNext = (down >> 1) | (std::uint64_t(down64) << 63);
+    return (~up & upNext) | (down & ~downNext);
+}
+
+// One window's line fit: the single-precision sums, each added up in period order (the
+// order that decides their rounding), the line from them in double, and the summed squared
+// residual, added up in period order too.
+struct WindowSums {
+    float sx = 0, sy = 0, sxy = 0, sxx = 0;
+    double a = 0, b = 0;
+    double residual = 0;
+
+    // The line through the m periods of the sums.
+    void fitLine(qint64 m)
+    {
+        const double dm = double(m);
+        b = (double(sxy) - double(sx) * double(sy) / dm)
+            / (double(sxx) - double(sx) * double(sx) / dm);
+        a = (double(sy) - b * double(sx)) / dm;
+    }
+};
+
+WindowSums windowFit(const float *mid, const float *len, qint64 g, qint64 h)
+{
+    const float origin = mid[g] - 1.0f;
+    WindowSums s;
+    for (qint64 j = g; j < h; ++j) {
+        const float x = mid[j] - origin;
+        s.sx += x;
+        s.sy += len[j];
+        s.sxy += x * len[j];
+        s.sxx += x * x;
+    }
+    s.fitLine(h - g);
+    for (qint64 j = g; j < h; ++j) {
+        const double e = double(len[j]) - (s.b * double(mid[j] - origin) + s.a);
+        s.residual += e * e;
+    }
+    return s;
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define TESSIVAR_WINDOW_LANES 1
+// The fits of up to eight windows at once, one window per vector lane: each lane adds its
+// own periods in the same order as windowFit(), so every sum is the same bit for bit
+// (multiplications and additions stay separate operations).
+__attribute__((target("avx2"))) void windowFitsAvx2(const float *mid, const float *len,
+                                                    const qint64 *g, const qint64 *h, int n,
+                                                    WindowSums *out)
+{
+    alignas(32) std::int32_t first[8];
+    alignas(32) std::int32_t count[8];
+    alignas(32) std::int32_t last[8];  // finished lanes keep reading it, adding nothing
+    alignas(32) float origin[8];
+    std::int32_t longest = 0;
+    for (int k = 0; k < 8; ++k) {
+        const bool used = k < n;
+        first[k] = std::int32_t(used ? g[k] : g[0]);
+        count[k] = std::int32_t(used ? h[k] - g[k] : 0);
+        last[k] = first[k] + std::max<std::int32_t>(count[k], 1) - 1;
+        origin[k] = used ? mid[g[k]] - 1.0f : 0.0f;
+        longest = std::max(longest, count[k]);
+    }
+    const __m256i firstV = _mm256_load_si256(reinterpret_cast<const __m256i *>(first));
+    const __m256i countV = _mm256_load_si256(reinterpret_cast<const __m256i *>(count));
+    const __m256i lastV = _mm256_load_si256(reinterpret_cast<const __m256i *>(last));
+    const __m256 originV = _mm256_load_ps(origin);
+    __m256 sx = _mm256_setzero_ps(), sy = sx, sxy = sx, sxx = sx;
+    for (std::int32_t t = 0; t < longest; ++t) {
+        const __m256i tV = _mm256_set1_epi32(t);
+        const __m256i index = _mm256_min_epi32(_mm256_add_epi32(firstV, tV), lastV);
+        const __m256 active = _mm256_castsi256_ps(_mm256_cmpgt_epi32(countV, tV));
+        const __m256 x = _mm256_sub_ps(_mm256_i32gather_ps(mid, index, 4), originV);
+        const __m256 y = _mm256_i32gather_ps(len, index, 4);
+        sx = _mm256_blendv_ps(sx, _mm256_add_ps(sx, x), active);
+        sy = _mm256_blendv_ps(sy, _mm256_add_ps(sy, y), active);
+        sxy = _mm256_blendv_ps(sxy, _mm256_add_ps(sxy, _mm256_mul_ps(x, y)), active);
+        sxx = _mm256_blendv_ps(sxx, _mm256_add_ps(sxx, _mm256_mul_ps(x, x)), active);
+    }
+    alignas(32) float v[4][8];
+    _mm256_store_ps(v[0], sx);
+    _mm256_store_ps(v[1], sy);
+    _mm256_store_ps(v[2], sxy);
+    _mm256_store_ps(v[3], sxx);
+    alignas(32) double a[8];
+    alignas(32) double b[8];
+    for (int k = 0; k < 8; ++k) {
+        out[k] = WindowSums{v[0][k], v[1][k], v[2][k], v[3][k]};
+        if (k < n)
+            out[k].fitLine(count[k]);
+        a[k] = out[k].a;
+        b[k] = out[k].b;
+    }
+    // The residuals in double, four lanes at a time.
+    for (int half = 0; half < 2; ++half) {
+        const int at = 4 * half;
+        if (at >= n)
+            break;
+        const __m128i first4 = _mm_load_si128(reinterpret_cast<const __m128i *>(first + at));
+        const __m128i count4 = _mm_load_si128(reinterpret_cast<const __m128i *>(count + at));
+        const __m128i last4 = _mm_load_si128(reinterpret_cast<const __m128i *>(last + at));
+        const __m128 origin4 = _mm_load_ps(origin + at);
+        const __m256d a4 = _mm256_load_pd(a + at);
+        const __m256d b4 = _mm256_load_pd(b + at);
+        __m256d residual = _mm256_setzero_pd();
+        const std::int32_t longest4 =
+            std::max({count[at], count[at + 1], count[at + 2], count[at + 3]});
+        for (std::int32_t t = 0; t < longest4; ++t) {
+            const __m128i tV = _mm_set1_epi32(t);
+            const __m128i index = _mm_min_epi32(_mm_add_epi32(first4, tV), last4);
+            const __m256d active = _mm256_castsi256_pd(
+                _mm256_cvtepi32_epi64(_mm_cmpgt_epi32(count4, tV)));
+            const __m256d x =
+                _mm256_cvtps_pd(_mm_sub_ps(_mm_i32gather_ps(mid, index, 4), origin4));
+            const __m256d y = _mm256_cvtps_pd(_mm_i32gather_ps(len, index, 4));
+            const __m256d e = _mm256_sub_pd(y, _mm256_add_pd(_mm256_mul_pd(b4, x), a4));
+            residual = _mm256_blendv_pd(
+                residual, _mm256_add_pd(residual, _mm256_mul_pd(e, e)), active);
+        }
+        alignas(32) double r[4];
+        _mm256_store_pd(r, residual);
+        for (int k = 0; k < 4 && at + k < n; ++k)
+            out[at + k].residual = r[k];
+    }
+}
+
+// The mean squared errors that CallTrack::regressionFrom() gives for the four windows of r
+// track points starting at points s .. s + 3, one window per lane, each summed in point
+// order as there (so bit for bit the same). `time` and `freq` are the track (from 1).
+__attribute__((target("avx2"))) void windowErrorsAvx2(const float *time, const double *freq,
+                                                      qint64 s, qint64 r, double *mse)
+{
+    const __m128 origin = _mm_sub_ps(_mm_loadu_ps(time + s), _mm_set1_ps(1.0f));
+    const __m256d m = _mm256_set1_pd(double(r));
+    __m256d sx = _mm256_setzero_pd(), sy = sx, sxy = sx, sxx = sx;
+    for (qint64 t = 0; t < r; ++t) {
+        const __m256d x = _mm256_cvtps_pd(_mm_sub_ps(_mm_loadu_ps(time + s + t), origin));
+        const __m256d y = _mm256_loadu_pd(freq + s + t);
+        sx = _mm256_add_pd(sx, x);
+        sy = _mm256_add_pd(sy, y);
+        sxy = _mm256_add_pd(sxy, _mm256_mul_pd(x, y));
+        sxx = _mm256_add_pd(sxx, _mm256_mul_pd(x, x));
+    }
+    const __m256d slope =
+        _mm256_div_pd(_mm256_sub_pd(sxy, _mm256_div_pd(_mm256_mul_pd(sx, sy), m)),
+                      _mm256_sub_pd(sxx, _mm256_div_pd(_mm256_mul_pd(sx, sx), m)));
+    const __m256d intercept = _mm256_div_pd(_mm256_sub_pd(sy, _mm256_mul_pd(slope, sx)), m);
+    __m256d residual = _mm256_setzero_pd();
+    for (qint64 t = 0; t < r; ++t) {
+        const __m256d x = _mm256_cvtps_pd(_mm_sub_ps(_mm_loadu_ps(time + s + t), origin));
+        const __m256d e = _mm256_sub_pd(_mm256_loadu_pd(freq + s + t),
+                                        _mm256_add_pd(_mm256_mul_pd(slope, x), intercept));
+        residual = _mm256_add_pd(residual, _mm256_mul_pd(e, e));
+    }
+    _mm256_storeu_pd(mse, _mm256_div_pd(residual, m));
+}
+#endif
 
 } // namespace
 
@@ -162,28 +360,20 @@ void CallTrack::measurePeriods(const Sample *samples, qint64 from, qint64 to, Le
             }
         }
     }
-    while (i < to) {
-        // Between calls the signal seldom leaves the hysteresis band: 16-bit blocks inside
-        // it are passed over by a test the compiler vectorises.
-        const qint64 blockEnd = std::min(i + kBlock, to);
-        if constexpr (std::is_integral_v<Sample>) {
-            // A crossing needs its right-hand sample above z or at -z and below.
-            if (blockEnd - i == kBlock) {
-                Sample lo = samples[i + 1];
-                Sample hi = lo;
-                for (qint64 k = 2; k <= kBlock; ++k) {
-                    lo = std::min(lo, samples[i + k]);
-                    hi = std::max(hi, samples[i + k]);
-                }
-                if (int(hi) <= z && int(lo) > -z) {
-                    i = blockEnd;
-                    continue;
-                }
+    if constexpr (std::is_integral_v<Sample>) {
+        // The crossings of the hysteresis band of 64 samples become one word, compared in
+        // vector code, and only they are visited: between calls the signal seldom leaves
+        // the band, and inside a call only about two samples of a period cross it.
+        for (; i + kBlock <= to; i += kBlock) {
+            std::uint64_t crossings = bandCrossings(samples + i, z);
+            while (crossings) {
+                visit(i + std::countr_zero(crossings));
+                crossings &= crossings - 1;
             }
         }
-        for (; i < blockEnd; ++i)
-            visit(i);
     }
+    for (; i < to; ++i)
+        visit(i);
 }
 
 // Slides a window of one regression width over the periods, one period at a time, and
@@ -216,6 +406,11 @@ void CallTrack::buildTrack()
         syy += sign * y * y;
         sxy += sign * x * y;
     };
+    // Windows that may fit are fitted in groups of up to eight (see fitWindows()); the
+    // track points still arrive in window order.
+    qint64 queuedFirst[kFitGroup];
+    qint64 queuedEnd[kFitGroup];
+    int queued = 0;
     for (qint64 g = 0; g < count; ++g) {
         const float limit = std::trunc(mid[g]) + float(wz);
         if (g == 0) {
@@ -246,46 +441,51 @@ void CallTrack::buildTrack()
                 mayFit = !(least > rejectAbove);
             }
         }
-        if (mayFit)
-            fitPeriods(g, h);
+        if (mayFit) {
+            queuedFirst[queued] = g;
+            queuedEnd[queued] = h;
+            if (++queued == kFitGroup) {
+                fitWindows(queuedFirst, queuedEnd, queued);
+                queued = 0;
+            }
+        }
         if (h == count && mid[count - 1] - mid[g] < 0.75f * float(wz))
             break;
     }
+    fitWindows(queuedFirst, queuedEnd, queued);
 }
 
-// Fits a line to the period lengths of periods [g, h) and, when it fits, appends the track
-// point at the window centre.
-void CallTrack::fitPeriods(qint64 g, qint64 h)
+void CallTrack::fitWindows(const qint64 *g, const qint64 *h, int n)
+{
+    const float *mid = m_periodMid.data();
+    const float *len = m_periodLength.data();
+    WindowSums sums[kFitGroup];
+#if defined(TESSIVAR_WINDOW_LANES)
+    static const bool lanes = __builtin_cpu_supports("avx2");
+    if (lanes && n > 1) {
+        windowFitsAvx2(mid, len, g, h, n, sums);
+    } else
+#endif
+    {
+        for (int k = 0; k < n; ++k)
+            sums[k] = windowFit(mid, len, g[k], h[k]);
+    }
+    for (int k = 0; k < n; ++k)
+        addTrackPoint(g[k], h[k] - g[k], sums[k].a, sums[k].b, sums[k].residual);
+}
+
+// Appends the track point at the centre of the window of m periods from g when the line
+// a + b x fits its period lengths well enough (its summed squared residual given).
+void CallTrack::addTrackPoint(qint64 g, qint64 m, double a, double b, double residual)
 {
     const qint32 wz = m_params.zcwindowsize;
     const double centre = double(wz / 2 + 1);
     const float tc = m_params.timeCorrect;
-    const float *mid = m_periodMid.data();
-    const float *len = m_periodLength.data();
-    const qint64 m = h - g;
-    const float origin = mid[g] - 1.0f;
-    float sx = 0, sy = 0, sxy = 0, sxx = 0;
-    for (qint64 j = g; j < h; ++j) {
-        const float x = mid[j] - origin;
-        sx += x;
-        sy += len[j];
-        sxy += x * len[j];
-        sxx += x * x;
-    }
-    const double dm = double(m);
-    const double b = (double(sxy) - double(sx) * double(sy) / dm)
-        / (double(sxx) - double(sx) * double(sx) / dm);
-    const double a = (double(sy) - b * double(sx)) / dm;
-    double residual = 0.0;
-    for (qint64 j = g; j < h; ++j) {
-        const double e = double(len[j]) - (b * double(mid[j] - origin) + a);
-        residual += e * e;
-    }
-    const double mse = residual / dm;
+    const double mse = residual / double(m);
     if (mse <= double(m_params.zcmse)) {
         const double v = a + b * centre;
         if (v > 0.0 && v < kLongestPeriod) {
-            m_time.push_back(static_cast<float>(double(mid[g]) + double(wz) * 0.5));
+            m_time.push_back(static_cast<float>(double(m_periodMid[size_t(g)]) + double(wz) * 0.5));
             m_freq.push_back(1.0 / (v * double(tc)));
         }
     }
@@ -355,9 +555,26 @@ void CallTrack::findSegments()
     qint64 start = 0;
     qint64 s = 1;
     float a = 0, b = 0;
+    // The fits of the windows do not depend on the decisions below: four at a time are
+    // fitted ahead where the vector code runs.
+    double ahead[4];
+    qint64 aheadFrom = 0;  // window start of ahead[0]; 0: none fitted ahead
+#if defined(TESSIVAR_WINDOW_LANES)
+    static const bool lanes = __builtin_cpu_supports("avx2");
+#else
+    constexpr bool lanes = false;
+#endif
     for (; s + r - 1 <= n && m_segmentCount < MaxSegments; ++s) {
         const qint64 e = s + r - 1;
-        const double mse = regressionFrom(s, e, a, b);
+        if (lanes && (aheadFrom == 0 || s >= aheadFrom + 4) && s + 3 + r - 1 <= n) {
+#if defined(TESSIVAR_WINDOW_LANES)
+            windowErrorsAvx2(m_time.data(), m_freq.data(), s, r, ahead);
+            aheadFrom = s;
+#endif
+        }
+        const double mse = aheadFrom != 0 && s >= aheadFrom && s < aheadFrom + 4
+                               ? ahead[s - aheadFrom]
+                               : regressionFrom(s, e, a, b);
         if (largestGap(s, e) > m_params.mincallint) {
             if (open) {
                 const qint64 end = lastBeforeGap(s, e);

@@ -55,7 +55,9 @@ private:
     template <typename Sample, typename Level>
     void measurePeriods(const Sample *samples, qint64 from, qint64 to, Level zeroThres);
     void buildTrack();
-    void fitPeriods(qint64 g, qint64 h);
+    static constexpr int kFitGroup = 8;
+    void fitWindows(const qint64 *g, const qint64 *h, int n);
+    void addTrackPoint(qint64 g, qint64 m, double a, double b, double residual);
     void findSegments();
     qint64 measureSegments(CallList &calls);
     void measureSegment(const Segment &segment, CallList &calls);

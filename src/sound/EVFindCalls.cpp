@@ -8,6 +8,10 @@
 #include <QFile>
 #include <QtEndian>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
@@ -116,25 +120,55 @@ qint64 EVFindCalls::getIntOffset(std::span<qint16> samples)
     const qint64 n = std::min<qint64>(qint64(samples.size()), kOffsetSamples);
     if (n == 0)
         return 0;
-    // Summed in 32-bit blocks that cannot overflow (32768 x 32768 = 2^30), which the
-    // compiler turns into vector code; the total is exact.
-    qint64 sum = 0;
-    for (qint64 block = 0; block < n; block += 32768) {
-        const qint64 end = std::min(block + 32768, n);
-        qint32 part = 0;
-        for (qint64 i = block; i < end; ++i)
-            part += samples[size_t(i)];
-        sum += part;
-    }
+    const qint64 sum = sampleSum(samples.first(size_t(n)));
     const float mean = static_cast<float>(sum) / static_cast<float>(n);
     const qint64 offset = static_cast<qint64>(mean);
     if (offset == 0)
         return 0;
-    // Saturating: a loud sample must not turn into its opposite.
+    // Saturating: a loud sample must not turn into its opposite. The mean of 16-bit
+    // samples is itself a 16-bit value, so the vector code's saturating subtraction is
+    // exactly the clamped one.
     const int off = int(offset);
-    for (qint16 &s : samples)
-        s = static_cast<qint16>(std::clamp(int(s) - off, -32768, 32767));
+    qint16 *data = samples.data();
+    const qint64 count = qint64(samples.size());
+    qint64 i = 0;
+#if defined(__SSE2__)
+    const __m128i o = _mm_set1_epi16(qint16(off));
+    for (; i + 8 <= count; i += 8) {
+        auto *p = reinterpret_cast<__m128i *>(data + i);
+        _mm_storeu_si128(p, _mm_subs_epi16(_mm_loadu_si128(p), o));
+    }
+#endif
+    for (; i < count; ++i)
+        data[i] = static_cast<qint16>(std::clamp(int(data[i]) - off, -32768, 32767));
     return offset;
+}
+
+qint64 EVFindCalls::sampleSum(std::span<const qint16> samples)
+{
+    const qint16 *data = samples.data();
+    const qint64 n = qint64(samples.size());
+    qint64 sum = 0;
+    qint64 i = 0;
+#if defined(__SSE2__)
+    // Pairs of samples added into four 32-bit lanes, in blocks short enough that a lane
+    // cannot overflow (4096 pairs of at most 2^16); the total is exact.
+    const __m128i ones = _mm_set1_epi16(1);
+    while (n - i >= 8) {
+        const qint64 end = i + std::min<qint64>((n - i) / 8 * 8, 32768);
+        __m128i lanes = _mm_setzero_si128();
+        for (; i < end; i += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+            lanes = _mm_add_epi32(lanes, _mm_madd_epi16(v, ones));
+        }
+        alignas(16) qint32 parts[4];
+        _mm_store_si128(reinterpret_cast<__m128i *>(parts), lanes);
+        sum += qint64(parts[0]) + parts[1] + parts[2] + parts[3];
+    }
+#endif
+    for (; i < n; ++i)
+        sum += data[i];
+    return sum;
 }
 
 qint64 EVFindCalls::getHysterese(std::span<const qint16> samples) const

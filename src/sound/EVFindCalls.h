@@ -48,6 +48,8 @@ public:
     // Mean of the first 500000 samples, truncated, subtracted from every sample in place
     // (saturating at the 16-bit limits); returns the offset.
     static qint64 getIntOffset(std::span<qint16> samples);
+    // The exact sum of the samples, in vector code.
+    static qint64 sampleSum(std::span<const qint16> samples);
     // The crossing hysteresis of the period measurement, in sample units.
     qint64 getHysterese(std::span<const qint16> samples) const;
     // The trigger level of the window scan in sample units.

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace tessivar {
@@ -35,8 +36,106 @@ AudioStreamDescription startFormat()
     return f;
 }
 
-constexpr std::int64_t kRawBlockBytes = 64 * 1024;
+// Files are read in blocks of about one core's second-level cache: few enough system calls,
+// and each block is still in the cache when it is converted.
+constexpr std::int64_t kRawBlockBytes = 1024 * 1024;
 constexpr sf_count_t kReadBlockFrames = 16384;
+// Buffers of at least this size are written past the caches (see decode16LEBlock()); a
+// smaller sound stays in the cache for whoever reads it next.
+constexpr std::int64_t kStreamingBytes = 8 * 1024 * 1024;
+
+// A read buffer that is overwritten before it is read: not zeroed.
+std::unique_ptr<unsigned char[]> readBlock(std::int64_t bytes)
+{
+    return std::unique_ptr<unsigned char[]>(new unsigned char[std::size_t(bytes)]);
+}
+
+// Whether the library's raw read hands over exactly the samples that sf_readf_short()
+// would: 16-bit samples stored uncompressed in this process's byte order, which only the
+// RIFF family guarantees (other containers may compress a 16-bit subtype).
+bool storesPlainSamples(SNDFILE *sound, const SF_INFO &info)
+{
+    switch (info.format & SF_FORMAT_TYPEMASK) {
+    case SF_FORMAT_WAV:
+    case SF_FORMAT_WAVEX:
+    case SF_FORMAT_W64:
+    case SF_FORMAT_RF64:
+        return sf_command(sound, SFC_RAW_DATA_NEEDS_ENDSWAP, nullptr, 0) == SF_FALSE;
+    default:
+        return false;
+    }
+}
+
+// Makes room for `frames` more frames at the end of every plane; returns the first new
+// frame's index.
+std::size_t growPlanes(std::vector<SampleBuffer> &planes, sf_count_t frames)
+{
+    const std::size_t at = planes[0].size();
+    for (SampleBuffer &plane : planes)
+        plane.resize(at + std::size_t(frames));
+    return at;
+}
+
+// The samples of a file that storesPlainSamples(), read straight into a block and
+// converted from there into the planes: no copy inside the library and none between
+// blocks. Stops after `announced` frames or where the file ends.
+void readPlainSamples(SNDFILE *sound, int channels, sf_count_t announced,
+                      std::vector<SampleBuffer> &planes)
+{
+    const sf_count_t frameBytes = 2 * sf_count_t(channels);
+    const sf_count_t blockFrames = std::max<sf_count_t>(kRawBlockBytes / frameBytes, 1);
+    const auto block = readBlock(blockFrames * frameBytes);
+    const bool streaming = std::int64_t(planes[0].capacity()) * channels
+                               * std::int64_t(sizeof(float))
+                           >= kStreamingBytes;
+    for (sf_count_t done = 0; done < announced;) {
+        const sf_count_t want = std::min(blockFrames, announced - done);
+        const sf_count_t got = sf_read_raw(sound, block.get(), want * frameBytes) / frameBytes;
+        if (got <= 0)
+            break;
+        const std::size_t at = growPlanes(planes, got);
+        if (channels == 1) {
+            RawSamples::decode16LEBlock(block.get(), got, planes[0].data() + at, streaming);
+        } else {
+            for (int c = 0; c < channels; ++c) {
+                float *target = planes[std::size_t(c)].data() + at;
+                for (sf_count_t i = 0; i < got; ++i)
+                    RawSamples::decode16LE(block.get() + (i * channels + c) * 2, 1, target + i);
+            }
+        }
+        done += got;
+    }
+}
+
+// Any other file, in blocks through the library's conversion (16-bit samples as integers,
+// scaled here).
+void readSamples(SNDFILE *sound, int channels, bool pcm16, std::vector<SampleBuffer> &planes)
+{
+    std::vector<std::int16_t> shortBlock(pcm16 ? std::size_t(kReadBlockFrames * channels) : 0);
+    std::vector<float> block(std::size_t(kReadBlockFrames * channels));
+    for (;;) {
+        sf_count_t got = 0;
+        if (pcm16) {
+            got = sf_readf_short(sound, shortBlock.data(), kReadBlockFrames);
+            if (got > 0)
+                RawSamples::decode16(shortBlock.data(), got * channels, block.data());
+        } else {
+            got = sf_readf_float(sound, block.data(), kReadBlockFrames);
+        }
+        if (got <= 0)
+            break;
+        const std::size_t at = growPlanes(planes, got);
+        for (int c = 0; c < channels; ++c) {
+            float *target = planes[std::size_t(c)].data() + at;
+            if (channels == 1) {
+                std::memcpy(target, block.data(), std::size_t(got) * sizeof(float));
+            } else {
+                for (sf_count_t i = 0; i < got; ++i)
+                    target[i] = block[std::size_t(i * channels + c)];
+            }
+        }
+    }
+}
 
 } // namespace
 
@@ -106,15 +205,16 @@ Status EVSoundContainerLight::loadRaw(const QString &path)
                     tr("The file %1 could not be accessed for reading.").arg(path));
     const std::int64_t count = file.size() / 2;
     m_samples.resize(std::size_t(count));
-    std::vector<unsigned char> block(std::size_t(std::min(count * 2, kRawBlockBytes)));
+    const bool streaming = count * std::int64_t(sizeof(float)) >= kStreamingBytes;
+    const auto block = readBlock(std::min(count * 2, kRawBlockBytes));
     std::int64_t done = 0;
     while (done < count) {
         const std::int64_t want = std::min<std::int64_t>(count - done, kRawBlockBytes / 2);
-        const qint64 got = file.read(reinterpret_cast<char *>(block.data()), want * 2);
+        const qint64 got = file.read(reinterpret_cast<char *>(block.get()), want * 2);
         if (got <= 0)
             break;
         const std::int64_t samples = got / 2;
-        RawSamples::decode16LE(block.data(), samples, m_samples.data() + done);
+        RawSamples::decode16LEBlock(block.get(), samples, m_samples.data() + done, streaming);
         done += samples;
         if (got % 2 != 0)
             break; // an odd read only happens at a file that changed under us
@@ -169,32 +269,10 @@ Status EVSoundContainerLight::loadWithLibrary(const QString &path, bool isWav)
     // 16-bit files come as they are and are scaled here, in vector code; the library's own
     // float conversion is much slower. Anything else the library converts.
     const bool pcm16 = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
-    std::vector<std::int16_t> shortBlock(pcm16 ? std::size_t(kReadBlockFrames * channels) : 0);
-    std::vector<float> block(std::size_t(kReadBlockFrames * channels));
-    for (;;) {
-        sf_count_t got = 0;
-        if (pcm16) {
-            got = sf_readf_short(sound, shortBlock.data(), kReadBlockFrames);
-            if (got > 0)
-                RawSamples::decode16(shortBlock.data(), got * channels, block.data());
-        } else {
-            got = sf_readf_float(sound, block.data(), kReadBlockFrames);
-        }
-        if (got <= 0)
-            break;
-        for (int c = 0; c < channels; ++c) {
-            SampleBuffer &plane = planes[std::size_t(c)];
-            const std::size_t at = plane.size();
-            plane.resize(at + std::size_t(got));
-            float *target = plane.data() + at;
-            if (channels == 1) {
-                std::memcpy(target, block.data(), std::size_t(got) * sizeof(float));
-            } else {
-                for (sf_count_t i = 0; i < got; ++i)
-                    target[i] = block[std::size_t(i * channels + c)];
-            }
-        }
-    }
+    if (pcm16 && storesPlainSamples(sound, info))
+        readPlainSamples(sound, channels, announced, planes);
+    else
+        readSamples(sound, channels, pcm16, planes);
     if (sf_error(sound) != SF_ERR_NO_ERROR)
         qCWarning(lcSound, "Error: %s (%s)", "Couldn't read samples", sf_strerror(sound));
 

@@ -26,6 +26,14 @@ inline void decode16LE(const unsigned char *bytes, std::int64_t count, float *ou
     }
 }
 
+// The same for the loaders, which fill a whole recording block by block: the values are
+// those of decode16LE() bit for bit, in the widest vector code the processor runs. With
+// `streaming` the floats go straight to memory instead of first bringing every target
+// line into the cache, which halves the memory traffic of a buffer larger than the caches
+// (the stores are complete when the function returns).
+void decode16LEBlock(const unsigned char *bytes, std::int64_t count, float *out,
+                     bool streaming);
+
 // Native 16-bit samples (as the sound-file library hands them over) to floats.
 inline void decode16(const std::int16_t *samples, std::int64_t count, float *out)
 {

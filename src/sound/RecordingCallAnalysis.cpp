@@ -83,6 +83,28 @@ RecordingAnalysisInput readInput(ObjectContext &context, const ObjectId &recordi
     return input;
 }
 
+Result<CallList> findCallsInFile(const RecordingAnalysisInput &input,
+                                 const CallAnalysisSettings &settings)
+{
+    const bool raw = QFileInfo(input.soundPath).suffix().toLower() == QLatin1String("raw");
+    if (raw && !settings.alwaysCoreAudio) {
+        EVFindCalls finder(settings.finder);
+        configure(finder, input, settings);
+        return finder.getMeasuresFromFile(input.soundPath);
+    }
+    EVFindCallsCA finder(settings.finder);
+    configure(finder, input, settings);
+    AnalysisDelegate delegate(settings.activeStereoChannel);
+    EVSoundContainerLight container(input.soundPath, &delegate);
+    if (!container.loadStatus())
+        return container.loadStatus().error();
+    const quint64 count = quint64(container.sampleCount());
+    const quint64 start = container.stereo() && settings.activeStereoChannel == 1 ? count : 0;
+    const std::span<const float> samples(container.rawSoundBytes(),
+                                         std::size_t(count) * container.channelCount());
+    return finder.getMeasuresFromData(samples, start, count);
+}
+
 RecordingAnalysis analyzeFile(const RecordingAnalysisInput &input,
                               const CallAnalysisSettings &settings)
 {
@@ -97,32 +119,12 @@ RecordingAnalysis analyzeFile(const RecordingAnalysisInput &input,
         return result;
     }
 
-    CallList calls;
-    const bool raw = QFileInfo(input.soundPath).suffix().toLower() == QLatin1String("raw");
-    if (raw && !settings.alwaysCoreAudio) {
-        EVFindCalls finder(settings.finder);
-        configure(finder, input, settings);
-        auto found = finder.getMeasuresFromFile(input.soundPath);
-        if (!found) {
-            result.problems << found.errorMessage();
-            return result;
-        }
-        calls = std::move(found.value());
-    } else {
-        EVFindCallsCA finder(settings.finder);
-        configure(finder, input, settings);
-        AnalysisDelegate delegate(settings.activeStereoChannel);
-        EVSoundContainerLight container(input.soundPath, &delegate);
-        if (!container.loadStatus()) {
-            result.problems << container.loadStatus().errorMessage();
-            return result;
-        }
-        const quint64 count = quint64(container.sampleCount());
-        const quint64 start = container.stereo() && settings.activeStereoChannel == 1 ? count : 0;
-        const std::span<const float> samples(container.rawSoundBytes(),
-                                             std::size_t(count) * container.channelCount());
-        calls = finder.getMeasuresFromData(samples, start, count);
+    auto found = findCallsInFile(input, settings);
+    if (!found) {
+        result.problems << found.errorMessage();
+        return result;
     }
+    const CallList &calls = *found;
 
     result.outcome = RecordingAnalysis::Outcome::Analysed;
     result.callCount = qint64(calls.size());

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "base/Result.h"
 #include "sound/CallAnalysisSettings.h"
+#include "sound/CallMeasures.h"
 #include "store/ObjectId.h"
 
 #include <QDateTime>
@@ -63,6 +65,10 @@ RecordingAnalysisInput readInput(ObjectContext &context, const ObjectId &recordi
 // read, whether or not calls were found (the store is not touched yet).
 RecordingAnalysis analyzeFile(const RecordingAnalysisInput &input,
                               const CallAnalysisSettings &settings);
+// The finder step of analyzeFile(): the calls of the recording's sound file by the finder
+// the settings choose, without writing anything. An error names the file.
+Result<CallList> findCallsInFile(const RecordingAnalysisInput &input,
+                                 const CallAnalysisSettings &settings);
 // Sets callCount and analyzedOn of every Analysed result and saves `context`; when the save
 // fails, every such result becomes Failed with the save's error and the store is unchanged.
 void storeResults(ObjectContext &context, const QList<ObjectId> &ids,

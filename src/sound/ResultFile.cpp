@@ -8,8 +8,10 @@
 #include <QLocale>
 #include <QStringList>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <system_error>
 
 namespace tessivar {
 
@@ -99,6 +101,23 @@ double ResultFile::leadingValue(const QString &field)
             i = j;
         }
     }
+    // The text is a well-formed decimal number of ASCII characters: converted as such,
+    // correctly rounded like the locale's conversion below and far cheaper. Results the two
+    // might treat differently (beyond the range of normal doubles) take the locale's way.
+    {
+        char ascii[64];
+        const qsizetype length = i - start;
+        if (length < qsizetype(sizeof ascii)) {
+            const qsizetype plus = field.at(start) == QLatin1Char('+') ? 1 : 0;
+            for (qsizetype k = plus; k < length; ++k)
+                ascii[k - plus] = char(field.at(start + k).unicode());
+            double value = 0.0;
+            const auto [end, error] = std::from_chars(ascii, ascii + length - plus, value);
+            if (error == std::errc() && end == ascii + length - plus
+                && (value == 0.0 || std::isnormal(value)))
+                return value;
+        }
+    }
     bool ok = false;
     const QString number = field.mid(start, i - start);
     const double value = QLocale::c().toDouble(number, &ok);
@@ -174,6 +193,11 @@ Result<ResultFileContents> ResultFile::read(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Error(tr("The result file %1 cannot be read: %2.").arg(path, file.errorString()));
+    return read(file, path);
+}
+
+Result<ResultFileContents> ResultFile::read(QFile &file, const QString &path)
+{
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return Error(tr("The result file %1 cannot be read: %2.").arg(path, file.errorString()));

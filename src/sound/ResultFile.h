@@ -3,6 +3,7 @@
 #include "base/Result.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QString>
 
@@ -60,6 +61,8 @@ Result<ResultFileContents> decode(const QByteArray &bytes, const QString &path);
 
 // Reads the whole file and decodes it; an error names the file when it cannot be read.
 Result<ResultFileContents> read(const QString &path);
+// The same for a file already open for reading.
+Result<ResultFileContents> read(QFile &file, const QString &path);
 
 // Recordings per import batch, by the "ImportConcurrently" and
 // "ConcurrencySettingResults" preferences.

@@ -11,8 +11,11 @@
 #include "store/ObjectContext.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
+
+#include <utility>
 
 namespace tessivar {
 
@@ -35,6 +38,67 @@ Result<QHash<QString, Taxon *>> taxonTable(ObjectContext &context)
             table.insert(taxon->abbrev(), taxon);
     return table;
 }
+
+// The recordings of a batch and their species, read in a few queries over all of them
+// instead of two queries per recording; what cannot be read here is read one by one later.
+class BatchPrefetch {
+public:
+    static constexpr qsizetype ChunkSize = 500;
+
+    BatchPrefetch(ObjectContext &context, const QList<ObjectId> &ids)
+    {
+        QStringList keys;
+        for (const ObjectId &id : ids) {
+            if (id.entityName() == Recording::EntityName && !id.isTemporary()) {
+                keys << QString::number(id.primaryKey());
+                if (keys.size() == ChunkSize)
+                    read(context, std::exchange(keys, {}));
+            }
+        }
+        if (!keys.isEmpty())
+            read(context, keys);
+    }
+
+    // The recording's species as its to-many relationship would list them; read one by one
+    // when the batch read missed the recording.
+    QList<Species *> speciesOf(const Recording *recording) const
+    {
+        const auto it = m_species.constFind(recording);
+        return it != m_species.cend() ? *it : recording->mySpecies();
+    }
+    void setSpeciesOf(const Recording *recording, const QList<Species *> &species)
+    {
+        m_species.insert(recording, species);
+    }
+
+private:
+    void read(ObjectContext &context, const QStringList &keys)
+    {
+        const QString list = keys.join(QLatin1Char(','));
+        FetchRequest recordings(Recording::EntityName);
+        recordings.whereSql = QStringLiteral("t0.\"Z_PK\" IN (%1)").arg(list);
+        auto fetched = context.fetch(recordings);
+        if (!fetched)
+            return;
+        FetchRequest species(Species::EntityName);
+        species.whereSql = QStringLiteral("t0.\"myRecording\" IN (%1)").arg(list);
+        auto members = context.fetch(species);
+        if (!members)
+            return;
+        QHash<const Recording *, QList<Species *>> read;
+        for (ManagedObject *object : *fetched)
+            if (auto *recording = dynamic_cast<Recording *>(object))
+                read.insert(recording, {});
+        for (ManagedObject *object : *members) {
+            auto *s = dynamic_cast<Species *>(object);
+            if (auto it = s ? read.find(s->myRecording()) : read.end(); it != read.end())
+                it->append(s);
+        }
+        m_species.insert(read);
+    }
+
+    QHash<const Recording *, QList<Species *>> m_species;
+};
 
 } // namespace
 
@@ -106,6 +170,8 @@ ResultImportReport importResultBatch(const std::shared_ptr<Store> &store,
             progress(recordings.size());
         return report;
     }
+    BatchPrefetch prefetched(context, recordings);
+    SoundFilePaths soundPaths;
     auto importOne = [&](const ObjectId &id) {
         ++report.recordings;
         auto object = context.existingObject(id);
@@ -115,17 +181,22 @@ ResultImportReport importResultBatch(const std::shared_ptr<Store> &store,
                                        : object.errorMessage());
             return;
         }
-        const QString soundPath = RecordingTableFiles::soundFilePath(*recording);
+        const QString soundPath = soundPaths.of(*recording);
         const QString path = ResultFile::pathForSoundFile(soundPath);
         // Without a complete result the recording keeps what it had: the program may
         // simply not have written the file yet.
-        if (!QFileInfo::exists(path)) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) && !QFileInfo::exists(path)) {
             ++report.withoutResult;
             if (awaited)
                 report.neverCame << QFileInfo(soundPath).fileName();
             return;
         }
-        auto contents = ResultFile::read(path);
+        auto contents = file.isOpen()
+                            ? ResultFile::read(file, path)
+                            : Result<ResultFileContents>(Error(
+                                  tr("The result file %1 cannot be read: %2.")
+                                      .arg(path, file.errorString())));
         if (!contents) {
             report.problems << contents.errorMessage();
             return;
@@ -142,9 +213,10 @@ ResultImportReport importResultBatch(const std::shared_ptr<Store> &store,
                                    .arg(path).arg(group).arg(field);
         if (contents->groups.isEmpty() && contents->unreadableGroups.isEmpty())
             ++report.withoutSpecies;
-        for (Species *old : recording->mySpecies())
+        for (Species *old : prefetched.speciesOf(recording))
             if (Status st = context.deleteObject(old); !st)
                 report.problems << st.errorMessage();
+        QList<Species *> added;
         qint64 rank = 0;
         for (const ResultGroup &group : contents->groups) {
             if (group.social)
@@ -161,8 +233,11 @@ ResultImportReport importResultBatch(const std::shared_ptr<Store> &store,
             species->setProb(group.prob);
             species->setOrderBy(rank++);
             species->setMyRecording(recording);
+            added.append(species);
         }
-        recording->updateCaches();
+        // The new species in the order the relationship lists them after the changes above.
+        prefetched.setSpeciesOf(recording, added);
+        recording->updateCachesFrom(added);
         ++report.imported;
     };
     for (const ObjectId &id : recordings) {

@@ -6,6 +6,9 @@
 #include <sndfile.h>
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -357,3 +360,52 @@ TEST(GeneratedRecording, OneFinderServesManyThreads)
 }
 
 } // namespace
+
+// Both finders' measures of a recording of many call shapes and levels over noise with a
+// DC offset, every value written out in full: the finders' vector code must give exactly
+// what their plain loops gave, which wrote the golden file.
+TEST(GeneratedRecording, MeasuresMatchTheirGoldenFileBitForBit)
+{
+    test::TempHome home;
+    SignalPlan plan;
+    plan.durationMs = 1000.0;
+    plan.noiseLevel = 0.004;
+    plan.dcOffset = 0.003;
+    plan.seed = 29;
+    for (int i = 0; i < 8; ++i) {
+        const bool constant = i % 4 == 3;
+        plan.calls.push_back(GeneratedCall{40.0 + 115.0 * i, constant ? 12.0 : 2.0 + i % 5,
+                                           constant ? 42.0 : 115.0 - 7.0 * i,
+                                           constant ? 42.0 : 22.0 + 3.0 * (i % 3),
+                                           0.02 + 0.13 * i});
+    }
+    const std::vector<float> signal = test::generateSignal(plan);
+    const QString raw = home.file(QStringLiteral("varied.raw"));
+    ASSERT_TRUE(test::writeRaw(raw, test::toRawSamples(signal)).ok());
+    const CallFinderSettings settings = CallFinderSettings::startupDefaults();
+    const auto fromRaw = EVFindCalls(settings).getMeasuresFromFile(raw);
+    ASSERT_TRUE(fromRaw.ok());
+    const CallList fromFloats =
+        EVFindCallsCA(settings).getMeasuresFromData(signal, 0, quint64(signal.size()));
+    const auto toJson = [](const CallList &calls) {
+        QJsonArray array;
+        for (const CallMeasures &c : calls)
+            array.append(c.toJson());
+        return array;
+    };
+    const QByteArray measured = QJsonDocument(QJsonObject{{"raw", toJson(*fromRaw)},
+                                                          {"float", toJson(fromFloats)}})
+                                    .toJson(QJsonDocument::Indented);
+    EXPECT_GE(fromRaw->size(), 5u);
+    EXPECT_GE(fromFloats.size(), 5u);
+    const QString golden =
+        QStringLiteral(TESSIVAR_SOURCE_DIR "/tests/golden/sound/finder-measures.json");
+    if (qEnvironmentVariableIsSet("TESSIVAR_REGENERATE_GOLDEN")) {
+        QFile out(golden);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(measured);
+    }
+    QFile expected(golden);
+    ASSERT_TRUE(expected.open(QIODevice::ReadOnly)) << golden.toStdString();
+    EXPECT_EQ(measured, expected.readAll());
+}

@@ -79,13 +79,17 @@ TEST(ResultFile, LeadingNumberLikeADecimalFloat)
                  {"87%", 87.0},   {"-2", -2.0},   {".5", 0.5},      {"1e2", 100.0},
                  {"1e", 1.0},     {"abc", 0.0},   {"", 0.0},        {"-", 0.0},
                  {"0,75", 0.0},   {"1e39", 1e39}, {"1e400", inf},   {"-1e400", -inf},
-                 {"1e-400", 0.0}};
+                 {"1e-400", 0.0}, {"+5", 5.0},    {"5.", 5.0},      {"-.5e+1x", -5.0},
+                 {"0.1", 0.1},    {"00012.500", 12.5},
+                 // Below the normal doubles the value is kept, sign and all.
+                 {"1e-310", 1e-310}, {"-1e-310", -1e-310}};
     for (const auto &c : cases)
         EXPECT_DOUBLE_EQ(ResultFile::leadingValue(QString::fromUtf8(c.field)), c.value)
             << c.field;
     // Usable probabilities: finite, from 0 to 100.
     for (double ok : {0.0, 0.5, 100.0})
         EXPECT_TRUE(ResultFile::isProbability(ok)) << ok;
+    EXPECT_FALSE(ResultFile::isProbability(ResultFile::leadingValue(QStringLiteral("-1e-310"))));
     for (double bad : {-0.01, 100.01, 1e39, inf, std::nan("")})
         EXPECT_FALSE(ResultFile::isProbability(bad)) << bad;
 }

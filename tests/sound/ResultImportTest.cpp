@@ -149,6 +149,29 @@ TEST_F(ResultImportTest, ReimportReplacesRatherThanAdds)
     EXPECT_EQ(*context.count(FetchRequest(Species::EntityName)), 1);
 }
 
+// A batch reads its recordings' species up front; a recording listed twice must still end
+// with the species of its second visit only, and an id that is no recording is reported.
+TEST_F(ResultImportTest, ARecordingListedTwiceInOneBatchKeepsOneSetOfSpecies)
+{
+    ASSERT_TRUE(writeFile(resultPath(0), tabs({"x", "Ppip", "0.9", "Ppip", "0.95", "Mdau",
+                                               "0.1", "Mdau", "0.05"})));
+    importAll();
+    ObjectContext context(m_document->store());
+    const auto species = context.fetch(FetchRequest(Species::EntityName));
+    ASSERT_TRUE(species.ok());
+    ASSERT_FALSE(species->isEmpty());
+    QList<ObjectId> ids = m_ids;
+    ids << m_ids.at(0) << species->first()->objectId() << m_ids.at(0);
+    const ResultImportReport report = importResultBatch(m_document->store(), ids);
+    EXPECT_EQ(report.imported, 3);
+    ASSERT_EQ(report.problems.size(), 1);
+    EXPECT_EQ(stored(0).species,
+              (QStringList{"Ppip 0.95 Ppip 0.9 0", "Mdau 0.05 Mdau 0.1 1"}));
+    EXPECT_EQ(stored(0).speciesCount, 2);
+    EXPECT_EQ(stored(0).speciesCache, "Ppip 95%, Mdau 5%");
+    EXPECT_EQ(*ObjectContext(m_document->store()).count(FetchRequest(Species::EntityName)), 2);
+}
+
 // Without a file, or with a file that cannot be read whole, a recording keeps its species,
 // counts and caches: the program may not have finished writing yet.
 TEST_F(ResultImportTest, BadOrMissingFilesLeaveEarlierResults)

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 
 namespace tessivar {
 namespace {
@@ -122,6 +124,72 @@ TEST_F(SoundLoadingTest, DamagedWavHeaderFallsBackToTheRiffScan)
               true);
     EXPECT_EQ(sound.sampleCount(), 0) << "a failed load leaves no samples";
     EXPECT_TRUE(delegate.alerts.isEmpty());
+}
+
+// The loaders read in blocks of a megabyte and write buffers of 8 MB and more past the
+// caches; whatever the length, each sample must come out as the library reads it.
+TEST_F(SoundLoadingTest, LoadsMatchTheLibraryAtBlockEdgesAndOddLengths)
+{
+    constexpr std::int64_t block = 512 * 1024;  // samples per read block
+    constexpr std::int64_t streamed = 2 * 1024 * 1024;  // samples of an 8 MB buffer
+    std::mt19937 random(11);
+    std::vector<std::int16_t> samples(std::size_t(streamed + 40));
+    for (std::int16_t &s : samples)
+        s = std::int16_t(random());
+    samples[0] = -32768;
+    samples[1] = 32767;
+    const auto firstSamples = [&](std::int64_t n) {
+        return std::vector<std::int16_t>(samples.begin(), samples.begin() + n);
+    };
+    const auto expectSamples = [](const EVSoundContainerLight &sound,
+                                  const std::vector<std::int16_t> &planar) {
+        ASSERT_EQ(sound.sampleCount() * sound.channelCount(), std::int64_t(planar.size()));
+        for (std::size_t i = 0; i < planar.size(); ++i)
+            ASSERT_EQ(sound.rawSoundBytes()[i], float(planar[i]) * kStep) << "sample " << i;
+    };
+    const std::int64_t lengths[] = {1, 15, 17, block - 1, block, block + 1, 2 * block + 9,
+                                    streamed - 1, streamed, streamed + 33};
+    for (const std::int64_t n : lengths) {
+        SCOPED_TRACE(testing::Message() << n << " samples");
+        const std::vector<std::int16_t> mono = firstSamples(n);
+        // Raw, with and without an odd last byte that is no sample.
+        QByteArray bytes = raw16(mono);
+        writeBytes(file("block.raw"), bytes);
+        expectSamples(EVSoundContainerLight(file("block.raw")), mono);
+        writeBytes(file("block.raw"), bytes + QByteArray("\x55", 1));
+        expectSamples(EVSoundContainerLight(file("block.raw")), mono);
+        // WAV, mono, with a chunk after the samples that must not be read as samples.
+        writeBytes(file("block.wav"),
+                   wavHeader(1, 500000, std::uint32_t(bytes.size())) + bytes
+                       + QByteArray("LIST\x04\x00\x00\x00" "abcd", 12));
+        expectSamples(EVSoundContainerLight(file("block.wav")), mono);
+        // WAV cut short: its header promises more samples than the file holds.
+        writeBytes(file("cut.wav"), wavHeader(1, 500000, std::uint32_t(bytes.size() + 64))
+                                        + bytes + QByteArray("\x55", 1));
+        expectSamples(EVSoundContainerLight(file("cut.wav")), mono);
+    }
+    for (const std::int64_t frames : {std::int64_t(3), block / 2 + 1, streamed / 2 + 1}) {
+        SCOPED_TRACE(testing::Message() << frames << " stereo frames");
+        const std::vector<std::int16_t> interleaved = firstSamples(2 * frames);
+        std::vector<std::int16_t> planar(interleaved.size());
+        for (std::int64_t i = 0; i < frames; ++i) {
+            planar[std::size_t(i)] = interleaved[std::size_t(2 * i)];
+            planar[std::size_t(frames + i)] = interleaved[std::size_t(2 * i + 1)];
+        }
+        const QByteArray bytes = raw16(interleaved);
+        writeBytes(file("stereo.wav"), wavHeader(2, 500000, std::uint32_t(bytes.size())) + bytes);
+        expectSamples(EVSoundContainerLight(file("stereo.wav")), planar);
+    }
+    // A big-endian RIFF file stores its samples byte-swapped: the library converts them.
+    std::vector<float> floats;
+    for (const std::int16_t v : firstSamples(1001))
+        floats.push_back(float(v) * kStep);
+    test::writeSoundFile(file("big.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16 | SF_ENDIAN_BIG, 1,
+                         500000, floats);
+    const test::SoundFileInfo library = test::readSoundFile(file("big.wav"));
+    ASSERT_TRUE(library.opened);
+    ASSERT_EQ(library.info.format & SF_FORMAT_ENDMASK, SF_ENDIAN_BIG);
+    expectSamples(EVSoundContainerLight(file("big.wav")), library.samples);
 }
 
 struct BadInput {
