@@ -9,6 +9,7 @@
 #include "model/SessionDetails.h"
 #include "model/Species.h"
 #include "model/Taxon.h"
+#include "store/BulkInsert.h"
 
 #include <cmath>
 
@@ -95,56 +96,146 @@ Result<Session *> Run::copySession(SqlStatement &oldSession, SqlStatement &oldRe
         speciesOf[oldSpecies.columnInt(0)].append(rowValues(oldSpecies));
     if (!status)
         return status.error();
-    const QStringList &recordingKeys = keys("Recording");
-    const QStringList &speciesKeys = keys("Species");
-    QList<Recording *> recordings;
-    QList<QDateTime> resultDates;
+    QList<QVariantList> recordingRows;
     oldRecordings.reset();
     oldRecordings.bind(1, pk);
-    while (oldRecordings.step(&status)) {
-        const Row r{rowValues(oldRecordings), &recordingKeys, 1};
-        Recording *recording = Recording::insert(m_context);
-        recording->setFilename(text(r[QStringLiteral("filename")]));
-        recording->setAnalyzedOn(Tessivar2Layout::dateFromStore(r[QStringLiteral("analyzedOn")]));
-        recording->setComment(text(r[QStringLiteral("comment")]));
-        recording->setCallCount(integer(r[QStringLiteral("callCount")]));
-        recording->setLength(real32(r[QStringLiteral("length")]));
-        recording->setRecordingTime(
-            Tessivar2Layout::dateFromStore(r[QStringLiteral("recordingTime")]));
-        recording->setPercentNight(real(r[QStringLiteral("percentNight")]));
-        recording->setMarked(boolean(r[QStringLiteral("marked")]));
-        recording->setRecordingType(integer(r[QStringLiteral("recordingType")]));
-        recording->setMySession(session);
-        for (const QVariantList &sp : speciesOf.value(oldRecordings.columnInt(0))) {
-            const Row row{sp, &speciesKeys, 1};
-            Species *species = Species::insert(m_context);
-            species->setOrderBy(integer(row[QStringLiteral("orderBy")]));
-            species->setPreName(text(row[QStringLiteral("preName")]));
-            species->setPreProb(real32(row[QStringLiteral("preProb")]));
-            species->setProb(real32(row[QStringLiteral("prob")]));
-            const QString abbrev = text(sp.value(1 + speciesKeys.size()));
-            if (!abbrev.isEmpty())
-                species->setMyTaxon(m_taxa.value(abbrev));
-            species->setMyRecording(recording);
-        }
-        recordings << recording;
-        resultDates << Tessivar2Layout::dateFromStore(r[QStringLiteral("resultsOn")]);
-    }
+    while (oldRecordings.step(&status))
+        recordingRows << rowValues(oldRecordings);
     if (!status)
         return status.error();
-    Recording::updateCaches(recordings);
-    // The caches are rebuilt, but the old results keep the date they were taken in.
-    for (qsizetype i = 0; i < recordings.size(); ++i)
-        if (resultDates.at(i).isValid())
-            recordings.at(i)->setResultsOn(resultDates.at(i));
-    session->setRecordingsCount(recordings.size());
+    session->setRecordingsCount(recordingRows.size());
     session->setCreationdate(m_options.now);
     session->setChangedate(m_options.now);
+
+    // The session and its details are records; its recordings and species, a thousand
+    // times as many, go to the file as plain rows after them, with the values the records
+    // would have been given.
+    if (Status written = m_bulk->writeInsertedObjects(); !written)
+        return Error(written.errorMessage(), WriteFailedCode);
+    const QStringList &recordingKeys = keys("Recording");
+    const QStringList &speciesKeys = keys("Species");
+    const auto oldColumn = [](const QStringList &keys, const char *key) {
+        return 1 + int(keys.indexOf(QLatin1String(key)));
+    };
+    const int recordingEntity = m_bulk->entity(Recording::EntityName);
+    const int speciesEntity = m_bulk->entity(Species::EntityName);
+    const auto recordingSlot = [&](const char *key) {
+        return m_bulk->slot(recordingEntity, QLatin1String(key));
+    };
+    const auto speciesSlot = [&](const char *key) {
+        return m_bulk->slot(speciesEntity, QLatin1String(key));
+    };
+    // Old column and new slot of each value copied as it is, by kind.
+    struct Copied {
+        int column;
+        int slot;
+        enum Kind { Text, Date, Integer, Float, Double, Boolean } kind;
+    };
+    const auto copied = [&](const QStringList &keys, const auto &slotOf,
+                            std::initializer_list<std::pair<const char *, Copied::Kind>> list) {
+        QList<Copied> result;
+        for (const auto &[key, kind] : list)
+            result.append({oldColumn(keys, key), slotOf(key), kind});
+        return result;
+    };
+    const QList<Copied> recordingValues = copied(
+        recordingKeys, recordingSlot,
+        {{"filename", Copied::Text}, {"analyzedOn", Copied::Date}, {"comment", Copied::Text},
+         {"callCount", Copied::Integer}, {"length", Copied::Float},
+         {"recordingTime", Copied::Date}, {"percentNight", Copied::Double},
+         {"marked", Copied::Boolean}, {"recordingType", Copied::Integer}});
+    const QList<Copied> speciesValues = copied(
+        speciesKeys, speciesSlot,
+        {{"orderBy", Copied::Integer}, {"preName", Copied::Text}, {"preProb", Copied::Float},
+         {"prob", Copied::Float}});
+    const auto copy = [](BulkInsert::Row &row, const QVariantList &values,
+                         const QList<Copied> &list) {
+        for (const Copied &c : list) {
+            const QVariant old = values.value(c.column);
+            QVariant &value = row[c.slot];
+            switch (c.kind) {
+            case Copied::Text:
+                if (const QString t = text(old); !t.isNull())
+                    value = t;
+                break;
+            case Copied::Date:
+                if (const QDateTime d = Tessivar2Layout::dateFromStore(old); d.isValid())
+                    value = d;
+                break;
+            case Copied::Integer:
+                if (const auto i = integer(old))
+                    value = *i;
+                break;
+            case Copied::Float:
+                if (const auto f = real32(old))
+                    value = *f;
+                break;
+            case Copied::Double:
+                if (const auto d = real(old))
+                    value = *d;
+                break;
+            case Copied::Boolean:
+                if (const auto b = boolean(old))
+                    value = *b;
+                break;
+            }
+        }
+    };
+    const int resultsOnColumn = oldColumn(recordingKeys, "resultsOn");
+    const int probColumn = oldColumn(speciesKeys, "prob");
+    const int abbrevColumn = 1 + int(speciesKeys.size());
+    const int resultsOnSlot = recordingSlot("resultsOn");
+    const int speciesCountSlot = recordingSlot("speciesCount");
+    const int speciesCacheSlot = recordingSlot("speciesCache");
+    const int genusCacheSlot = recordingSlot("genusCache");
+    const int mySessionSlot = recordingSlot("mySession");
+    const int myRecordingSlot = speciesSlot("myRecording");
+    const int myTaxonSlot = speciesSlot("myTaxon");
+    const BulkInsert::Row blankRecording = m_bulk->row(recordingEntity);
+    const BulkInsert::Row blankSpecies = m_bulk->row(speciesEntity);
+    const qint64 sessionKey = session->objectId().primaryKey();
+    const QDateTime now = session->environment().currentTime();
+    const QList<QVariantList> none;
+
+    for (const QVariantList &values : std::as_const(recordingRows)) {
+        const auto found = speciesOf.constFind(values.value(0).toLongLong());
+        const QList<QVariantList> &species = found == speciesOf.cend() ? none : *found;
+        QList<const Taxon *> taxa;
+        QList<std::pair<const Taxon *, float>> cached;
+        for (const QVariantList &sp : species) {
+            const QString abbrev = text(sp.value(abbrevColumn));
+            taxa.append(abbrev.isEmpty() ? nullptr : m_taxa.value(abbrev));
+            cached.append({taxa.constLast(), real32(sp.value(probColumn)).value_or(0.0f)});
+        }
+        const Recording::Caches caches = Recording::cachesOf(cached);
+        BulkInsert::Row recording = blankRecording;
+        copy(recording, values, recordingValues);
+        // The caches are rebuilt, but the old results keep the date they were taken in.
+        const QDateTime resultsOn = Tessivar2Layout::dateFromStore(values.value(resultsOnColumn));
+        recording[resultsOnSlot] = resultsOn.isValid() ? resultsOn : now;
+        recording[speciesCountSlot] = qint64(species.size());
+        recording[speciesCacheSlot] = caches.species;
+        recording[genusCacheSlot] = caches.genus;
+        recording[mySessionSlot] = sessionKey;
+        auto recordingKey = m_bulk->insert(recordingEntity, recording);
+        if (!recordingKey)
+            return Error(recordingKey.errorMessage(), WriteFailedCode);
+        for (qsizetype i = 0; i < species.size(); ++i) {
+            BulkInsert::Row row = blankSpecies;
+            copy(row, species.at(i), speciesValues);
+            if (const Taxon *taxon = taxa.at(i))
+                row[myTaxonSlot] = taxon->objectId().primaryKey();
+            row[myRecordingSlot] = *recordingKey;
+            if (auto written = m_bulk->insert(speciesEntity, row); !written)
+                return Error(written.errorMessage(), WriteFailedCode);
+        }
+    }
     return session;
 }
 
-Status Run::copySessions(const QList<qint64> &sessions)
+Status Run::copySessions(const QList<qint64> &sessions, BulkInsert &bulk)
 {
+    m_bulk = &bulk;
     auto oldSession = prepare(
         QStringLiteral("SELECT %1, s.ZMYLOCATION, s.ZMYPROJECT, %2 FROM %3 s "
                        "LEFT JOIN %4 d ON d.Z_PK = s.ZMYDETAILS AND %5 WHERE s.Z_PK = ? AND %6")
@@ -252,10 +343,21 @@ Result<Tessivar2Copy::Outcome> Tessivar2Copy::run(const Tessivar2Store &old,
 
     if (progress)
         progress(ImportingData, 0, int(sessions.size()));
-    if (Status copied = run.copySessions(sessions); !copied)
-        return failed(copied, readFailed);
-    if (Status saved = context.save(); !saved)
-        return failed(saved, tr("The sessions from “%1” could not be saved: %2"));
+    // One transaction for the whole phase, written session by session: memory stays flat
+    // however many sessions come, and a failure or a cancel leaves none of them.
+    const QString saveFailed = tr("The sessions from “%1” could not be saved: %2");
+    BulkInsert bulk(context);
+    if (Status begun = bulk.begin(); !begun)
+        return failed(begun, saveFailed);
+    if (Status copied = run.copySessions(sessions, bulk); !copied) {
+        bulk.rollback();
+        return failed(copied, copied.error().code == Run::WriteFailedCode ? saveFailed
+                                                                          : readFailed);
+    }
+    if (Status saved = bulk.commit(); !saved) {
+        bulk.rollback();
+        return failed(saved, saveFailed);
+    }
     for (const Session *session : std::as_const(run.made))
         run.outcome.sessions << session->objectId();
     return run.outcome;
