@@ -38,6 +38,13 @@ Status BulkInsert::begin()
     if (Status s = transaction->begin(true); !s)
         return failure(s.errorMessage());
     m_transaction = std::move(transaction);
+    // Rows of several tables and their indexes go in side by side, so the pages being
+    // filled are spread over the file: with SQLite's small default page cache they would
+    // be written out (each time after a sync of the journal) long before the commit.
+    if (auto size = db->prepare(QStringLiteral("PRAGMA cache_size")); size && size->step(nullptr))
+        m_cacheSize = size->columnInt(0);
+    if (m_cacheSize && *m_cacheSize > -CacheKiB)
+        (void)db->exec(QStringLiteral("PRAGMA cache_size = -%1").arg(CacheKiB));
     return {};
 }
 
@@ -56,6 +63,13 @@ Result<qint64> BulkInsert::takeKey(const QString &entity, qint64 kept)
         return kept;
     }
     return (*it)++;
+}
+
+void BulkInsert::restoreCacheSize()
+{
+    if (m_cacheSize && m_context.m_db)
+        (void)m_context.m_db->exec(QStringLiteral("PRAGMA cache_size = %1").arg(*m_cacheSize));
+    m_cacheSize.reset();
 }
 
 Status BulkInsert::writeInsertedObjects()
@@ -160,6 +174,7 @@ Status BulkInsert::commit()
     if (Status s = m_transaction->commit(); !s)
         return failure(s.errorMessage());
     m_transaction.reset();
+    restoreCacheSize();
     m_written.clear();
     const ChangeSet changes = std::exchange(m_changes, {});
     m_nextKeys.clear();
@@ -177,6 +192,7 @@ void BulkInsert::rollback()
     for (Table &table : m_tables)
         table.insert.reset();
     m_transaction.reset();  // rolls the file back
+    restoreCacheSize();
     m_nextKeys.clear();
     m_changes = {};
     if (m_written.isEmpty())

@@ -11,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tessivar {
@@ -71,6 +72,9 @@ private:
     // The next key of the entity; with `kept` (a key of its own) that key, kept from then on.
     Result<qint64> takeKey(const QString &entity, qint64 kept = 0);
     Status failure(const QString &why) const;
+    void restoreCacheSize();
+    // The page cache of the connection while the transaction is open (KiB).
+    static constexpr int CacheKiB = 64 * 1024;
 
     ObjectContext &m_context;
     std::unique_ptr<SqlTransaction> m_transaction;
@@ -79,6 +83,7 @@ private:
     QHash<QString, qint64> m_nextKeys;  // by entity: the next key to hand out
     QList<ManagedObject *> m_written;   // objects written, for a rollback
     ChangeSet m_changes;
+    std::optional<qint64> m_cacheSize;  // the connection's own, to restore
 };
 
 } // namespace tessivar
