@@ -11,7 +11,9 @@
 #include <QCoreApplication>
 #include <QUndoStack>
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 namespace tessivar {
 
@@ -172,14 +174,23 @@ Status ObjectContext::save()
             return failed(s.errorMessage());
     }
     updates.clear();
-    for (ManagedObject *o : std::as_const(m_deleted)) {
+    // Rows go in key order, one statement per entity: neighbouring keys share pages of the
+    // table and of its indexes, where the set's order would visit the pages at random.
+    std::map<const EntityDescription *, std::vector<qint64>> doomed;
+    for (ManagedObject *o : std::as_const(m_deleted))
+        doomed[o->entityPtr()].push_back(o->m_pk);
+    for (auto &[entity, keys] : doomed) {
         auto stmt = db->prepare(QStringLiteral("DELETE FROM %1 WHERE \"Z_PK\" = ?")
-                                    .arg(sqlQuoted(o->entityName())));
+                                    .arg(sqlQuoted(entity->name)));
         if (!stmt)
             return failed(stmt.errorMessage());
-        stmt->bind(1, o->m_pk);
-        if (Status s = stmt->run(); !s)
-            return failed(s.errorMessage());
+        std::sort(keys.begin(), keys.end());
+        for (qint64 key : keys) {
+            stmt->reset();
+            stmt->bind(1, key);
+            if (Status s = stmt->run(); !s)
+                return failed(s.errorMessage());
+        }
     }
     inserts.clear();
     if (Status s = tx.commit(); !s)
