@@ -18,6 +18,162 @@ namespace tessivar {
 // Phase 2 of the copy: the sessions with their details, recordings and species.
 namespace Tessivar2CopyDetail {
 
+// Writes an old session's recordings and species as plain rows of the bulk insert, with
+// the values their records would have been given (the species caches rebuilt, the old
+// results' date kept). Old columns and new slots are looked up once per run.
+class PlainRows {
+public:
+    PlainRows(BulkInsert &bulk, const QHash<QString, Taxon *> &taxa) : m_bulk(bulk), m_taxa(taxa)
+    {
+        const QStringList &recordingKeys =
+            Tessivar2Layout::entity(Recording::EntityName).attributes;
+        const QStringList &speciesKeys = Tessivar2Layout::entity(Species::EntityName).attributes;
+        m_recording = bulk.entity(Recording::EntityName);
+        m_species = bulk.entity(Species::EntityName);
+        const auto recordingSlot = [&](const char *key) {
+            return bulk.slot(m_recording, QLatin1String(key));
+        };
+        const auto speciesSlot = [&](const char *key) {
+            return bulk.slot(m_species, QLatin1String(key));
+        };
+        m_recordingValues = copied(recordingKeys, recordingSlot,
+                                   {{"filename", Kind::Text}, {"analyzedOn", Kind::Date},
+                                    {"comment", Kind::Text}, {"callCount", Kind::Integer},
+                                    {"length", Kind::Float}, {"recordingTime", Kind::Date},
+                                    {"percentNight", Kind::Double}, {"marked", Kind::Boolean},
+                                    {"recordingType", Kind::Integer}});
+        m_speciesValues = copied(speciesKeys, speciesSlot,
+                                 {{"orderBy", Kind::Integer}, {"preName", Kind::Text},
+                                  {"preProb", Kind::Float}, {"prob", Kind::Float}});
+        m_resultsOnColumn = oldColumn(recordingKeys, "resultsOn");
+        m_probColumn = oldColumn(speciesKeys, "prob");
+        m_abbrevColumn = 1 + int(speciesKeys.size());
+        m_resultsOn = recordingSlot("resultsOn");
+        m_speciesCount = recordingSlot("speciesCount");
+        m_speciesCache = recordingSlot("speciesCache");
+        m_genusCache = recordingSlot("genusCache");
+        m_mySession = recordingSlot("mySession");
+        m_myRecording = speciesSlot("myRecording");
+        m_myTaxon = speciesSlot("myTaxon");
+        m_blankRecording = bulk.row(m_recording);
+        m_blankSpecies = bulk.row(m_species);
+    }
+
+    // `recording`: the old recording's key, then its columns; `species`: its species' rows,
+    // each the recording's key, the columns, then the taxon's abbreviation. `now` dates
+    // results that have no date of their own.
+    Status write(const QVariantList &recording, const QList<QVariantList> &species,
+                 qint64 sessionKey, const QDateTime &now)
+    {
+        QList<const Taxon *> taxa;
+        QList<std::pair<const Taxon *, float>> cached;
+        for (const QVariantList &sp : species) {
+            const QString abbrev = text(sp.value(m_abbrevColumn));
+            taxa.append(abbrev.isEmpty() ? nullptr : m_taxa.value(abbrev));
+            cached.append({taxa.constLast(), real32(sp.value(m_probColumn)).value_or(0.0f)});
+        }
+        const Recording::Caches caches = Recording::cachesOf(cached);
+        BulkInsert::Row row = m_blankRecording;
+        copy(row, recording, m_recordingValues);
+        const QDateTime resultsOn =
+            Tessivar2Layout::dateFromStore(recording.value(m_resultsOnColumn));
+        row[m_resultsOn] = resultsOn.isValid() ? resultsOn : now;
+        row[m_speciesCount] = qint64(species.size());
+        row[m_speciesCache] = caches.species;
+        row[m_genusCache] = caches.genus;
+        row[m_mySession] = sessionKey;
+        auto recordingKey = m_bulk.insert(m_recording, row);
+        if (!recordingKey)
+            return recordingKey.error();
+        for (qsizetype i = 0; i < species.size(); ++i) {
+            row = m_blankSpecies;
+            copy(row, species.at(i), m_speciesValues);
+            if (const Taxon *taxon = taxa.at(i))
+                row[m_myTaxon] = taxon->objectId().primaryKey();
+            row[m_myRecording] = *recordingKey;
+            if (auto written = m_bulk.insert(m_species, row); !written)
+                return written.error();
+        }
+        return {};
+    }
+
+private:
+    // How a value copied as it is reads from the old column.
+    enum class Kind { Text, Date, Integer, Float, Double, Boolean };
+    struct Copied {
+        int column;  // in the old row
+        int slot;    // in the new row
+        Kind kind;
+    };
+
+    static int oldColumn(const QStringList &keys, const char *key)
+    {
+        return 1 + int(keys.indexOf(QLatin1String(key)));  // after the old key
+    }
+    template <typename SlotOf>
+    static QList<Copied> copied(const QStringList &keys, const SlotOf &slotOf,
+                                std::initializer_list<std::pair<const char *, Kind>> list)
+    {
+        QList<Copied> result;
+        for (const auto &[key, kind] : list)
+            result.append({oldColumn(keys, key), slotOf(key), kind});
+        return result;
+    }
+    // The values as the records' setters would have taken them: missing ones stay nil.
+    static void copy(BulkInsert::Row &row, const QVariantList &values, const QList<Copied> &list)
+    {
+        for (const Copied &c : list) {
+            const QVariant old = values.value(c.column);
+            QVariant &value = row[c.slot];
+            switch (c.kind) {
+            case Kind::Text:
+                if (const QString t = text(old); !t.isNull())
+                    value = t;
+                break;
+            case Kind::Date:
+                if (const QDateTime d = Tessivar2Layout::dateFromStore(old); d.isValid())
+                    value = d;
+                break;
+            case Kind::Integer:
+                if (const auto i = integer(old))
+                    value = *i;
+                break;
+            case Kind::Float:
+                if (const auto f = real32(old))
+                    value = *f;
+                break;
+            case Kind::Double:
+                if (const auto d = real(old))
+                    value = *d;
+                break;
+            case Kind::Boolean:
+                if (const auto b = boolean(old))
+                    value = *b;
+                break;
+            }
+        }
+    }
+
+    BulkInsert &m_bulk;
+    const QHash<QString, Taxon *> &m_taxa;
+    int m_recording = -1;
+    int m_species = -1;
+    QList<Copied> m_recordingValues;
+    QList<Copied> m_speciesValues;
+    int m_resultsOnColumn = 0;
+    int m_probColumn = 0;
+    int m_abbrevColumn = 0;
+    int m_resultsOn = -1;
+    int m_speciesCount = -1;
+    int m_speciesCache = -1;
+    int m_genusCache = -1;
+    int m_mySession = -1;
+    int m_myRecording = -1;
+    int m_myTaxon = -1;
+    BulkInsert::Row m_blankRecording;
+    BulkInsert::Row m_blankSpecies;
+};
+
 Result<Session *> Run::copySession(SqlStatement &oldSession, SqlStatement &oldRecordings,
                                    SqlStatement &oldSpecies, qint64 pk)
 {
@@ -112,123 +268,14 @@ Result<Session *> Run::copySession(SqlStatement &oldSession, SqlStatement &oldRe
     // would have been given.
     if (Status written = m_bulk->writeInsertedObjects(); !written)
         return Error(written.errorMessage(), WriteFailedCode);
-    const QStringList &recordingKeys = keys("Recording");
-    const QStringList &speciesKeys = keys("Species");
-    const auto oldColumn = [](const QStringList &keys, const char *key) {
-        return 1 + int(keys.indexOf(QLatin1String(key)));
-    };
-    const int recordingEntity = m_bulk->entity(Recording::EntityName);
-    const int speciesEntity = m_bulk->entity(Species::EntityName);
-    const auto recordingSlot = [&](const char *key) {
-        return m_bulk->slot(recordingEntity, QLatin1String(key));
-    };
-    const auto speciesSlot = [&](const char *key) {
-        return m_bulk->slot(speciesEntity, QLatin1String(key));
-    };
-    // Old column and new slot of each value copied as it is, by kind.
-    struct Copied {
-        int column;
-        int slot;
-        enum Kind { Text, Date, Integer, Float, Double, Boolean } kind;
-    };
-    const auto copied = [&](const QStringList &keys, const auto &slotOf,
-                            std::initializer_list<std::pair<const char *, Copied::Kind>> list) {
-        QList<Copied> result;
-        for (const auto &[key, kind] : list)
-            result.append({oldColumn(keys, key), slotOf(key), kind});
-        return result;
-    };
-    const QList<Copied> recordingValues = copied(
-        recordingKeys, recordingSlot,
-        {{"filename", Copied::Text}, {"analyzedOn", Copied::Date}, {"comment", Copied::Text},
-         {"callCount", Copied::Integer}, {"length", Copied::Float},
-         {"recordingTime", Copied::Date}, {"percentNight", Copied::Double},
-         {"marked", Copied::Boolean}, {"recordingType", Copied::Integer}});
-    const QList<Copied> speciesValues = copied(
-        speciesKeys, speciesSlot,
-        {{"orderBy", Copied::Integer}, {"preName", Copied::Text}, {"preProb", Copied::Float},
-         {"prob", Copied::Float}});
-    const auto copy = [](BulkInsert::Row &row, const QVariantList &values,
-                         const QList<Copied> &list) {
-        for (const Copied &c : list) {
-            const QVariant old = values.value(c.column);
-            QVariant &value = row[c.slot];
-            switch (c.kind) {
-            case Copied::Text:
-                if (const QString t = text(old); !t.isNull())
-                    value = t;
-                break;
-            case Copied::Date:
-                if (const QDateTime d = Tessivar2Layout::dateFromStore(old); d.isValid())
-                    value = d;
-                break;
-            case Copied::Integer:
-                if (const auto i = integer(old))
-                    value = *i;
-                break;
-            case Copied::Float:
-                if (const auto f = real32(old))
-                    value = *f;
-                break;
-            case Copied::Double:
-                if (const auto d = real(old))
-                    value = *d;
-                break;
-            case Copied::Boolean:
-                if (const auto b = boolean(old))
-                    value = *b;
-                break;
-            }
-        }
-    };
-    const int resultsOnColumn = oldColumn(recordingKeys, "resultsOn");
-    const int probColumn = oldColumn(speciesKeys, "prob");
-    const int abbrevColumn = 1 + int(speciesKeys.size());
-    const int resultsOnSlot = recordingSlot("resultsOn");
-    const int speciesCountSlot = recordingSlot("speciesCount");
-    const int speciesCacheSlot = recordingSlot("speciesCache");
-    const int genusCacheSlot = recordingSlot("genusCache");
-    const int mySessionSlot = recordingSlot("mySession");
-    const int myRecordingSlot = speciesSlot("myRecording");
-    const int myTaxonSlot = speciesSlot("myTaxon");
-    const BulkInsert::Row blankRecording = m_bulk->row(recordingEntity);
-    const BulkInsert::Row blankSpecies = m_bulk->row(speciesEntity);
     const qint64 sessionKey = session->objectId().primaryKey();
     const QDateTime now = session->environment().currentTime();
     const QList<QVariantList> none;
-
     for (const QVariantList &values : std::as_const(recordingRows)) {
         const auto found = speciesOf.constFind(values.value(0).toLongLong());
         const QList<QVariantList> &species = found == speciesOf.cend() ? none : *found;
-        QList<const Taxon *> taxa;
-        QList<std::pair<const Taxon *, float>> cached;
-        for (const QVariantList &sp : species) {
-            const QString abbrev = text(sp.value(abbrevColumn));
-            taxa.append(abbrev.isEmpty() ? nullptr : m_taxa.value(abbrev));
-            cached.append({taxa.constLast(), real32(sp.value(probColumn)).value_or(0.0f)});
-        }
-        const Recording::Caches caches = Recording::cachesOf(cached);
-        BulkInsert::Row recording = blankRecording;
-        copy(recording, values, recordingValues);
-        // The caches are rebuilt, but the old results keep the date they were taken in.
-        const QDateTime resultsOn = Tessivar2Layout::dateFromStore(values.value(resultsOnColumn));
-        recording[resultsOnSlot] = resultsOn.isValid() ? resultsOn : now;
-        recording[speciesCountSlot] = qint64(species.size());
-        recording[speciesCacheSlot] = caches.species;
-        recording[genusCacheSlot] = caches.genus;
-        recording[mySessionSlot] = sessionKey;
-        auto recordingKey = m_bulk->insert(recordingEntity, recording);
-        if (!recordingKey)
-            return Error(recordingKey.errorMessage(), WriteFailedCode);
-        for (qsizetype i = 0; i < species.size(); ++i) {
-            BulkInsert::Row row = blankSpecies;
-            copy(row, species.at(i), speciesValues);
-            if (const Taxon *taxon = taxa.at(i))
-                row[myTaxonSlot] = taxon->objectId().primaryKey();
-            row[myRecordingSlot] = *recordingKey;
-            if (auto written = m_bulk->insert(speciesEntity, row); !written)
-                return Error(written.errorMessage(), WriteFailedCode);
-        }
+        if (Status s = m_rows->write(values, species, sessionKey, now); !s)
+            return Error(s.errorMessage(), WriteFailedCode);
     }
     return session;
 }
@@ -236,6 +283,8 @@ Result<Session *> Run::copySession(SqlStatement &oldSession, SqlStatement &oldRe
 Status Run::copySessions(const QList<qint64> &sessions, BulkInsert &bulk)
 {
     m_bulk = &bulk;
+    PlainRows plain(bulk, m_taxa);
+    m_rows = &plain;
     auto oldSession = prepare(
         QStringLiteral("SELECT %1, s.ZMYLOCATION, s.ZMYPROJECT, %2 FROM %3 s "
                        "LEFT JOIN %4 d ON d.Z_PK = s.ZMYDETAILS AND %5 WHERE s.Z_PK = ? AND %6")

@@ -28,6 +28,8 @@ class Taxon;
 
 namespace Tessivar2CopyDetail {
 
+class PlainRows;
+
 inline QString tr(const char *text)
 {
     return QCoreApplication::translate("Tessivar2Copy", text);
@@ -157,6 +159,7 @@ private:
     CancellationToken m_cancel;
     const Tessivar2Copy::Progress &m_progress;
     BulkInsert *m_bulk = nullptr;
+    PlainRows *m_rows = nullptr;  // while copySessions runs
 
     QHash<QString, Group *> m_flags;
     QHash<QString, Location *> m_locations;

@@ -108,7 +108,7 @@ int BulkInsert::entity(const QString &name)
     for (size_t i = 0; i < m_tables.size(); ++i)
         if (m_tables[i].layout == layout)
             return int(i);
-    m_tables.push_back(Table{layout, nullptr});
+    m_tables.push_back(Table{layout, nullptr, {}});
     return int(m_tables.size() - 1);
 }
 
@@ -155,7 +155,7 @@ Result<qint64> BulkInsert::insert(int entity, const Row &row)
     }
     if (Status s = stmt.run(); !s)
         return failure(s.errorMessage()).error();
-    m_changes.addInserted(ObjectId(name, *key, m_context.m_storeId));
+    table.written.append(ObjectId(name, *key, m_context.m_storeId));
     return *key;
 }
 
@@ -176,6 +176,10 @@ Status BulkInsert::commit()
     m_transaction.reset();
     restoreCacheSize();
     m_written.clear();
+    for (Table &table : m_tables)
+        if (!table.written.isEmpty())
+            m_changes.inserted[table.layout->entity().name].append(
+                std::exchange(table.written, {}));
     const ChangeSet changes = std::exchange(m_changes, {});
     m_nextKeys.clear();
     if (changes.isEmpty())
@@ -195,6 +199,8 @@ void BulkInsert::rollback()
     restoreCacheSize();
     m_nextKeys.clear();
     m_changes = {};
+    for (Table &table : m_tables)
+        table.written.clear();
     if (m_written.isEmpty())
         return;
     // As a rollback of the context drops its inserts: the objects written are gone.

@@ -68,6 +68,7 @@ private:
     struct Table {
         const EntityLayout *layout = nullptr;
         std::unique_ptr<SqlStatement> insert;
+        QList<ObjectId> written;  // the rows' ids, for the announcement
     };
     // The next key of the entity; with `kept` (a key of its own) that key, kept from then on.
     Result<qint64> takeKey(const QString &entity, qint64 kept = 0);

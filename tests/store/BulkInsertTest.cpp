@@ -71,7 +71,8 @@ TEST_F(StoreFixture, BulkInsertCommitsOnceAndTheMainContextSeesItAsASave)
         labels << (c->value(QStringLiteral("label")).isValid()
                        ? c->value(QStringLiteral("label")).toString()
                        : QStringLiteral("nil"));
-    EXPECT_EQ(labels, (QStringList{QStringLiteral("saved"), QStringLiteral("a"), QStringLiteral("")}));
+    EXPECT_EQ(labels,
+              (QStringList{QStringLiteral("saved"), QStringLiteral("a"), QStringLiteral("")}));
     auto mine = context->existingObject(made->objectId());
     ASSERT_TRUE(mine.ok());
     const auto children = (*mine)->toMany(QStringLiteral("children"));
