@@ -9,6 +9,7 @@
 #include "model/SessionDetails.h"
 #include "model/Species.h"
 #include "model/Taxon.h"
+#include "store/BulkInsert.h"
 
 #include <cmath>
 
@@ -16,6 +17,162 @@ namespace tessivar {
 
 // Phase 2 of the copy: the sessions with their details, recordings and species.
 namespace Tessivar2CopyDetail {
+
+// Writes an old session's recordings and species as plain rows of the bulk insert, with
+// the values their records would have been given (the species caches rebuilt, the old
+// results' date kept). Old columns and new slots are looked up once per run.
+class PlainRows {
+public:
+    PlainRows(BulkInsert &bulk, const QHash<QString, Taxon *> &taxa) : m_bulk(bulk), m_taxa(taxa)
+    {
+        const QStringList &recordingKeys =
+            Tessivar2Layout::entity(Recording::EntityName).attributes;
+        const QStringList &speciesKeys = Tessivar2Layout::entity(Species::EntityName).attributes;
+        m_recording = bulk.entity(Recording::EntityName);
+        m_species = bulk.entity(Species::EntityName);
+        const auto recordingSlot = [&](const char *key) {
+            return bulk.slot(m_recording, QLatin1String(key));
+        };
+        const auto speciesSlot = [&](const char *key) {
+            return bulk.slot(m_species, QLatin1String(key));
+        };
+        m_recordingValues = copied(recordingKeys, recordingSlot,
+                                   {{"filename", Kind::Text}, {"analyzedOn", Kind::Date},
+                                    {"comment", Kind::Text}, {"callCount", Kind::Integer},
+                                    {"length", Kind::Float}, {"recordingTime", Kind::Date},
+                                    {"percentNight", Kind::Double}, {"marked", Kind::Boolean},
+                                    {"recordingType", Kind::Integer}});
+        m_speciesValues = copied(speciesKeys, speciesSlot,
+                                 {{"orderBy", Kind::Integer}, {"preName", Kind::Text},
+                                  {"preProb", Kind::Float}, {"prob", Kind::Float}});
+        m_resultsOnColumn = oldColumn(recordingKeys, "resultsOn");
+        m_probColumn = oldColumn(speciesKeys, "prob");
+        m_abbrevColumn = 1 + int(speciesKeys.size());
+        m_resultsOn = recordingSlot("resultsOn");
+        m_speciesCount = recordingSlot("speciesCount");
+        m_speciesCache = recordingSlot("speciesCache");
+        m_genusCache = recordingSlot("genusCache");
+        m_mySession = recordingSlot("mySession");
+        m_myRecording = speciesSlot("myRecording");
+        m_myTaxon = speciesSlot("myTaxon");
+        m_blankRecording = bulk.row(m_recording);
+        m_blankSpecies = bulk.row(m_species);
+    }
+
+    // `recording`: the old recording's key, then its columns; `species`: its species' rows,
+    // each the recording's key, the columns, then the taxon's abbreviation. `now` dates
+    // results that have no date of their own.
+    Status write(const QVariantList &recording, const QList<QVariantList> &species,
+                 qint64 sessionKey, const QDateTime &now)
+    {
+        QList<const Taxon *> taxa;
+        QList<std::pair<const Taxon *, float>> cached;
+        for (const QVariantList &sp : species) {
+            const QString abbrev = text(sp.value(m_abbrevColumn));
+            taxa.append(abbrev.isEmpty() ? nullptr : m_taxa.value(abbrev));
+            cached.append({taxa.constLast(), real32(sp.value(m_probColumn)).value_or(0.0f)});
+        }
+        const Recording::Caches caches = Recording::cachesOf(cached);
+        BulkInsert::Row row = m_blankRecording;
+        copy(row, recording, m_recordingValues);
+        const QDateTime resultsOn =
+            Tessivar2Layout::dateFromStore(recording.value(m_resultsOnColumn));
+        row[m_resultsOn] = resultsOn.isValid() ? resultsOn : now;
+        row[m_speciesCount] = qint64(species.size());
+        row[m_speciesCache] = caches.species;
+        row[m_genusCache] = caches.genus;
+        row[m_mySession] = sessionKey;
+        auto recordingKey = m_bulk.insert(m_recording, row);
+        if (!recordingKey)
+            return recordingKey.error();
+        for (qsizetype i = 0; i < species.size(); ++i) {
+            row = m_blankSpecies;
+            copy(row, species.at(i), m_speciesValues);
+            if (const Taxon *taxon = taxa.at(i))
+                row[m_myTaxon] = taxon->objectId().primaryKey();
+            row[m_myRecording] = *recordingKey;
+            if (auto written = m_bulk.insert(m_species, row); !written)
+                return written.error();
+        }
+        return {};
+    }
+
+private:
+    // How a value copied as it is reads from the old column.
+    enum class Kind { Text, Date, Integer, Float, Double, Boolean };
+    struct Copied {
+        int column;  // in the old row
+        int slot;    // in the new row
+        Kind kind;
+    };
+
+    static int oldColumn(const QStringList &keys, const char *key)
+    {
+        return 1 + int(keys.indexOf(QLatin1String(key)));  // after the old key
+    }
+    template <typename SlotOf>
+    static QList<Copied> copied(const QStringList &keys, const SlotOf &slotOf,
+                                std::initializer_list<std::pair<const char *, Kind>> list)
+    {
+        QList<Copied> result;
+        for (const auto &[key, kind] : list)
+            result.append({oldColumn(keys, key), slotOf(key), kind});
+        return result;
+    }
+    // The values as the records' setters would have taken them: missing ones stay nil.
+    static void copy(BulkInsert::Row &row, const QVariantList &values, const QList<Copied> &list)
+    {
+        for (const Copied &c : list) {
+            const QVariant old = values.value(c.column);
+            QVariant &value = row[c.slot];
+            switch (c.kind) {
+            case Kind::Text:
+                if (const QString t = text(old); !t.isNull())
+                    value = t;
+                break;
+            case Kind::Date:
+                if (const QDateTime d = Tessivar2Layout::dateFromStore(old); d.isValid())
+                    value = d;
+                break;
+            case Kind::Integer:
+                if (const auto i = integer(old))
+                    value = *i;
+                break;
+            case Kind::Float:
+                if (const auto f = real32(old))
+                    value = *f;
+                break;
+            case Kind::Double:
+                if (const auto d = real(old))
+                    value = *d;
+                break;
+            case Kind::Boolean:
+                if (const auto b = boolean(old))
+                    value = *b;
+                break;
+            }
+        }
+    }
+
+    BulkInsert &m_bulk;
+    const QHash<QString, Taxon *> &m_taxa;
+    int m_recording = -1;
+    int m_species = -1;
+    QList<Copied> m_recordingValues;
+    QList<Copied> m_speciesValues;
+    int m_resultsOnColumn = 0;
+    int m_probColumn = 0;
+    int m_abbrevColumn = 0;
+    int m_resultsOn = -1;
+    int m_speciesCount = -1;
+    int m_speciesCache = -1;
+    int m_genusCache = -1;
+    int m_mySession = -1;
+    int m_myRecording = -1;
+    int m_myTaxon = -1;
+    BulkInsert::Row m_blankRecording;
+    BulkInsert::Row m_blankSpecies;
+};
 
 Result<Session *> Run::copySession(SqlStatement &oldSession, SqlStatement &oldRecordings,
                                    SqlStatement &oldSpecies, qint64 pk)
@@ -95,56 +252,39 @@ Result<Session *> Run::copySession(SqlStatement &oldSession, SqlStatement &oldRe
         speciesOf[oldSpecies.columnInt(0)].append(rowValues(oldSpecies));
     if (!status)
         return status.error();
-    const QStringList &recordingKeys = keys("Recording");
-    const QStringList &speciesKeys = keys("Species");
-    QList<Recording *> recordings;
-    QList<QDateTime> resultDates;
+    QList<QVariantList> recordingRows;
     oldRecordings.reset();
     oldRecordings.bind(1, pk);
-    while (oldRecordings.step(&status)) {
-        const Row r{rowValues(oldRecordings), &recordingKeys, 1};
-        Recording *recording = Recording::insert(m_context);
-        recording->setFilename(text(r[QStringLiteral("filename")]));
-        recording->setAnalyzedOn(Tessivar2Layout::dateFromStore(r[QStringLiteral("analyzedOn")]));
-        recording->setComment(text(r[QStringLiteral("comment")]));
-        recording->setCallCount(integer(r[QStringLiteral("callCount")]));
-        recording->setLength(real32(r[QStringLiteral("length")]));
-        recording->setRecordingTime(
-            Tessivar2Layout::dateFromStore(r[QStringLiteral("recordingTime")]));
-        recording->setPercentNight(real(r[QStringLiteral("percentNight")]));
-        recording->setMarked(boolean(r[QStringLiteral("marked")]));
-        recording->setRecordingType(integer(r[QStringLiteral("recordingType")]));
-        recording->setMySession(session);
-        for (const QVariantList &sp : speciesOf.value(oldRecordings.columnInt(0))) {
-            const Row row{sp, &speciesKeys, 1};
-            Species *species = Species::insert(m_context);
-            species->setOrderBy(integer(row[QStringLiteral("orderBy")]));
-            species->setPreName(text(row[QStringLiteral("preName")]));
-            species->setPreProb(real32(row[QStringLiteral("preProb")]));
-            species->setProb(real32(row[QStringLiteral("prob")]));
-            const QString abbrev = text(sp.value(1 + speciesKeys.size()));
-            if (!abbrev.isEmpty())
-                species->setMyTaxon(m_taxa.value(abbrev));
-            species->setMyRecording(recording);
-        }
-        recordings << recording;
-        resultDates << Tessivar2Layout::dateFromStore(r[QStringLiteral("resultsOn")]);
-    }
+    while (oldRecordings.step(&status))
+        recordingRows << rowValues(oldRecordings);
     if (!status)
         return status.error();
-    Recording::updateCaches(recordings);
-    // The caches are rebuilt, but the old results keep the date they were taken in.
-    for (qsizetype i = 0; i < recordings.size(); ++i)
-        if (resultDates.at(i).isValid())
-            recordings.at(i)->setResultsOn(resultDates.at(i));
-    session->setRecordingsCount(recordings.size());
+    session->setRecordingsCount(recordingRows.size());
     session->setCreationdate(m_options.now);
     session->setChangedate(m_options.now);
+
+    // The session and its details are records; its recordings and species, a thousand
+    // times as many, go to the file as plain rows after them, with the values the records
+    // would have been given.
+    if (Status written = m_bulk->writeInsertedObjects(); !written)
+        return Error(written.errorMessage(), WriteFailedCode);
+    const qint64 sessionKey = session->objectId().primaryKey();
+    const QDateTime now = session->environment().currentTime();
+    const QList<QVariantList> none;
+    for (const QVariantList &values : std::as_const(recordingRows)) {
+        const auto found = speciesOf.constFind(values.value(0).toLongLong());
+        const QList<QVariantList> &species = found == speciesOf.cend() ? none : *found;
+        if (Status s = m_rows->write(values, species, sessionKey, now); !s)
+            return Error(s.errorMessage(), WriteFailedCode);
+    }
     return session;
 }
 
-Status Run::copySessions(const QList<qint64> &sessions)
+Status Run::copySessions(const QList<qint64> &sessions, BulkInsert &bulk)
 {
+    m_bulk = &bulk;
+    PlainRows plain(bulk, m_taxa);
+    m_rows = &plain;
     auto oldSession = prepare(
         QStringLiteral("SELECT %1, s.ZMYLOCATION, s.ZMYPROJECT, %2 FROM %3 s "
                        "LEFT JOIN %4 d ON d.Z_PK = s.ZMYDETAILS AND %5 WHERE s.Z_PK = ? AND %6")
@@ -252,10 +392,21 @@ Result<Tessivar2Copy::Outcome> Tessivar2Copy::run(const Tessivar2Store &old,
 
     if (progress)
         progress(ImportingData, 0, int(sessions.size()));
-    if (Status copied = run.copySessions(sessions); !copied)
-        return failed(copied, readFailed);
-    if (Status saved = context.save(); !saved)
-        return failed(saved, tr("The sessions from “%1” could not be saved: %2"));
+    // One transaction for the whole phase, written session by session: memory stays flat
+    // however many sessions come, and a failure or a cancel leaves none of them.
+    const QString saveFailed = tr("The sessions from “%1” could not be saved: %2");
+    BulkInsert bulk(context);
+    if (Status begun = bulk.begin(); !begun)
+        return failed(begun, saveFailed);
+    if (Status copied = run.copySessions(sessions, bulk); !copied) {
+        bulk.rollback();
+        return failed(copied, copied.error().code == Run::WriteFailedCode ? saveFailed
+                                                                          : readFailed);
+    }
+    if (Status saved = bulk.commit(); !saved) {
+        bulk.rollback();
+        return failed(saved, saveFailed);
+    }
     for (const Session *session : std::as_const(run.made))
         run.outcome.sessions << session->objectId();
     return run.outcome;

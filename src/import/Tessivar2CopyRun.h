@@ -19,6 +19,7 @@
 
 namespace tessivar {
 
+class BulkInsert;
 class Group;
 class Location;
 class ManagedObject;
@@ -26,6 +27,8 @@ class Session;
 class Taxon;
 
 namespace Tessivar2CopyDetail {
+
+class PlainRows;
 
 inline QString tr(const char *text)
 {
@@ -117,7 +120,10 @@ public:
     Status mapLocations();
     Status mapTaxa();
     Status mapProjects();
-    Status copySessions(const QList<qint64> &sessions);
+    // Writes through `bulk`, whose transaction the caller commits or rolls back. Errors of
+    // writing carry WriteFailedCode.
+    Status copySessions(const QList<qint64> &sessions, BulkInsert &bulk);
+    static constexpr int WriteFailedCode = 3;
 
     Tessivar2Copy::Outcome outcome;
     QList<Session *> made;
@@ -152,6 +158,8 @@ private:
     const Tessivar2Copy::Options &m_options;
     CancellationToken m_cancel;
     const Tessivar2Copy::Progress &m_progress;
+    BulkInsert *m_bulk = nullptr;
+    PlainRows *m_rows = nullptr;  // while copySessions runs
 
     QHash<QString, Group *> m_flags;
     QHash<QString, Location *> m_locations;

@@ -139,21 +139,24 @@ Status updateLocationsInSidebar(ObjectContext &context, const Options &options)
         return {};
     UndoPause pause(context);
 
+    // The old groups go and the new ones come in one save: one write to the file and one
+    // change report for the sidebar.
     const QList<Group *> old = locations->children();
     for (Group *folder : old)
         if (Status s = context.deleteObject(folder); !s)
             qCWarning(lcApp).noquote() << s.errorMessage();
-    if (!old.isEmpty())
-        saveLogged(context);
 
     FetchRequest request(Location::EntityName);
     request.sortDescriptors = options.locationSortOrder;
     if (request.sortDescriptors.isEmpty())
         request.sortDescriptors = {SortDescriptor{QStringLiteral("locationName"), true}};
     auto fetched = context.fetch(request);
-    if (!fetched)
+    if (!fetched) {
+        if (!old.isEmpty())
+            saveLogged(context);
         return Error(QStringLiteral("The locations cannot be read: %1")
                          .arg(fetched.errorMessage()));
+    }
 
     // One fetch in the chosen order, split by country; a country compares by equality, so
     // a name holding pattern characters keeps to itself.
@@ -198,7 +201,7 @@ Status updateLocationsInSidebar(ObjectContext &context, const Options &options)
             group->setFilterPredicate(*uri);
         }
     }
-    if (!countries.isEmpty())
+    if (!old.isEmpty() || !countries.isEmpty())
         saveLogged(context);
     return {};
 }

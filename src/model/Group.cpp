@@ -11,11 +11,54 @@ namespace tessivar {
 
 namespace {
 const QString locationChild = QStringLiteral("locationChild");
+const QString watcherName = QStringLiteral("tessivar-group-watcher");
+
+// Tells the groups of one context that its sessions changed. One connection per context
+// instead of two per group: rebuilding the location groups makes and drops thousands of
+// groups, and the reports of their own saves, which name no session, reach none of them.
+// A child of the context, found by name.
+class GroupWatcher : public QObject {
+public:
+    explicit GroupWatcher(ObjectContext *context) : QObject(context)
+    {
+        setObjectName(watcherName);
+        connect(context, &ObjectContext::objectsDidChange, this, &GroupWatcher::changed);
+        // Unsaved edits too: a pasted or deleted session changes the badge before any save.
+        connect(context, &ObjectContext::changesMade, this, &GroupWatcher::changed);
+    }
+    static GroupWatcher *of(ObjectContext *context)
+    {
+        auto *found = context->findChild<QObject *>(watcherName, Qt::FindDirectChildrenOnly);
+        return found ? static_cast<GroupWatcher *>(found) : new GroupWatcher(context);
+    }
+    void add(Group *group) { m_groups.insert(group); }
+    void remove(Group *group) { m_groups.remove(group); }
+
+private:
+    void changed(const ChangeSet &changes)
+    {
+        if (!Group::changesSessionCounts(changes))
+            return;
+        // A receiver of a count signal may make or drop groups.
+        const QSet<Group *> groups = m_groups;
+        for (Group *group : groups)
+            if (m_groups.contains(group))
+                group->refresh();
+    }
+
+    QSet<Group *> m_groups;
+};
 } // namespace
 
 Group::Group(std::shared_ptr<const ModelEnvironment> environment)
     : QObject(), Record(std::move(environment))
 {
+}
+
+Group::~Group()
+{
+    if (m_watcher)
+        static_cast<GroupWatcher *>(m_watcher.data())->remove(this);
 }
 
 Group *Group::insert(ObjectContext &context)
@@ -37,14 +80,12 @@ void Group::awakeFromFetch()
 
 void Group::watchContext()
 {
-    // Remembered rather than made unique by Qt: a unique connection searches every
-    // connection of the signal, and a context holds thousands of groups.
     ObjectContext *ctx = context();
-    if (!ctx || m_watching)
+    if (!ctx || m_watcher)
         return;
-    m_watching = connect(ctx, &ObjectContext::objectsDidChange, this, &Group::refreshGroup);
-    // Unsaved edits too: a pasted or deleted session changes the badge before any save.
-    m_watchingEdits = connect(ctx, &ObjectContext::changesMade, this, &Group::refreshGroup);
+    auto *watcher = GroupWatcher::of(ctx);
+    watcher->add(this);
+    m_watcher = watcher;
 }
 
 std::optional<qint64> Group::sessionCount() const
@@ -109,11 +150,9 @@ void Group::refresh()
     setSessionCount(std::nullopt);
 }
 
-void Group::refreshGroup(const ChangeSet &changes)
+bool Group::changesSessionCounts(const ChangeSet &changes)
 {
-    if (!context())
-        return;
-    // Every group of the sidebar hears every change report: look, do not copy or count.
+    // Look, do not copy or count: a context reports every change this way.
     const auto touched = [](const QHash<QString, QList<ObjectId>> &byEntity) {
         const auto it = byEntity.constFind(Session::EntityName);
         return it != byEntity.cend() && !it->isEmpty();
@@ -124,9 +163,8 @@ void Group::refreshGroup(const ChangeSet &changes)
                 return false;
         return true;
     };
-    if (touched(changes.updated) || touched(changes.inserted) || touched(changes.deleted)
-        || (empty(changes.updated) && empty(changes.inserted) && empty(changes.deleted)))
-        refresh();
+    return touched(changes.updated) || touched(changes.inserted) || touched(changes.deleted)
+        || (empty(changes.updated) && empty(changes.inserted) && empty(changes.deleted));
 }
 
 Group *Group::myParent() const

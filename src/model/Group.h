@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 
 namespace tessivar {
 
@@ -24,6 +25,7 @@ public:
     static inline const QString EntityName = QStringLiteral("Group");
 
     explicit Group(std::shared_ptr<const ModelEnvironment> environment = {});
+    ~Group() override;
     static Group *insert(ObjectContext &context);
 
     QString name() const;
@@ -64,10 +66,10 @@ public:
     void setSessionCount(std::optional<qint64> count);
     // Forgets the stored count, so that the badge asks again.
     void refresh();
-    // Handler of the context's change reports (saves, merges, undo, and the edits of each
-    // turn of the event loop, saved or not): forgets the count when a session was
-    // inserted, updated or deleted, or when the report names no records at all.
-    void refreshGroup(const ChangeSet &changes);
+    // The context's change reports (saves, merges, undo, and the edits of each turn of the
+    // event loop, saved or not) make every group of the context forget its count when they
+    // may change session counts: they name a session, or no record at all.
+    static bool changesSessionCounts(const ChangeSet &changes);
 
     Group *myParent() const;
     void setMyParent(Group *parent);
@@ -84,8 +86,8 @@ private:
     void watchContext();
 
     std::optional<qint64> m_sessionCount;
-    QMetaObject::Connection m_watching;
-    QMetaObject::Connection m_watchingEdits;
+    // The context's watcher that refreshes this group (see watchContext).
+    QPointer<QObject> m_watcher;
 };
 
 } // namespace tessivar

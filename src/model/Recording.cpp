@@ -62,26 +62,32 @@ void Recording::updateCachesFrom(const QList<Species *> &species)
 {
     setResultsOn(environment().currentTime());
     setSpeciesCount(species.size());
-    if (species.isEmpty()) {
-        setSpeciesCache(QStringLiteral(""));
-        setGenusCache(QStringLiteral(""));
-        return;
-    }
+    QList<std::pair<const Taxon *, float>> taxa;
+    taxa.reserve(species.size());
+    for (const Species *s : species)
+        taxa.append({s->myTaxon(), s->prob().value_or(0.0f)});
+    const Caches caches = cachesOf(taxa);
+    setSpeciesCache(caches.species);
+    setGenusCache(caches.genus);
+}
+
+Recording::Caches Recording::cachesOf(const QList<std::pair<const Taxon *, float>> &species)
+{
+    if (species.isEmpty())
+        return {QStringLiteral(""), QStringLiteral("")};
     QStringList entries;
     QStringList genera;
     entries.reserve(species.size());
-    for (const Species *s : species) {
-        const Taxon *taxon = s->myTaxon();
-        entries.append(speciesCacheEntry(taxon ? taxon->abbrev() : QString(),
-                                         s->prob().value_or(0.0f)));
+    for (const auto &[taxon, prob] : species) {
+        entries.append(speciesCacheEntry(taxon ? taxon->abbrev() : QString(), prob));
         // A taxon without a genus adds nothing rather than a placeholder.
         const QString genus = taxon ? taxon->genus() : QString();
         if (!genus.isEmpty() && !genera.contains(genus))
             genera.append(genus);
     }
     // join() of nothing is a null string, which would store absent instead of empty text.
-    setSpeciesCache(entries.join(QStringLiteral(", ")));
-    setGenusCache(genera.isEmpty() ? QStringLiteral("") : genera.join(QStringLiteral(", ")));
+    return {entries.join(QStringLiteral(", ")),
+            genera.isEmpty() ? QStringLiteral("") : genera.join(QStringLiteral(", "))};
 }
 
 void Recording::deleteSpecies()

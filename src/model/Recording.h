@@ -4,11 +4,14 @@
 
 #include <QList>
 
+#include <utility>
+
 namespace tessivar {
 
 class ObjectContext;
 class Session;
 class Species;
+class Taxon;
 
 // One sound file of a session with its analysis and identification results. Owned by its
 // ObjectContext; used only on the context's thread (batch jobs use it on their own
@@ -86,6 +89,13 @@ public:
 
     // One entry of `speciesCache`: "<abbrev> <percent>%".
     static QString speciesCacheEntry(const QString &abbrev, float prob);
+    // The two caches updateCaches() writes, for species of these taxa (null: none) and
+    // probabilities in their order; for writers that make recordings without records.
+    struct Caches {
+        QString species;
+        QString genus;
+    };
+    static Caches cachesOf(const QList<std::pair<const Taxon *, float>> &species);
 
 private:
     void deleteSpecies();

@@ -33,6 +33,9 @@ public:
 
     // `t0."a", t0."b", ...` for every slot (empty for an entity without slots).
     const QString &selectColumns() const { return m_selectColumns; }
+    // `INSERT INTO "E" ("Z_PK", "a", "b", ...) VALUES (?, ?, ?, ...)`: the key, then every
+    // slot's column in slot order.
+    const QString &insertSql() const { return m_insertSql; }
 
 private:
     const EntityDescription *m_entity;
@@ -40,6 +43,7 @@ private:
     QList<const RelationshipDescription *> m_toOnes;
     QHash<QString, int> m_slotOfKey;
     QString m_selectColumns;
+    QString m_insertSql;
 };
 
 } // namespace tessivar

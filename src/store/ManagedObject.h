@@ -89,6 +89,7 @@ protected:
     virtual void didChangeValue(const QString &key) { Q_UNUSED(key) }
 
 private:
+    friend class BulkInsert;
     friend class ObjectContext;
 
     // What few objects have: unsaved changes and loaded to-many lists. Made on first use,

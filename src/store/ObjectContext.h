@@ -15,11 +15,14 @@
 #include <QVariantList>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <utility>
 
 namespace tessivar {
 
+class BulkInsert;
+class EntityLayout;
 class ManagedObject;
 class SqlDatabase;
 class SqlStatement;
@@ -132,6 +135,7 @@ Q_SIGNALS:
     void changesMade(const tessivar::ChangeSet &changes);
 
 private:
+    friend class BulkInsert;
     friend class ManagedObject;
     friend class UndoGroupCommand;
     struct FetchEntry;
@@ -181,6 +185,19 @@ private:
     void deleteRecursively(ManagedObject *object, QSet<ManagedObject *> &visited);
     void invalidateToManyCaches(const QSet<QString> &changedEntities);
     void forgetObject(ManagedObject *object);
+
+    // Reserves `count` new keys of an entity from the key table; returns the first one. Keys
+    // only grow, so a key freed by a deletion is never handed out again.
+    static Result<qint64> reserveKeys(SqlDatabase &db, const QString &entity, qint64 count,
+                                      qint64 atLeast);
+    // Writes inserted objects as new rows, under their `newKeys` (or their own positive
+    // key), through one statement per entity kept in `inserts`.
+    static Status insertRows(SqlDatabase &db, const QList<ManagedObject *> &objects,
+                             const QHash<ManagedObject *, qint64> &newKeys,
+                             std::map<const EntityLayout *, SqlStatement> &inserts);
+    // The inserted objects, written: they take their new keys, count as saved and are
+    // reported inserted in `changes`.
+    void takeNewKeys(const QHash<ManagedObject *, qint64> &newKeys, ChangeSet &changes);
 
     Result<QList<FetchEntry>> runFetch(const FetchRequest &request, bool withColumns);
     // The unsaved and changed objects of the request's entity, and `stale`, that it selects.

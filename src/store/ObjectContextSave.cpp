@@ -11,15 +11,14 @@
 #include <QCoreApplication>
 #include <QUndoStack>
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 namespace tessivar {
 
-namespace {
-
-// Reserves `count` new keys of an entity from the key table; returns the first one. Keys
-// only grow, so a key freed by a deletion is never handed out again.
-Result<qint64> reserveKeys(SqlDatabase &db, const QString &entity, qint64 count, qint64 atLeast)
+Result<qint64> ObjectContext::reserveKeys(SqlDatabase &db, const QString &entity, qint64 count,
+                                          qint64 atLeast)
 {
     auto read = db.prepare(QStringLiteral("SELECT (SELECT Z_MAX FROM %1 WHERE Z_NAME = ?), "
                                           "(SELECT MAX(\"Z_PK\") FROM %2)")
@@ -44,7 +43,52 @@ Result<qint64> reserveKeys(SqlDatabase &db, const QString &entity, qint64 count,
     return max + 1;
 }
 
-} // namespace
+Status ObjectContext::insertRows(SqlDatabase &db, const QList<ManagedObject *> &objects,
+                                 const QHash<ManagedObject *, qint64> &newKeys,
+                                 std::map<const EntityLayout *, SqlStatement> &inserts)
+{
+    const auto keyOf = [&](ManagedObject *o) -> QVariant {
+        if (!o || o->m_deleted || o->m_dead)
+            return {};
+        return newKeys.value(o, o->m_pk);
+    };
+    for (ManagedObject *o : objects) {
+        const EntityLayout &layout = *o->m_layout;
+        auto it = inserts.find(&layout);
+        if (it == inserts.end()) {
+            auto stmt = db.prepare(layout.insertSql());
+            if (!stmt)
+                return stmt.error();
+            it = inserts.emplace(&layout, std::move(*stmt)).first;
+        }
+        SqlStatement &stmt = it->second;
+        stmt.reset();
+        stmt.bind(1, keyOf(o));
+        for (int slot = 0; slot < layout.slotCount(); ++slot)
+            stmt.bind(slot + 2, layout.isAttributeSlot(slot)
+                                    ? toStorage(layout.attribute(slot).type, o->storedValue(slot))
+                                    : keyOf(o->m_values.object(layout, slot)));
+        if (Status s = stmt.run(); !s)
+            return s;
+    }
+    return {};
+}
+
+void ObjectContext::takeNewKeys(const QHash<ManagedObject *, qint64> &newKeys,
+                                ChangeSet &changes)
+{
+    for (ManagedObject *o : std::as_const(m_insertedOrder)) {
+        if (newKeys.contains(o)) {
+            m_objects.remove(objectKey(o));
+            o->m_pk = newKeys.value(o);
+            m_objects.insert(objectKey(o), o);
+        }
+        o->m_inserted = false;
+        changes.addInserted(o->objectId());
+    }
+    m_inserted.clear();
+    m_insertedOrder.clear();
+}
 
 bool ObjectContext::hasChanges() const
 {
@@ -102,36 +146,9 @@ Status ObjectContext::save()
         return keyOf(o->storedObject(key));
     };
 
-    std::map<QString, SqlStatement> inserts;
-    for (ManagedObject *o : std::as_const(m_insertedOrder)) {
-        const EntityDescription &e = o->entity();
-        QStringList keys;
-        for (const auto &a : e.attributes)
-            keys << a.name;
-        for (const auto &r : e.relationships)
-            if (!r.toMany)
-                keys << r.name;
-        auto it = inserts.find(e.name);
-        if (it == inserts.end()) {
-            QStringList cols{QStringLiteral("\"Z_PK\"")};
-            for (const QString &k : keys)
-                cols << sqlQuoted(k);
-            auto stmt = db->prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                        .arg(sqlQuoted(e.name), cols.join(u", "),
-                                             QStringList(cols.size(), QStringLiteral("?"))
-                                                 .join(u", ")));
-            if (!stmt)
-                return failed(stmt.errorMessage());
-            it = inserts.emplace(e.name, std::move(*stmt)).first;
-        }
-        SqlStatement &stmt = it->second;
-        stmt.reset();
-        stmt.bind(1, keyOf(o));
-        for (int i = 0; i < keys.size(); ++i)
-            stmt.bind(i + 2, storedValue(o, keys.at(i)));
-        if (Status s = stmt.run(); !s)
-            return failed(s.errorMessage());
-    }
+    std::map<const EntityLayout *, SqlStatement> inserts;
+    if (Status s = insertRows(*db, m_insertedOrder, newKeys, inserts); !s)
+        return failed(s.errorMessage());
     // A batch changes the same keys of many objects: one statement per entity and keys.
     std::map<QString, SqlStatement> updates;
     for (ManagedObject *o : std::as_const(m_changed)) {
@@ -157,14 +174,23 @@ Status ObjectContext::save()
             return failed(s.errorMessage());
     }
     updates.clear();
-    for (ManagedObject *o : std::as_const(m_deleted)) {
+    // Rows go in key order, one statement per entity: neighbouring keys share pages of the
+    // table and of its indexes, where the set's order would visit the pages at random.
+    std::map<const EntityDescription *, std::vector<qint64>> doomed;
+    for (ManagedObject *o : std::as_const(m_deleted))
+        doomed[o->entityPtr()].push_back(o->m_pk);
+    for (auto &[entity, keys] : doomed) {
         auto stmt = db->prepare(QStringLiteral("DELETE FROM %1 WHERE \"Z_PK\" = ?")
-                                    .arg(sqlQuoted(o->entityName())));
+                                    .arg(sqlQuoted(entity->name)));
         if (!stmt)
             return failed(stmt.errorMessage());
-        stmt->bind(1, o->m_pk);
-        if (Status s = stmt->run(); !s)
-            return failed(s.errorMessage());
+        std::sort(keys.begin(), keys.end());
+        for (qint64 key : keys) {
+            stmt->reset();
+            stmt->bind(1, key);
+            if (Status s = stmt->run(); !s)
+                return failed(s.errorMessage());
+        }
     }
     inserts.clear();
     if (Status s = tx.commit(); !s)
@@ -172,15 +198,7 @@ Status ObjectContext::save()
 
     // Committed: only now do the objects take their keys and forget their changes.
     ChangeSet changes;
-    for (ManagedObject *o : std::as_const(m_insertedOrder)) {
-        if (newKeys.contains(o)) {
-            m_objects.remove(objectKey(o));
-            o->m_pk = newKeys.value(o);
-            m_objects.insert(objectKey(o), o);
-        }
-        o->m_inserted = false;
-        changes.addInserted(o->objectId());
-    }
+    takeNewKeys(newKeys, changes);
     for (ManagedObject *o : std::as_const(m_changed)) {
         changes.addUpdated(o->objectId(), o->changedKeys());
         o->forgetChanges();
@@ -190,8 +208,6 @@ Status ObjectContext::save()
         changes.addDeleted(o->objectId());
         forgetObject(o);
     }
-    m_inserted.clear();
-    m_insertedOrder.clear();
     m_changed.clear();
     m_deleted.clear();
     m_pendingMembers.clear();  // the file now holds every pointer

@@ -12,7 +12,9 @@ namespace tessivar {
 
 Result<std::unique_ptr<SqlDatabase>> SqlDatabase::open(const QString &path, Mode mode)
 {
-    int flags = SQLITE_OPEN_FULLMUTEX;
+    // A connection is used by one thread at a time (a context asserts it; workers open their
+    // own), so SQLite's lock around every call, a tenth of a large fetch, buys nothing.
+    int flags = SQLITE_OPEN_NOMUTEX;
     switch (mode) {
     case Mode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
     case Mode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;

@@ -124,6 +124,7 @@ Q_SIGNALS:
     void damageFound(const QString &message);
 
 private:
+    friend class BulkInsert;
     friend class ObjectContext;
     struct DamageSink;
     Store(QString path, Schema schema);
