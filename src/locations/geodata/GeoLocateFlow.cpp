@@ -2,6 +2,7 @@
 
 #include "locations/geodata/GeoRefRun.h"
 #include "locations/geodata/GpxReader.h"
+#include "locations/geodata/KmlExportAlert.h"
 #include "mainwindow/EVDocument.h"
 #include "services/SimpleAlert.h"
 #include "services/UserInterfaceService.h"
@@ -90,11 +91,8 @@ std::optional<GeoLocateFlow::Preview> GeoLocateFlow::preview(const Choices &choi
     QTemporaryFile file(QDir(folder).filePath(QStringLiteral("geopluginpreview.XXXXXX.kml")));
     file.setAutoRemove(false);
     if (!file.open()) {
-        m_ui.alert(simpleAlert(AlertStyle::Warning, tr("Export error"),
-                               tr("Couldn't write KML file to the selected destination.")
-                                   + QStringLiteral("\n\n%1: %2").arg(file.fileName(),
-                                                                     file.errorString()),
-                               m_window));
+        m_ui.alert(kmlExportFailedAlert(
+            QStringLiteral("%1: %2").arg(file.fileName(), file.errorString()), m_window));
         return std::nullopt;
     }
     const QString path = file.fileName();
@@ -135,10 +133,7 @@ bool GeoLocateFlow::createKMLOutput(const QString &path, const Choices &choices)
 {
     const Status written = TransectKml::save(path, choices.options, choices.points, m_geoRefRecs);
     if (!written) {
-        m_ui.alert(simpleAlert(AlertStyle::Warning, tr("Export error"),
-                               tr("Couldn't write KML file to the selected destination.")
-                                   + QStringLiteral("\n\n") + written.errorMessage(),
-                               m_window));
+        m_ui.alert(kmlExportFailedAlert(written.errorMessage(), m_window));
         return false;
     }
     if (choices.openAfterWriting && m_opener && m_opener(path))

@@ -8,6 +8,7 @@
 #include "locations/LocationPasteboard.h"
 #include "locations/LocationSync.h"
 #include "locations/geodata/EVKMLExporter.h"
+#include "locations/geodata/KmlExportAlert.h"
 #include "locations/ui/LocationImportSheet.h"
 #include "mainwindow/EVDocument.h"
 #include "model/Location.h"
@@ -232,8 +233,8 @@ bool LocationFileCommands::exportToFile(const QString &path, int format)
             return true;
         if (m_services.beep)
             m_services.beep();
-        alert(tr("Export error"), tr("Couldn't write KML file to the selected destination.")
-                                      + QLatin1Char(' ') + written.errorMessage());
+        if (m_services.ui)
+            m_services.ui->alert(kmlExportFailedAlert(written.errorMessage(), m_window.widget));
         return false;
     }
     const LocationExport::TableFormat tableFormat =

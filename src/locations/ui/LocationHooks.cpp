@@ -1,6 +1,7 @@
 #include "locations/ui/LocationHooks.h"
 
 #include "locations/DegreeFloatConverter.h"
+#include "locations/geodata/KmlExportAlert.h"
 #include "locations/geodata/SessionLocationsKml.h"
 #include "locations/ui/EVLocationsController.h"
 #include "locations/ui/EVMapDisplay.h"
@@ -38,12 +39,7 @@ bool LocationHooks::exportLocationsKML(EVDocument &document, const LocationServi
         return true;
     if (services.beep)
         services.beep();
-    services.ui->alert(simpleAlert(
-        AlertStyle::Critical, QCoreApplication::translate("LocationHooks", "Export error"),
-        QCoreApplication::translate("LocationHooks",
-                                    "Couldn't write KML file to the selected destination.")
-            + QLatin1Char(' ') + written.errorMessage(),
-        window));
+    services.ui->alert(kmlExportFailedAlert(written.errorMessage(), window, AlertStyle::Critical));
     return false;
 }
 
