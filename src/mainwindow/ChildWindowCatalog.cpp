@@ -1,6 +1,5 @@
 #include "mainwindow/ChildWindowCatalog.h"
 
-#include "mainwindow/DocumentActions.h"
 #include "model/Recording.h"
 #include "model/Session.h"
 
@@ -95,17 +94,6 @@ const ChildWindowCatalog::Kind *ChildWindowCatalog::kindForLayout(const QString 
         if (kind.layout == layout)
             return &kind;
     return nullptr;
-}
-
-bool ChildWindowCatalog::isEnabled(const Kind &kind, const Selection &selection)
-{
-    // One table decides for every command of the document, the child windows included.
-    DocumentActions::State state;
-    state.browsingVersions = selection.browsingVersions;
-    state.selectedSessions = selection.hasTwoSessions ? 2 : selection.hasSessions ? 1 : 0;
-    state.selectedRecordings = selection.hasRecordings ? 1 : 0;
-    state.hasInternet = selection.internetReachable;
-    return DocumentActions::standard().isEnabled(kind.action, state);
 }
 
 std::optional<QStringList> ChildWindowCatalog::selectedFiles(const QList<Recording *> &selected)

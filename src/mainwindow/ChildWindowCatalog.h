@@ -69,6 +69,8 @@ public:
         bool hasTwoSessions = false; // exactly two sessions selected
     };
     // Whether the kind's action may run now (a factory must exist too, checked elsewhere).
+    // Answered by the document's action table, which is built from this catalog and so
+    // defines it beside itself.
     static bool isEnabled(const Kind &kind, const Selection &selection);
 
     // The call-measurement files of the selected recordings, in selection order: for each

@@ -85,6 +85,17 @@ const DocumentActions &DocumentActions::standard()
     return table;
 }
 
+bool ChildWindowCatalog::isEnabled(const Kind &kind, const Selection &selection)
+{
+    // One table decides for every command of the document, the child windows included.
+    DocumentActions::State state;
+    state.browsingVersions = selection.browsingVersions;
+    state.selectedSessions = selection.hasTwoSessions ? 2 : selection.hasSessions ? 1 : 0;
+    state.selectedRecordings = selection.hasRecordings ? 1 : 0;
+    state.hasInternet = selection.internetReachable;
+    return DocumentActions::standard().isEnabled(kind.action, state);
+}
+
 void DocumentActions::addRule(const QString &action, Rule rule)
 {
     m_rules.insert(action, Entry{rule, {}});

@@ -63,7 +63,8 @@ EVDocument::EVDocument(std::shared_ptr<Store> store, DocumentSettings settings)
     if (m_settings.makeSleepInhibitor)
         m_workQueues->setSleepInhibitor(m_settings.makeSleepInhibitor());
     m_selection = new DocumentSelection(m_context.get(), this);
-    m_sidebarProjects = new SidebarProjects(this);
+    m_sidebarProjects = new SidebarProjects(
+        m_context.get(), [this] { return save(); }, this);
     if (m_settings.environment)
         m_sidebarProjects->setClock(
             [env = m_settings.environment] { return env->currentTime().toLocalTime(); });

@@ -1,8 +1,6 @@
 #include "mainwindow/LocationGroups.h"
 
 #include "base/Log.h"
-#include "mainwindow/EVDocument.h"
-#include "services/Preferences.h"
 #include "model/Group.h"
 #include "model/Location.h"
 #include "store/ObjectContext.h"
@@ -204,18 +202,6 @@ Status updateLocationsInSidebar(ObjectContext &context, const Options &options)
     if (!old.isEmpty() || !countries.isEmpty())
         saveLogged(context);
     return {};
-}
-
-Status updateLocationsInSidebar(EVDocument &document, const Preferences *preferences)
-{
-    if (document.isClosing())
-        return {};
-    Options options;
-    if (preferences)
-        options.locationSortOrder = preferences->sortDescriptors(QStringLiteral("LocationSortOrder"));
-    const auto &versions = document.settings().isInVersionsMode;
-    options.readOnly = versions && versions();
-    return updateLocationsInSidebar(*document.managedObjectContext(), options);
 }
 
 } // namespace tessivar::LocationGroups

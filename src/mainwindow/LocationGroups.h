@@ -8,10 +8,8 @@
 
 namespace tessivar {
 
-class EVDocument;
 class Group;
 class ObjectContext;
-class Preferences;
 
 // The LOCATIONS subtree of the sidebar (one folder per country, one group per location in
 // it) and the numbering of sidebar siblings that projects, filters and drops rely on. The
@@ -36,11 +34,6 @@ struct Options {
 // again. Undo registration is off meanwhile. Save errors are logged and ignored; a
 // document without LOCATIONS is logged and left alone (the answer is that error).
 Status updateLocationsInSidebar(ObjectContext &context, const Options &options = {});
-
-// The rebuild for an open document: nothing once it is closing; read-only while the
-// version browser shows it; locations ordered by the preference "LocationSortOrder"
-// (`preferences` may be null: by name).
-Status updateLocationsInSidebar(EVDocument &document, const Preferences *preferences);
 
 // The top-level group with `identifier` ("projects", "locations", ...); the last found when
 // there are several; null when there is none.

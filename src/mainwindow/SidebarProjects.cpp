@@ -1,8 +1,6 @@
 #include "mainwindow/SidebarProjects.h"
 
 #include "base/Log.h"
-#include "mainwindow/DocumentWindowSide.h"
-#include "mainwindow/EVDocument.h"
 #include "mainwindow/LocationGroups.h"
 #include "mainwindow/ProjectSubgroups.h"
 #include "model/Group.h"
@@ -76,7 +74,9 @@ private:
 
 } // namespace
 
-SidebarProjects::SidebarProjects(EVDocument *document) : QObject(document), m_document(document)
+SidebarProjects::SidebarProjects(ObjectContext *context, std::function<Status()> save,
+                                 QObject *parent)
+    : QObject(parent), m_context(context), m_save(std::move(save))
 {
 }
 
@@ -120,9 +120,8 @@ bool SidebarProjects::groupIsChildOfProjectGroup(const Group *group)
 QSet<QString> SidebarProjects::identifiersInUse() const
 {
     QSet<QString> taken;
-    auto rows = m_document->managedObjectContext()->fetchValues(FetchRequest(Group::EntityName),
-                                                                {QStringLiteral("identifier")},
-                                                                true);
+    auto rows = m_context->fetchValues(FetchRequest(Group::EntityName),
+                                       {QStringLiteral("identifier")}, true);
     if (rows)
         for (const QVariantList &row : std::as_const(*rows))
             taken.insert(row.value(0).toString());
@@ -131,9 +130,9 @@ QSet<QString> SidebarProjects::identifiersInUse() const
 
 Result<Group *> SidebarProjects::addProject(int tag, Group *selected)
 {
-    if (!m_document)
+    if (!m_context)
         return Error(QStringLiteral("The document is closed."));
-    ObjectContext &context = *m_document->managedObjectContext();
+    ObjectContext &context = *m_context;
     Group *projects = LocationGroups::topLevelGroup(context, QStringLiteral("projects"));
     if (!projects)
         return Error(QStringLiteral("The sidebar has no PROJECTS group."));
@@ -174,18 +173,18 @@ Result<Group *> SidebarProjects::addProject(int tag, Group *selected)
             LocationGroups::cleanUpSortByForItem(*parent);
     }
     Q_EMIT groupsChanged();
-    if (Status s = m_document->save(); !s)
+    if (Status s = m_save(); !s)
         return s.error();
     return group;
 }
 
 Status SidebarProjects::deleteProject(Group *group)
 {
-    if (!m_document || !group)
+    if (!m_context || !group)
         return Error(QStringLiteral("No group to delete."));
     if (!group->canDelete().value_or(false))
         return Error(QStringLiteral("The group “%1” cannot be deleted.").arg(group->name()));
-    ObjectContext &context = *m_document->managedObjectContext();
+    ObjectContext &context = *m_context;
     QStringList ids;
     collectProjectIds(*group, ids);
     auto sessions = sessionsOfProjects(context, ids);
@@ -208,9 +207,9 @@ Status SidebarProjects::deleteProject(Group *group)
 
 Result<Group *> SidebarProjects::addFilter(const Predicate &predicate, const QString &name)
 {
-    if (!m_document)
+    if (!m_context)
         return Error(QStringLiteral("The document is closed."));
-    ObjectContext &context = *m_document->managedObjectContext();
+    ObjectContext &context = *m_context;
     Group *filters = LocationGroups::topLevelGroup(context, QStringLiteral("filters"));
     if (!filters)
         return Error(QStringLiteral("The sidebar has no FILTER group."));
@@ -239,14 +238,14 @@ Result<Group *> SidebarProjects::addFilter(const Predicate &predicate, const QSt
 Status SidebarProjects::updateFilter(Group *filter, const Predicate &predicate,
                                      const QString &name)
 {
-    if (!m_document || !filter || !filter->isFilter().value_or(false) || !filter->myParent())
+    if (!m_context || !filter || !filter->isFilter().value_or(false) || !filter->myParent())
         return Error(QStringLiteral("No saved filter is selected."));
     auto archived = archivePredicate(predicate);
     if (!archived)
         return Error(QStringLiteral("The filter “%1” cannot be stored: %2")
                          .arg(name, archived.errorMessage()));
     {
-        GroupUndoStep step(*m_document->managedObjectContext(), tr("Update filter"));
+        GroupUndoStep step(*m_context, tr("Update filter"));
         filter->setName(name);
         filter->setFilterPredicate(*archived);
     }
@@ -256,13 +255,13 @@ Status SidebarProjects::updateFilter(Group *filter, const Predicate &predicate,
 
 Status SidebarProjects::renameGroup(Group *group, const QString &name)
 {
-    if (!m_document || !group)
+    if (!m_context || !group)
         return Error(QStringLiteral("No group to rename."));
     if (name.trimmed().isEmpty())
         return Error(QStringLiteral("A group needs a name."));
     if (group->name() == name)
         return {};
-    GroupUndoStep step(*m_document->managedObjectContext(), tr("Rename Group"));
+    GroupUndoStep step(*m_context, tr("Rename Group"));
     group->setName(name);
     return {};
 }
@@ -313,9 +312,9 @@ void SidebarProjects::flushPendingRenames()
 
 void SidebarProjects::propagateName(Group *group)
 {
-    if (!m_document || group->identifier().isEmpty())
+    if (!m_context || group->identifier().isEmpty())
         return;
-    ObjectContext &context = *m_document->managedObjectContext();
+    ObjectContext &context = *m_context;
     auto sessions = sessionsOfProjects(context, {group->identifier()});
     if (!sessions) {
         qCWarning(lcApp).noquote() << sessions.errorMessage();

@@ -16,8 +16,8 @@ class QTimer;
 
 namespace tessivar {
 
-class EVDocument;
 class Group;
+class ObjectContext;
 
 // The user's groups of the sidebar: projects and folders below PROJECTS, saved filters
 // below FILTER. Adds, deletes, renames and changes them in one undo step each, and carries
@@ -31,7 +31,9 @@ public:
     // How long a renamed project waits before its sessions take the name (ms).
     static constexpr int RenameDelayMs = 5000;
 
-    explicit SidebarProjects(EVDocument *document);
+    // Works on the document's main context; `save` is the document's own save, which the
+    // new project waits for. The parent (the document) owns it.
+    SidebarProjects(ObjectContext *context, std::function<Status()> save, QObject *parent);
     ~SidebarProjects() override;
 
     void setRenameDelayMs(int ms) { m_renameDelayMs = ms; }
@@ -85,7 +87,8 @@ private:
     void propagateName(Group *group);
     QSet<QString> identifiersInUse() const;
 
-    QPointer<EVDocument> m_document;
+    QPointer<ObjectContext> m_context;
+    std::function<Status()> m_save;
     std::function<QDateTime()> m_clock;
     int m_renameDelayMs = RenameDelayMs;
     QList<Pending> m_pending;

@@ -20,7 +20,7 @@
 #include "mainwindow/DocumentSettings.h"
 #include "mainwindow/EVDocument.h"
 #include "mainwindow/EVDocumentController.h"
-#include "mainwindow/LocationGroups.h"
+#include "mainwindow/DocumentLocationGroups.h"
 #include "mainwindow/MerklisteStore.h"
 #include "mainwindow/SessionMenus.h"
 #include "mainwindow/ChildWindowRegistry.h"

@@ -3,7 +3,7 @@
 // pictures of it. When TESSIVAR_SCREENSHOT_DIR names a folder, the PNGs are written there.
 #include "MainWindowTestFixture.h"
 
-#include "mainwindow/LocationGroups.h"
+#include "mainwindow/DocumentLocationGroups.h"
 #include "mainwindow/SessionMenus.h"
 #include "mainwindow/SessionTableDrag.h"
 #include "mainwindow/ui/EVFilterEditor.h"

@@ -1,0 +1,21 @@
+#include "mainwindow/DocumentLocationGroups.h"
+
+#include "mainwindow/EVDocument.h"
+#include "mainwindow/LocationGroups.h"
+#include "services/Preferences.h"
+
+namespace tessivar::LocationGroups {
+
+Status updateLocationsInSidebar(EVDocument &document, const Preferences *preferences)
+{
+    if (document.isClosing())
+        return {};
+    Options options;
+    if (preferences)
+        options.locationSortOrder = preferences->sortDescriptors(QStringLiteral("LocationSortOrder"));
+    const auto &versions = document.settings().isInVersionsMode;
+    options.readOnly = versions && versions();
+    return updateLocationsInSidebar(*document.managedObjectContext(), options);
+}
+
+} // namespace tessivar::LocationGroups
