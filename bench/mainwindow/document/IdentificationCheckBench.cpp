@@ -2,7 +2,7 @@
 // the worker's query (its own connection included) beside the same query through sqlite3
 // alone, and the GUI thread's share of a whole check (start, then the answer handled) with
 // the time the worker took meanwhile.
-#include "mainwindow/IdentificationCacheCheck.h"
+#include "mainwindow/document/IdentificationCacheCheck.h"
 #include "store/ObjectContext.h"
 #include "store/Store.h"
 #include "support/BenchProcess.h"

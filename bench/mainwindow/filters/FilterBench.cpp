@@ -5,11 +5,11 @@
 // "AutomaticallyShowSubprojects" is on; floor: one value fetch of every session's project,
 // location and flag. The recording store is the cache benchmark's (/tmp, built once); the
 // subgroup store is made in a temporary folder and removed afterwards.
-#include "mainwindow/ProjectSubgroups.h"
-#include "mainwindow/RecordingFilter.h"
-#include "mainwindow/RecordingTableModel.h"
-#include "mainwindow/SidebarGroups.h"
-#include "mainwindow/LocationGroups.h"
+#include "mainwindow/groups/ProjectSubgroups.h"
+#include "mainwindow/filters/RecordingFilter.h"
+#include "mainwindow/tables/RecordingTableModel.h"
+#include "mainwindow/groups/SidebarGroups.h"
+#include "mainwindow/groups/LocationGroups.h"
 #include "model/Group.h"
 #include "model/Location.h"
 #include "model/ModelEnvironment.h"

@@ -2,9 +2,9 @@
 // itself (every field in one value fetch, the folder they share, the flag, the project
 // list and project, the locations), no records loaded. Beside its floor: the same columns
 // of the same sessions and their details through sqlite3 alone on the same file.
-#include "mainwindow/DocumentSelection.h"
-#include "mainwindow/EVDocument.h"
-#include "mainwindow/SessionEditorForm.h"
+#include "mainwindow/document/DocumentSelection.h"
+#include "mainwindow/document/EVDocument.h"
+#include "mainwindow/inspector/SessionEditorForm.h"
 #include "model/Location.h"
 #include "model/Session.h"
 #include "store/ObjectContext.h"

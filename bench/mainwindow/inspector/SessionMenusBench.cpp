@@ -2,9 +2,9 @@
 // sessions (two value fetches, no records loaded) and one flag toggle on 1,000 sessions
 // with its save. Each beside its floor: the same reads or the same update through sqlite3
 // alone on the same file.
-#include "mainwindow/DocumentSelection.h"
-#include "mainwindow/EVDocument.h"
-#include "mainwindow/SessionMenus.h"
+#include "mainwindow/document/DocumentSelection.h"
+#include "mainwindow/document/EVDocument.h"
+#include "mainwindow/inspector/SessionMenus.h"
 #include "model/Session.h"
 #include "services/SharedMenu.h"
 #include "store/ObjectContext.h"

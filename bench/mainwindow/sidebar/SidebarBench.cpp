@@ -6,10 +6,10 @@
 // sqlite3 alone reading the locations in order, or counting the sessions per project,
 // location and flag in three grouped queries. The recordings of the survey play no part
 // in the sidebar and are left out.
-#include "mainwindow/EVDocument.h"
-#include "mainwindow/LocationGroups.h"
-#include "mainwindow/SidebarProjects.h"
-#include "mainwindow/SidebarTreeModel.h"
+#include "mainwindow/document/EVDocument.h"
+#include "mainwindow/groups/LocationGroups.h"
+#include "mainwindow/groups/SidebarProjects.h"
+#include "mainwindow/sidebar/SidebarTreeModel.h"
 #include "model/Group.h"
 #include "model/Location.h"
 #include "model/Session.h"

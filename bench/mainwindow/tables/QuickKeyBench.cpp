@@ -5,7 +5,7 @@
 //
 // TESSIVAR_BENCH_SIZE=small uses 60 x 20 recordings for a quick run; TESSIVAR_BENCH_REBUILD=1
 // builds the cached file again.
-#include "mainwindow/SpeciesKeyAssigner.h"
+#include "mainwindow/tables/SpeciesKeyAssigner.h"
 #include "model/Recording.h"
 #include "model/Session.h"
 #include "model/Taxon.h"

@@ -2,7 +2,7 @@
 // recordings): from handing the model its sessions to the text of the first screen of
 // rows, and how the shown list follows unsaved edits and inserts. The document is built
 // once and cached in /tmp.
-#include "mainwindow/RecordingTableModel.h"
+#include "mainwindow/tables/RecordingTableModel.h"
 #include "model/Recording.h"
 #include "model/Session.h"
 #include "store/ObjectContext.h"

@@ -1,6 +1,6 @@
 // The watch list with 10,000 entries: reading and writing its file, each beside its floor,
 // a plain read or a plain write of the same bytes.
-#include "mainwindow/MerklisteStore.h"
+#include "mainwindow/watchlist/MerklisteStore.h"
 
 #include <QFile>
 #include <QTemporaryDir>

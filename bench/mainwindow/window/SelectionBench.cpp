@@ -2,10 +2,10 @@
 // benchmarks (5,000 sessions, 1,000,000 recordings) when it has been built; otherwise on a
 // smaller document made here (1,000 sessions of 50 recordings). Each iteration starts
 // from a freshly opened context, as a newly opened window would.
-#include "mainwindow/RecordingTableModel.h"
-#include "mainwindow/SelectionChain.h"
-#include "mainwindow/SessionTableModel.h"
-#include "mainwindow/SidebarTreeModel.h"
+#include "mainwindow/tables/RecordingTableModel.h"
+#include "mainwindow/window/SelectionChain.h"
+#include "mainwindow/tables/SessionTableModel.h"
+#include "mainwindow/sidebar/SidebarTreeModel.h"
 #include "model/Group.h"
 #include "store/ObjectContext.h"
 #include "store/PredicateArchive.h"

@@ -3,7 +3,7 @@
 #include "analyses/ui/CallParameterPlotController.h"
 #include "analyses/ui/EVEnvironCorrelatorCtrl.h"
 #include "analyses/ui/EVTSLEvaluator.h"
-#include "mainwindow/NeighbourServices.h"
+#include "mainwindow/document/NeighbourServices.h"
 
 namespace tessivar {
 

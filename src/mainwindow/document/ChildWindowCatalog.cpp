@@ -1,4 +1,4 @@
-#include "mainwindow/ChildWindowCatalog.h"
+#include "mainwindow/document/ChildWindowCatalog.h"
 
 #include "model/Recording.h"
 #include "model/Session.h"

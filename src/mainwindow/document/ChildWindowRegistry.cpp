@@ -1,4 +1,4 @@
-#include "mainwindow/ChildWindowRegistry.h"
+#include "mainwindow/document/ChildWindowRegistry.h"
 
 #include <QVariant>
 

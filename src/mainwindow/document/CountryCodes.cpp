@@ -1,4 +1,4 @@
-#include "mainwindow/CountryCodes.h"
+#include "mainwindow/document/CountryCodes.h"
 
 #include <unicode/uloc.h>
 

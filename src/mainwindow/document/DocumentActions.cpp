@@ -1,6 +1,6 @@
-#include "mainwindow/DocumentActions.h"
+#include "mainwindow/document/DocumentActions.h"
 
-#include "mainwindow/ChildWindowCatalog.h"
+#include "mainwindow/document/ChildWindowCatalog.h"
 #include "model/Recording.h"
 #include "services/ApplicationServices.h"
 

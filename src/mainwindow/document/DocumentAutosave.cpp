@@ -1,4 +1,4 @@
-#include "mainwindow/DocumentAutosave.h"
+#include "mainwindow/document/DocumentAutosave.h"
 
 #include "base/Log.h"
 #include "store/ObjectContext.h"

@@ -1,4 +1,4 @@
-#include "mainwindow/DocumentFileCheck.h"
+#include "mainwindow/document/DocumentFileCheck.h"
 
 #include "model/ModelSchema.h"
 #include "store/Store.h"

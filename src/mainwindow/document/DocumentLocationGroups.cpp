@@ -1,7 +1,7 @@
-#include "mainwindow/DocumentLocationGroups.h"
+#include "mainwindow/document/DocumentLocationGroups.h"
 
-#include "mainwindow/EVDocument.h"
-#include "mainwindow/LocationGroups.h"
+#include "mainwindow/document/EVDocument.h"
+#include "mainwindow/groups/LocationGroups.h"
 #include "services/Preferences.h"
 
 namespace tessivar::LocationGroups {

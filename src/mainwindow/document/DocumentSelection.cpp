@@ -1,4 +1,4 @@
-#include "mainwindow/DocumentSelection.h"
+#include "mainwindow/document/DocumentSelection.h"
 
 #include "model/Recording.h"
 #include "model/Session.h"

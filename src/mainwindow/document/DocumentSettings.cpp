@@ -1,4 +1,4 @@
-#include "mainwindow/DocumentSettings.h"
+#include "mainwindow/document/DocumentSettings.h"
 
 #include "services/Preferences.h"
 #include "base/Archive.h"

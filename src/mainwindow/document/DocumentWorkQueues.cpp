@@ -1,9 +1,9 @@
-#include "mainwindow/DocumentWorkQueues.h"
+#include "mainwindow/document/DocumentWorkQueues.h"
 
 #include "services/UserInterfaceService.h"
 #include "base/WorkQueue.h"
-#include "mainwindow/ProgressRowModel.h"
-#include "mainwindow/UserNotifier.h"
+#include "mainwindow/document/ProgressRowModel.h"
+#include "mainwindow/document/UserNotifier.h"
 #include "platform/SleepInhibitor.h"
 
 #include <QMetaObject>

@@ -4,7 +4,7 @@
 #include "base/IndexPath.h"
 #include "base/Result.h"
 #include "store/ObjectId.h"
-#include "mainwindow/DocumentSettings.h"
+#include "mainwindow/document/DocumentSettings.h"
 #include "model/BackupManager.h"
 
 #include <QList>

@@ -1,10 +1,10 @@
-#include "mainwindow/EVDocumentController.h"
+#include "mainwindow/document/EVDocumentController.h"
 
 #include "services/TerminationController.h"
 #include "services/UserInterfaceService.h"
-#include "mainwindow/DocumentWindowSide.h"
-#include "mainwindow/EVDocument.h"
-#include "mainwindow/UserNotifier.h"
+#include "mainwindow/document/DocumentWindowSide.h"
+#include "mainwindow/document/EVDocument.h"
+#include "mainwindow/document/UserNotifier.h"
 #include "model/BackupManager.h"
 #include "store/Store.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwindow/DocumentSettings.h"
+#include "mainwindow/document/DocumentSettings.h"
 
 #include <QHash>
 #include <QList>

@@ -1,10 +1,10 @@
 // Saving the document to another file: Save As (the document moves) and Save To (a copy).
 
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/EVDocument.h"
 
-#include "mainwindow/DocumentAutosave.h"
-#include "mainwindow/DocumentWindowSide.h"
-#include "mainwindow/DocumentWorkQueues.h"
+#include "mainwindow/document/DocumentAutosave.h"
+#include "mainwindow/document/DocumentWindowSide.h"
+#include "mainwindow/document/DocumentWorkQueues.h"
 #include "store/ObjectContext.h"
 #include "store/Store.h"
 

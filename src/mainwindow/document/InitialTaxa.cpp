@@ -1,4 +1,4 @@
-#include "mainwindow/InitialTaxa.h"
+#include "mainwindow/document/InitialTaxa.h"
 
 #include "base/Log.h"
 #include "model/InitialSpeciesList.h"

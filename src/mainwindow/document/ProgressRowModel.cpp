@@ -1,4 +1,4 @@
-#include "mainwindow/ProgressRowModel.h"
+#include "mainwindow/document/ProgressRowModel.h"
 
 namespace tessivar {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwindow/UserNotifier.h"
+#include "mainwindow/document/UserNotifier.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "mainwindow/FilterEditorRows.h"
+#include "mainwindow/filters/FilterEditorRows.h"
 
 #include "store/RelativeDate.h"
 

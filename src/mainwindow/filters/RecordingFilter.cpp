@@ -1,4 +1,4 @@
-#include "mainwindow/RecordingFilter.h"
+#include "mainwindow/filters/RecordingFilter.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "mainwindow/LocationGroups.h"
+#include "mainwindow/groups/LocationGroups.h"
 
 #include "base/Log.h"
 #include "model/Group.h"

@@ -1,4 +1,4 @@
-#include "mainwindow/ProjectSubgroups.h"
+#include "mainwindow/groups/ProjectSubgroups.h"
 
 #include "model/Group.h"
 #include "model/Session.h"

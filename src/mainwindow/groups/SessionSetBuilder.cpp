@@ -1,4 +1,4 @@
-#include "mainwindow/SessionSetBuilder.h"
+#include "mainwindow/groups/SessionSetBuilder.h"
 
 #include "base/Log.h"
 #include "model/Group.h"

@@ -1,7 +1,7 @@
-#include "mainwindow/SidebarGroups.h"
+#include "mainwindow/groups/SidebarGroups.h"
 
 #include "base/Log.h"
-#include "mainwindow/SessionSetBuilder.h"
+#include "mainwindow/groups/SessionSetBuilder.h"
 #include "model/Group.h"
 #include "store/ObjectContext.h"
 #include "store/PredicateArchive.h"

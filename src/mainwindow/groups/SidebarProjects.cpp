@@ -1,8 +1,8 @@
-#include "mainwindow/SidebarProjects.h"
+#include "mainwindow/groups/SidebarProjects.h"
 
 #include "base/Log.h"
-#include "mainwindow/LocationGroups.h"
-#include "mainwindow/ProjectSubgroups.h"
+#include "mainwindow/groups/LocationGroups.h"
+#include "mainwindow/groups/ProjectSubgroups.h"
 #include "model/Group.h"
 #include "model/Session.h"
 #include "store/ObjectContext.h"

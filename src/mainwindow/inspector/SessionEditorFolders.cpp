@@ -1,7 +1,7 @@
-#include "mainwindow/SessionEditorForm.h"
+#include "mainwindow/inspector/SessionEditorForm.h"
 
-#include "mainwindow/EVDocument.h"
-#include "mainwindow/SessionPaths.h"
+#include "mainwindow/document/EVDocument.h"
+#include "mainwindow/inspector/SessionPaths.h"
 #include "model/Session.h"
 #include "store/ObjectContext.h"
 

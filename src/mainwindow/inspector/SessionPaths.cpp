@@ -1,4 +1,4 @@
-#include "mainwindow/SessionPaths.h"
+#include "mainwindow/inspector/SessionPaths.h"
 
 namespace tessivar::SessionPaths {
 

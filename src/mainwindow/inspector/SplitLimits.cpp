@@ -1,4 +1,4 @@
-#include "mainwindow/SplitLimits.h"
+#include "mainwindow/inspector/SplitLimits.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "mainwindow/SidebarDrop.h"
+#include "mainwindow/sidebar/SidebarDrop.h"
 
 #include "base/Archive.h"
-#include "mainwindow/LocationGroups.h"
+#include "mainwindow/groups/LocationGroups.h"
 #include "model/Group.h"
 #include "model/Location.h"
 #include "model/Session.h"

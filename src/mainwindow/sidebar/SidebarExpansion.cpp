@@ -1,4 +1,4 @@
-#include "mainwindow/SidebarExpansion.h"
+#include "mainwindow/sidebar/SidebarExpansion.h"
 
 #include <QCryptographicHash>
 #include <QSettings>

@@ -1,4 +1,4 @@
-#include "mainwindow/SidebarTreeModel.h"
+#include "mainwindow/sidebar/SidebarTreeModel.h"
 
 #include "base/Log.h"
 #include "model/Group.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwindow/SidebarDrop.h"
+#include "mainwindow/sidebar/SidebarDrop.h"
 #include "store/ObjectContext.h"
 
 #include <QAbstractItemModel>

@@ -1,7 +1,7 @@
-#include "mainwindow/SidebarTreeModel.h"
+#include "mainwindow/sidebar/SidebarTreeModel.h"
 
 #include "base/Log.h"
-#include "mainwindow/SessionTableDrag.h"
+#include "mainwindow/tables/SessionTableDrag.h"
 #include "model/Group.h"
 #include "store/ObjectContext.h"
 

@@ -1,4 +1,4 @@
-#include "mainwindow/RecordTableModel.h"
+#include "mainwindow/tables/RecordTableModel.h"
 
 #include "base/Log.h"
 #include "store/ChangeSet.h"

@@ -1,6 +1,6 @@
 // How the session and recording tables follow their context's change reports: rows that
 // leave, repaint, join in their sorted place, or move after a fetch of the list.
-#include "mainwindow/RecordTableModel.h"
+#include "mainwindow/tables/RecordTableModel.h"
 
 #include "store/ChangeSet.h"
 #include "store/ManagedObject.h"

@@ -1,4 +1,4 @@
-#include "mainwindow/RecordingTableBands.h"
+#include "mainwindow/tables/RecordingTableBands.h"
 
 #include <cmath>
 

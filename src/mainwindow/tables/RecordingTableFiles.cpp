@@ -1,4 +1,4 @@
-#include "mainwindow/RecordingTableFiles.h"
+#include "mainwindow/tables/RecordingTableFiles.h"
 
 #include "model/Recording.h"
 #include "model/Session.h"

@@ -1,4 +1,4 @@
-#include "mainwindow/RecordingTableModel.h"
+#include "mainwindow/tables/RecordingTableModel.h"
 
 #include "model/Recording.h"
 #include "store/ChangeSet.h"

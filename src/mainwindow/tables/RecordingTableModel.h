@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwindow/RecordTableModel.h"
+#include "mainwindow/tables/RecordTableModel.h"
 #include "store/Predicate.h"
 
 #include <QThreadPool>

@@ -1,4 +1,4 @@
-#include "mainwindow/SessionTableDrag.h"
+#include "mainwindow/tables/SessionTableDrag.h"
 
 #include "base/Archive.h"
 

@@ -1,4 +1,4 @@
-#include "mainwindow/SessionTableDrop.h"
+#include "mainwindow/tables/SessionTableDrop.h"
 
 #include <QCoreApplication>
 #include <QDir>

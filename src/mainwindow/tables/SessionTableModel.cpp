@@ -1,4 +1,4 @@
-#include "mainwindow/SessionTableModel.h"
+#include "mainwindow/tables/SessionTableModel.h"
 
 #include "base/Log.h"
 #include "model/Location.h"

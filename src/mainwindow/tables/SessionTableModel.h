@@ -1,7 +1,7 @@
 #pragma once
 
-#include "mainwindow/RecordTableModel.h"
-#include "mainwindow/SessionSetBuilder.h"
+#include "mainwindow/tables/RecordTableModel.h"
+#include "mainwindow/groups/SessionSetBuilder.h"
 
 #include <functional>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "mainwindow/SpeciesKeyAssigner.h"
+#include "mainwindow/tables/SpeciesKeyAssigner.h"
 
 #include "base/Log.h"
 #include "model/Recording.h"

@@ -1,4 +1,4 @@
-#include "mainwindow/SpeciesKeyNavigation.h"
+#include "mainwindow/tables/SpeciesKeyNavigation.h"
 
 #include "model/Recording.h"
 #include "model/Species.h"

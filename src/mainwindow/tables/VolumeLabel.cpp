@@ -1,4 +1,4 @@
-#include "mainwindow/VolumeLabel.h"
+#include "mainwindow/tables/VolumeLabel.h"
 
 #include <QDir>
 #include <QFileInfo>

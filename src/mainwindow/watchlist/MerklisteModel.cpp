@@ -1,6 +1,6 @@
-#include "mainwindow/MerklisteModel.h"
+#include "mainwindow/watchlist/MerklisteModel.h"
 
-#include "mainwindow/RecordingTableFiles.h"
+#include "mainwindow/tables/RecordingTableFiles.h"
 #include "model/Recording.h"
 #include "model/Session.h"
 

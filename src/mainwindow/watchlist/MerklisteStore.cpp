@@ -1,4 +1,4 @@
-#include "mainwindow/MerklisteStore.h"
+#include "mainwindow/watchlist/MerklisteStore.h"
 
 #include "base/Log.h"
 #include "base/PropertyList.h"

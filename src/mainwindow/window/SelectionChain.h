@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwindow/SessionSetBuilder.h"
+#include "mainwindow/groups/SessionSetBuilder.h"
 #include "store/ObjectContext.h"
 
 #include <QList>

@@ -1,5 +1,5 @@
-#include "mainwindow/ChildWindowCatalog.h"
-#include "mainwindow/ChildWindowRegistry.h"
+#include "mainwindow/document/ChildWindowCatalog.h"
+#include "mainwindow/document/ChildWindowRegistry.h"
 
 #include <QCoreApplication>
 #include <QVariant>

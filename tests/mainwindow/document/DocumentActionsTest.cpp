@@ -1,6 +1,6 @@
-#include "mainwindow/ChildWindowCatalog.h"
-#include "mainwindow/DocumentActions.h"
-#include "mainwindow/SplitLimits.h"
+#include "mainwindow/document/ChildWindowCatalog.h"
+#include "mainwindow/document/DocumentActions.h"
+#include "mainwindow/inspector/SplitLimits.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // A saved database is one complete file: backups and copies take the file alone, so a save
 // must leave nothing in a side file (no write-ahead log, no journal) even while the
 // document stays open.
-#include "DocumentFixture.h"
+#include "mainwindow/DocumentFixture.h"
 
 #include "model/Group.h"
 #include "store/ObjectContext.h"

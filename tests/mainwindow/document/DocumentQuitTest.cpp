@@ -1,8 +1,8 @@
 // Quitting closes every open database the way closing its window does: the same questions,
 // on the same window, with the same outcome for each answer.
-#include "DocumentFixture.h"
+#include "mainwindow/DocumentFixture.h"
 
-#include "mainwindow/EVDocumentController.h"
+#include "mainwindow/document/EVDocumentController.h"
 #include "model/Group.h"
 #include "services/ScriptedUserInterface.h"
 #include "services/TerminationController.h"

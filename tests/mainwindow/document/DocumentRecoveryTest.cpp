@@ -1,4 +1,4 @@
-#include "DocumentFixture.h"
+#include "mainwindow/DocumentFixture.h"
 
 #include "model/Session.h"
 #include "model/Taxon.h"

@@ -3,11 +3,11 @@
 // the saved selections written by every save, and the edited mark that follows the
 // context rather than the undo stack.
 
-#include "DocumentFixture.h"
+#include "mainwindow/DocumentFixture.h"
 #include "support/WaitUntil.h"
 
-#include "mainwindow/DocumentAutosave.h"
-#include "mainwindow/DocumentWorkQueues.h"
+#include "mainwindow/document/DocumentAutosave.h"
+#include "mainwindow/document/DocumentWorkQueues.h"
 #include "model/Group.h"
 #include "model/Session.h"
 #include "store/ObjectContext.h"

@@ -1,6 +1,6 @@
 #include "services/Preferences.h"
 #include "base/Archive.h"
-#include "mainwindow/DocumentSettings.h"
+#include "mainwindow/document/DocumentSettings.h"
 #include "support/TempHome.h"
 
 #include <QSettings>

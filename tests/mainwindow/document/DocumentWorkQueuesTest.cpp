@@ -1,9 +1,9 @@
 #include "services/ScriptedUserInterface.h"
 #include "support/WaitUntil.h"
 #include "base/WorkQueue.h"
-#include "mainwindow/DocumentWorkQueues.h"
-#include "mainwindow/ProgressRowModel.h"
-#include "mainwindow/RecordingUserNotifier.h"
+#include "mainwindow/document/DocumentWorkQueues.h"
+#include "mainwindow/document/ProgressRowModel.h"
+#include "mainwindow/document/RecordingUserNotifier.h"
 #include "platform/SleepInhibitor.h"
 
 #include <QCoreApplication>

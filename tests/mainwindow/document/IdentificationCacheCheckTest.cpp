@@ -1,4 +1,4 @@
-#include "mainwindow/IdentificationCacheCheck.h"
+#include "mainwindow/document/IdentificationCacheCheck.h"
 
 #include "base/Percent.h"
 #include "model/Recording.h"

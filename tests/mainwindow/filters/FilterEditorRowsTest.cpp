@@ -1,6 +1,6 @@
 // The saved-filter editor's rows: the templates made from the key lists, rows turned into
 // predicates and back, relative dates, to-many rows and terms no row can show.
-#include "mainwindow/FilterEditorRows.h"
+#include "mainwindow/filters/FilterEditorRows.h"
 
 #include "model/Location.h"
 #include "model/ModelSchema.h"

@@ -1,7 +1,7 @@
 // The recordings filter bar: what clicks do to the controls, the predicate they build, and
 // the recordings table narrowed by it in SQL and in memory alike.
-#include "mainwindow/RecordingFilter.h"
-#include "mainwindow/RecordingTableModel.h"
+#include "mainwindow/filters/RecordingFilter.h"
+#include "mainwindow/tables/RecordingTableModel.h"
 
 #include "model/Recording.h"
 #include "model/Session.h"

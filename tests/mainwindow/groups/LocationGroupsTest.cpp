@@ -1,7 +1,7 @@
 // The LOCATIONS subtree rebuilt from the locations, and the ordering of sidebar siblings.
-#include "SidebarFixture.h"
+#include "mainwindow/SidebarFixture.h"
 
-#include "mainwindow/DocumentLocationGroups.h"
+#include "mainwindow/document/DocumentLocationGroups.h"
 #include "services/Preferences.h"
 #include "support/TempHome.h"
 

@@ -1,10 +1,10 @@
 // A project split into subgroups by location and flag: which subgroups appear, in what
 // order, what each lists, and when they are made or kept.
-#include "SidebarFixture.h"
+#include "mainwindow/SidebarFixture.h"
 
-#include "mainwindow/ProjectSubgroups.h"
-#include "mainwindow/SessionSetBuilder.h"
-#include "mainwindow/SidebarGroups.h"
+#include "mainwindow/groups/ProjectSubgroups.h"
+#include "mainwindow/groups/SessionSetBuilder.h"
+#include "mainwindow/groups/SidebarGroups.h"
 #include "store/Store.h"
 
 #include <QUndoStack>

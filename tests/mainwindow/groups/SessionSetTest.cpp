@@ -1,5 +1,5 @@
 // Selecting a sidebar group lists exactly the sessions its filter stands for.
-#include "SelectionFixture.h"
+#include "mainwindow/SelectionFixture.h"
 
 #include <QSignalSpy>
 

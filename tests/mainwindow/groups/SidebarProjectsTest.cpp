@@ -1,6 +1,6 @@
 // Projects, folders and saved filters below PROJECTS and FILTER: where they land, what a
 // rename and a delete do to the sessions, and how undo brings them back.
-#include "SidebarFixture.h"
+#include "mainwindow/SidebarFixture.h"
 
 #include "services/ScriptedUserInterface.h"
 

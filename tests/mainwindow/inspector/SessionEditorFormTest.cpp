@@ -1,8 +1,8 @@
-#include "mainwindow/SessionEditorForm.h"
+#include "mainwindow/inspector/SessionEditorForm.h"
 
-#include "mainwindow/DocumentSelection.h"
-#include "mainwindow/SessionPaths.h"
-#include "mainwindow/SidebarGroups.h"
+#include "mainwindow/document/DocumentSelection.h"
+#include "mainwindow/inspector/SessionPaths.h"
+#include "mainwindow/groups/SidebarGroups.h"
 #include "model/EVSunTimes.h"
 #include "model/Group.h"
 #include "model/Location.h"
@@ -11,7 +11,7 @@
 #include "services/ScriptedUserInterface.h"
 #include "store/ObjectContext.h"
 
-#include "DocumentFixture.h"
+#include "mainwindow/DocumentFixture.h"
 
 #include <QSignalSpy>
 

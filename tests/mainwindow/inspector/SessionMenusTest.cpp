@@ -1,13 +1,13 @@
-#include "mainwindow/SessionMenus.h"
+#include "mainwindow/inspector/SessionMenus.h"
 
-#include "mainwindow/DocumentSelection.h"
-#include "mainwindow/SidebarGroups.h"
+#include "mainwindow/document/DocumentSelection.h"
+#include "mainwindow/groups/SidebarGroups.h"
 #include "model/Group.h"
 #include "model/Session.h"
 #include "services/SharedMenu.h"
 #include "store/ObjectContext.h"
 
-#include "DocumentFixture.h"
+#include "mainwindow/DocumentFixture.h"
 
 #include <QSignalSpy>
 

@@ -1,10 +1,10 @@
 // Drops in the sidebar: which are allowed, what a session drop does to each kind of
 // target, and how groups move among their siblings, each drop one undo step.
-#include "SidebarFixture.h"
+#include "mainwindow/SidebarFixture.h"
 
-#include "mainwindow/SessionTableDrag.h"
-#include "mainwindow/SidebarDrop.h"
-#include "mainwindow/SidebarTreeModel.h"
+#include "mainwindow/tables/SessionTableDrag.h"
+#include "mainwindow/sidebar/SidebarDrop.h"
+#include "mainwindow/sidebar/SidebarTreeModel.h"
 
 #include <QMimeData>
 

@@ -1,6 +1,6 @@
 // The session and recording tables load records a page at a time, keep the selection on
 // its records when re-sorted, and follow deletions, edits and insertions of records.
-#include "SelectionFixture.h"
+#include "mainwindow/SelectionFixture.h"
 
 #include "store/SqlDatabase.h"
 

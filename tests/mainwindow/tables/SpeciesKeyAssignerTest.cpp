@@ -1,5 +1,5 @@
-#include "mainwindow/SpeciesKeyAssigner.h"
-#include "mainwindow/SpeciesKeyNavigation.h"
+#include "mainwindow/tables/SpeciesKeyAssigner.h"
+#include "mainwindow/tables/SpeciesKeyNavigation.h"
 
 #include "model/Recording.h"
 #include "model/Session.h"

@@ -1,5 +1,5 @@
-#include "mainwindow/MerklisteModel.h"
-#include "mainwindow/MerklisteStore.h"
+#include "mainwindow/watchlist/MerklisteModel.h"
+#include "mainwindow/watchlist/MerklisteStore.h"
 
 #include "base/TextCodec.h"
 

@@ -1,6 +1,6 @@
 // The chain from session selection to recordings, the rebuild after undo and redo, the
 // sidebar tree's order and refresh, and the selection kept across save and reopen.
-#include "SelectionFixture.h"
+#include "mainwindow/SelectionFixture.h"
 
 #include "base/Archive.h"
 

@@ -1,6 +1,6 @@
-#include "mainwindow/ui/ChildWindowController.h"
+#include "mainwindow/document/ui/ChildWindowController.h"
 
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/EVDocument.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/EVDocument.h"
 
 #include <QMainWindow>
 #include <QPointer>

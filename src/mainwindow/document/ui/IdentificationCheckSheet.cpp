@@ -1,7 +1,7 @@
-#include "mainwindow/ui/IdentificationCheckSheet.h"
+#include "mainwindow/document/ui/IdentificationCheckSheet.h"
 
-#include "mainwindow/EVDocument.h"
-#include "mainwindow/IdentificationCacheCheck.h"
+#include "mainwindow/document/EVDocument.h"
+#include "mainwindow/document/IdentificationCacheCheck.h"
 #include "services/UserInterfaceService.h"
 
 #include <QDialog>

@@ -1,6 +1,6 @@
-#include "mainwindow/ui/ProgressRowWidget.h"
+#include "mainwindow/document/ui/ProgressRowWidget.h"
 
-#include "mainwindow/ProgressRowModel.h"
+#include "mainwindow/document/ProgressRowModel.h"
 
 #include <QGridLayout>
 #include <QLabel>

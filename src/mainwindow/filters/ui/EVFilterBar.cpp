@@ -1,4 +1,4 @@
-#include "mainwindow/ui/EVFilterBar.h"
+#include "mainwindow/filters/ui/EVFilterBar.h"
 
 #include <QApplication>
 #include <QGuiApplication>

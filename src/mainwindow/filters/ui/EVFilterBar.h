@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwindow/RecordingFilter.h"
+#include "mainwindow/filters/RecordingFilter.h"
 
 #include <QFrame>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "mainwindow/ui/EVFilterEditor.h"
+#include "mainwindow/filters/ui/EVFilterEditor.h"
 
 #include "services/UserInterfaceService.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwindow/FilterEditorRows.h"
+#include "mainwindow/filters/FilterEditorRows.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -1,8 +1,8 @@
-#include "mainwindow/ui/EVSessionEditor.h"
+#include "mainwindow/inspector/ui/EVSessionEditor.h"
 
-#include "mainwindow/EVDocument.h"
-#include "mainwindow/DocumentSelection.h"
-#include "mainwindow/ui/SessionCellDelegate.h"
+#include "mainwindow/document/EVDocument.h"
+#include "mainwindow/document/DocumentSelection.h"
+#include "mainwindow/tables/ui/SessionCellDelegate.h"
 #include "model/Location.h"
 #include "services/UserInterfaceService.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwindow/SessionEditorForm.h"
+#include "mainwindow/inspector/SessionEditorForm.h"
 
 #include <QHash>
 #include <QPointer>

@@ -1,9 +1,9 @@
-#include "mainwindow/ui/SessionDetailsController.h"
+#include "mainwindow/inspector/ui/SessionDetailsController.h"
 
 #include "base/Log.h"
-#include "mainwindow/EVDocument.h"
-#include "mainwindow/ui/EVSessionEditor.h"
-#include "mainwindow/ui/SessionDetailsPopover.h"
+#include "mainwindow/document/EVDocument.h"
+#include "mainwindow/inspector/ui/EVSessionEditor.h"
+#include "mainwindow/inspector/ui/SessionDetailsPopover.h"
 
 #include <QEvent>
 #include <QTimer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "mainwindow/ui/EVSessionEditor.h"
-#include "mainwindow/ui/SessionDetailsPopover.h"
+#include "mainwindow/inspector/ui/EVSessionEditor.h"
+#include "mainwindow/inspector/ui/SessionDetailsPopover.h"
 
 #include <QObject>
 #include <QPointer>

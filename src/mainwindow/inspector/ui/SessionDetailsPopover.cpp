@@ -1,4 +1,4 @@
-#include "mainwindow/ui/SessionDetailsPopover.h"
+#include "mainwindow/inspector/ui/SessionDetailsPopover.h"
 
 #include <QApplication>
 #include <QCloseEvent>

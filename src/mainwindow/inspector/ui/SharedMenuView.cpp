@@ -1,6 +1,6 @@
-#include "mainwindow/ui/SharedMenuView.h"
+#include "mainwindow/inspector/ui/SharedMenuView.h"
 
-#include "mainwindow/ui/SessionCellDelegate.h"
+#include "mainwindow/tables/ui/SessionCellDelegate.h"
 
 #include <QAction>
 #include <QPainter>

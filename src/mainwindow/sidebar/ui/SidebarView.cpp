@@ -1,8 +1,8 @@
-#include "mainwindow/ui/SidebarView.h"
+#include "mainwindow/sidebar/ui/SidebarView.h"
 
-#include "mainwindow/SessionTableDrag.h"
-#include "mainwindow/SidebarExpansion.h"
-#include "mainwindow/SidebarTreeModel.h"
+#include "mainwindow/tables/SessionTableDrag.h"
+#include "mainwindow/sidebar/SidebarExpansion.h"
+#include "mainwindow/sidebar/SidebarTreeModel.h"
 #include "store/ObjectId.h"
 
 #include <QApplication>

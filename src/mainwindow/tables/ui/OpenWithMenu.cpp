@@ -1,4 +1,4 @@
-#include "mainwindow/ui/OpenWithMenu.h"
+#include "mainwindow/tables/ui/OpenWithMenu.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>

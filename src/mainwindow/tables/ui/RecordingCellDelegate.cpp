@@ -1,6 +1,6 @@
-#include "mainwindow/ui/RecordingCellDelegate.h"
+#include "mainwindow/tables/ui/RecordingCellDelegate.h"
 
-#include "mainwindow/RecordingTableModel.h"
+#include "mainwindow/tables/RecordingTableModel.h"
 #include "model/Recording.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "services/Preferences.h"
-#include "mainwindow/EVDocument.h"
-#include "mainwindow/RecordingTableBands.h"
-#include "mainwindow/SpeciesKeyAssigner.h"
-#include "mainwindow/ui/SessionTableView.h"
+#include "mainwindow/document/EVDocument.h"
+#include "mainwindow/tables/RecordingTableBands.h"
+#include "mainwindow/tables/SpeciesKeyAssigner.h"
+#include "mainwindow/tables/ui/SessionTableView.h"
 
 #include <QHash>
 #include <QPointer>

@@ -1,6 +1,6 @@
-#include "mainwindow/ui/SessionCellDelegate.h"
+#include "mainwindow/tables/ui/SessionCellDelegate.h"
 
-#include "mainwindow/SessionTableModel.h"
+#include "mainwindow/tables/SessionTableModel.h"
 
 #include <QApplication>
 #include <QFile>

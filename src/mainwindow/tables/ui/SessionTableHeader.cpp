@@ -1,6 +1,6 @@
-#include "mainwindow/ui/SessionTableHeader.h"
+#include "mainwindow/tables/ui/SessionTableHeader.h"
 
-#include "mainwindow/SessionTableModel.h"
+#include "mainwindow/tables/SessionTableModel.h"
 
 #include <QActionGroup>
 #include <QLinearGradient>

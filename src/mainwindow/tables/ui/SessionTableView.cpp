@@ -1,13 +1,13 @@
-#include "mainwindow/ui/SessionTableView.h"
+#include "mainwindow/tables/ui/SessionTableView.h"
 
 #include "services/Preferences.h"
 #include "services/UserInterfaceService.h"
 #include "base/Log.h"
-#include "mainwindow/EVDocument.h"
-#include "mainwindow/SessionTableDrag.h"
-#include "mainwindow/SessionTableModel.h"
-#include "mainwindow/ui/SessionCellDelegate.h"
-#include "mainwindow/ui/SessionTableHeader.h"
+#include "mainwindow/document/EVDocument.h"
+#include "mainwindow/tables/SessionTableDrag.h"
+#include "mainwindow/tables/SessionTableModel.h"
+#include "mainwindow/tables/ui/SessionCellDelegate.h"
+#include "mainwindow/tables/ui/SessionTableHeader.h"
 
 #include <QAction>
 #include <QApplication>

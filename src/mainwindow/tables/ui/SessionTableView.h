@@ -1,9 +1,9 @@
 #pragma once
 
 #include "services/Preferences.h"
-#include "mainwindow/EVDocument.h"
-#include "mainwindow/SessionTableDrop.h"
-#include "mainwindow/VolumeLabel.h"
+#include "mainwindow/document/EVDocument.h"
+#include "mainwindow/tables/SessionTableDrop.h"
+#include "mainwindow/tables/VolumeLabel.h"
 #include "store/FetchRequest.h"
 #include "store/ObjectId.h"
 

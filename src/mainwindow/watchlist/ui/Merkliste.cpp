@@ -1,6 +1,6 @@
-#include "mainwindow/ui/Merkliste.h"
+#include "mainwindow/watchlist/ui/Merkliste.h"
 
-#include "mainwindow/MerklisteModel.h"
+#include "mainwindow/watchlist/MerklisteModel.h"
 #include "platform/FileManager.h"
 #include "platform/FileNameSearch.h"
 #include "services/UserInterfaceService.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwindow/MerklisteStore.h"
+#include "mainwindow/watchlist/MerklisteStore.h"
 #include "services/MerklisteSide.h"
 
 #include <QMainWindow>

@@ -1,14 +1,14 @@
-#include "mainwindow/ui/EVDocumentWindow.h"
+#include "mainwindow/window/ui/EVDocumentWindow.h"
 
-#include "mainwindow/DocumentActions.h"
-#include "mainwindow/EVDocument.h"
-#include "mainwindow/RecordingTableModel.h"
-#include "mainwindow/SelectionChain.h"
-#include "mainwindow/SessionTableModel.h"
-#include "mainwindow/SidebarTreeModel.h"
-#include "mainwindow/ui/RecordingTableView.h"
-#include "mainwindow/ui/SessionTableView.h"
-#include "mainwindow/ui/SidebarView.h"
+#include "mainwindow/document/DocumentActions.h"
+#include "mainwindow/document/EVDocument.h"
+#include "mainwindow/tables/RecordingTableModel.h"
+#include "mainwindow/window/SelectionChain.h"
+#include "mainwindow/tables/SessionTableModel.h"
+#include "mainwindow/sidebar/SidebarTreeModel.h"
+#include "mainwindow/tables/ui/RecordingTableView.h"
+#include "mainwindow/tables/ui/SessionTableView.h"
+#include "mainwindow/sidebar/ui/SidebarView.h"
 
 #include <QAction>
 #include <QApplication>

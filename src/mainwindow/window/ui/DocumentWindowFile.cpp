@@ -1,10 +1,10 @@
-#include "mainwindow/ui/EVDocumentWindow.h"
+#include "mainwindow/window/ui/EVDocumentWindow.h"
 
 #include "base/Log.h"
-#include "mainwindow/EVDocument.h"
-#include "mainwindow/SelectionChain.h"
-#include "mainwindow/SessionMenus.h"
-#include "mainwindow/SidebarTreeModel.h"
+#include "mainwindow/document/EVDocument.h"
+#include "mainwindow/window/SelectionChain.h"
+#include "mainwindow/inspector/SessionMenus.h"
+#include "mainwindow/sidebar/SidebarTreeModel.h"
 #include "services/UserInterfaceService.h"
 
 #include <QAction>

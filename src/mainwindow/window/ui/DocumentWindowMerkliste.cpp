@@ -1,8 +1,8 @@
-#include "mainwindow/ui/EVDocumentWindow.h"
+#include "mainwindow/window/ui/EVDocumentWindow.h"
 
-#include "mainwindow/DocumentActions.h"
-#include "mainwindow/MerklisteModel.h"
-#include "mainwindow/ui/RecordingTableView.h"
+#include "mainwindow/document/DocumentActions.h"
+#include "mainwindow/watchlist/MerklisteModel.h"
+#include "mainwindow/tables/ui/RecordingTableView.h"
 #include "model/Recording.h"
 #include "services/ApplicationServices.h"
 

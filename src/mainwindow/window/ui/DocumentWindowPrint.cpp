@@ -1,6 +1,6 @@
-#include "mainwindow/ui/EVDocumentWindow.h"
+#include "mainwindow/window/ui/EVDocumentWindow.h"
 
-#include "mainwindow/NeighbourServices.h"
+#include "mainwindow/document/NeighbourServices.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "mainwindow/ChildWindowCatalog.h"
-#include "mainwindow/DocumentActions.h"
-#include "mainwindow/DocumentWindowSide.h"
-#include "mainwindow/EVDocument.h"
-#include "mainwindow/NeighbourServices.h"
+#include "mainwindow/document/ChildWindowCatalog.h"
+#include "mainwindow/document/DocumentActions.h"
+#include "mainwindow/document/DocumentWindowSide.h"
+#include "mainwindow/document/EVDocument.h"
+#include "mainwindow/document/NeighbourServices.h"
 
 #include <QHash>
 #include <QMainWindow>

@@ -1,15 +1,15 @@
 // Saved filters written in the sheet, project subgroups in the sidebar and the filter bar
 // over the recordings, in the document window; with pictures of each. When
 // TESSIVAR_SCREENSHOT_DIR names a folder, the PNGs are written there.
-#include "MainWindowTestFixture.h"
+#include "mainwindow/window/ui/MainWindowTestFixture.h"
 
-#include "mainwindow/LocationGroups.h"
-#include "mainwindow/ProjectSubgroups.h"
-#include "mainwindow/RecordingTableModel.h"
-#include "mainwindow/ui/SessionTableView.h"
-#include "mainwindow/ui/EVFilterBar.h"
-#include "mainwindow/ui/EVFilterEditor.h"
-#include "mainwindow/ui/SidebarView.h"
+#include "mainwindow/groups/LocationGroups.h"
+#include "mainwindow/groups/ProjectSubgroups.h"
+#include "mainwindow/tables/RecordingTableModel.h"
+#include "mainwindow/tables/ui/SessionTableView.h"
+#include "mainwindow/filters/ui/EVFilterBar.h"
+#include "mainwindow/filters/ui/EVFilterEditor.h"
+#include "mainwindow/sidebar/ui/SidebarView.h"
 #include "services/Preferences.h"
 #include "model/Group.h"
 #include "model/Recording.h"

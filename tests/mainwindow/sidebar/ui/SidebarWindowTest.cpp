@@ -1,16 +1,16 @@
 // The sidebar in the document window: badges, images, kept expansion, the commands of
 // its "+" button and context menu, refused clicks and drags, the hidden sidebar, and
 // pictures of it. When TESSIVAR_SCREENSHOT_DIR names a folder, the PNGs are written there.
-#include "MainWindowTestFixture.h"
+#include "mainwindow/window/ui/MainWindowTestFixture.h"
 
-#include "mainwindow/DocumentLocationGroups.h"
-#include "mainwindow/SessionMenus.h"
-#include "mainwindow/SessionTableDrag.h"
-#include "mainwindow/ui/EVFilterEditor.h"
-#include "mainwindow/ui/EVSessionEditor.h"
-#include "mainwindow/ui/SessionDetailsController.h"
-#include "mainwindow/ui/SharedMenuView.h"
-#include "mainwindow/SidebarProjects.h"
+#include "mainwindow/document/DocumentLocationGroups.h"
+#include "mainwindow/inspector/SessionMenus.h"
+#include "mainwindow/tables/SessionTableDrag.h"
+#include "mainwindow/filters/ui/EVFilterEditor.h"
+#include "mainwindow/inspector/ui/EVSessionEditor.h"
+#include "mainwindow/inspector/ui/SessionDetailsController.h"
+#include "mainwindow/inspector/ui/SharedMenuView.h"
+#include "mainwindow/groups/SidebarProjects.h"
 #include "model/Group.h"
 #include "model/Location.h"
 #include "model/Session.h"

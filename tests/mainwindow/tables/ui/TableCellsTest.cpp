@@ -1,10 +1,10 @@
 // How the cells of both tables look for a record's state: the recordings table's fonts,
 // text colours and fills by preference, and the session table's recording-mode images.
-#include "mainwindow/RecordingTableModel.h"
-#include "mainwindow/SessionTableModel.h"
-#include "mainwindow/ui/RecordingCellDelegate.h"
-#include "mainwindow/ui/RecordingTableView.h"
-#include "mainwindow/ui/SessionCellDelegate.h"
+#include "mainwindow/tables/RecordingTableModel.h"
+#include "mainwindow/tables/SessionTableModel.h"
+#include "mainwindow/tables/ui/RecordingCellDelegate.h"
+#include "mainwindow/tables/ui/RecordingTableView.h"
+#include "mainwindow/tables/ui/SessionCellDelegate.h"
 
 #include "model/Recording.h"
 #include "model/Session.h"

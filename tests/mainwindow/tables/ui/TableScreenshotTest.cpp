@@ -2,12 +2,12 @@
 // fixture survey: each picture must show the widget (its size, and more than a blank
 // fill in every pane). When TESSIVAR_SCREENSHOT_DIR names a folder, the PNGs are written
 // there for looking at them.
-#include "MainWindowTestFixture.h"
+#include "mainwindow/window/ui/MainWindowTestFixture.h"
 
-#include "mainwindow/RecordingTableModel.h"
-#include "mainwindow/SessionTableModel.h"
-#include "mainwindow/ui/RecordingTableView.h"
-#include "mainwindow/ui/SessionTableView.h"
+#include "mainwindow/tables/RecordingTableModel.h"
+#include "mainwindow/tables/SessionTableModel.h"
+#include "mainwindow/tables/ui/RecordingTableView.h"
+#include "mainwindow/tables/ui/SessionTableView.h"
 
 #include "services/Preferences.h"
 #include "model/Recording.h"

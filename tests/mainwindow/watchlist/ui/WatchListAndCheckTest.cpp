@@ -1,8 +1,8 @@
-#include "MainWindowTestFixture.h"
+#include "mainwindow/window/ui/MainWindowTestFixture.h"
 
-#include "mainwindow/MerklisteModel.h"
-#include "mainwindow/IdentificationCacheCheck.h"
-#include "mainwindow/ui/Merkliste.h"
+#include "mainwindow/watchlist/MerklisteModel.h"
+#include "mainwindow/document/IdentificationCacheCheck.h"
+#include "mainwindow/watchlist/ui/Merkliste.h"
 #include "platform/FileManager.h"
 #include "platform/FileNameSearch.h"
 #include "model/Recording.h"

@@ -1,9 +1,9 @@
 #include "MainWindowTestFixture.h"
 
-#include "mainwindow/ChildWindowRegistry.h"
-#include "mainwindow/DocumentWorkQueues.h"
-#include "mainwindow/EVDocumentController.h"
-#include "mainwindow/ui/ChildWindowController.h"
+#include "mainwindow/document/ChildWindowRegistry.h"
+#include "mainwindow/document/DocumentWorkQueues.h"
+#include "mainwindow/document/EVDocumentController.h"
+#include "mainwindow/document/ui/ChildWindowController.h"
 #include "model/Recording.h"
 
 #include <QAction>

@@ -3,8 +3,8 @@
 // and move of the window's lists through the window side.
 #include "MainWindowTestFixture.h"
 
-#include "mainwindow/DocumentWindowSide.h"
-#include "mainwindow/SessionTableModel.h"
+#include "mainwindow/document/DocumentWindowSide.h"
+#include "mainwindow/tables/SessionTableModel.h"
 #include "model/Group.h"
 
 #include <QAction>

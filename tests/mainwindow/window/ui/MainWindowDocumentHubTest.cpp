@@ -4,10 +4,10 @@
 
 #include "MainWindowTestFixture.h"
 
-#include "mainwindow/DocumentAutosave.h"
-#include "mainwindow/DocumentSelection.h"
-#include "mainwindow/RecordingTableModel.h"
-#include "mainwindow/ui/ChildWindowController.h"
+#include "mainwindow/document/DocumentAutosave.h"
+#include "mainwindow/document/DocumentSelection.h"
+#include "mainwindow/tables/RecordingTableModel.h"
+#include "mainwindow/document/ui/ChildWindowController.h"
 #include "model/Location.h"
 #include "store/ObjectContext.h"
 #include "store/Store.h"

@@ -5,10 +5,10 @@
 // are written there.
 #include "MainWindowTestFixture.h"
 
-#include "mainwindow/DocumentActions.h"
-#include "mainwindow/SplitLimits.h"
-#include "mainwindow/ui/ChildWindowController.h"
-#include "mainwindow/ui/EVSessionEditor.h"
+#include "mainwindow/document/DocumentActions.h"
+#include "mainwindow/inspector/SplitLimits.h"
+#include "mainwindow/document/ui/ChildWindowController.h"
+#include "mainwindow/inspector/ui/EVSessionEditor.h"
 #include "model/Recording.h"
 #include "model/Session.h"
 #include "model/SessionDetails.h"

@@ -3,8 +3,8 @@
 #include "MainWindowTestFixture.h"
 
 #include "app/TessivarAppDelegate.h"
-#include "mainwindow/SessionMenus.h"
-#include "mainwindow/ui/SharedMenuView.h"
+#include "mainwindow/inspector/SessionMenus.h"
+#include "mainwindow/inspector/ui/SharedMenuView.h"
 #include "model/Session.h"
 #include "services/Preferences.h"
 #include "services/SharedMenu.h"

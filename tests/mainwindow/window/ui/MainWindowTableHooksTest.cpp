@@ -2,10 +2,10 @@
 
 #include "services/Preferences.h"
 #include "app/TessivarAppDelegate.h"
-#include "mainwindow/RecordingTableModel.h"
-#include "mainwindow/RecordingUserNotifier.h"
-#include "mainwindow/SessionTableModel.h"
-#include "mainwindow/ui/OpenWithMenu.h"
+#include "mainwindow/tables/RecordingTableModel.h"
+#include "mainwindow/document/RecordingUserNotifier.h"
+#include "mainwindow/tables/SessionTableModel.h"
+#include "mainwindow/tables/ui/OpenWithMenu.h"
 #include "model/BackupManager.h"
 
 #include <QAction>
