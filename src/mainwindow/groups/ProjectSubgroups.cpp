@@ -126,13 +126,7 @@ std::optional<QString> plainProjectId(const Predicate &predicate)
 // The sessions of many plain projects in one fetch, by project identifier.
 Result<QHash<QString, Found>> sessionsOfProjects(ObjectContext &context, const QStringList &ids)
 {
-    QVariantList values;
-    for (const QString &id : ids)
-        values << id;
-    auto predicate = Predicate::fromFormat(QStringLiteral("projectID IN %@"), {QVariant(values)});
-    if (!predicate)
-        return predicate.error();
-    auto request = fetchRequest(Session::EntityName, *predicate, context.store()->schema());
+    auto request = sessionsOfProjectsRequest(context, ids);
     if (!request)
         return request.error();
     auto rows = context.fetchValues(*request, QStringList{QStringLiteral("projectID")}
@@ -310,6 +304,17 @@ Status deleteSubGroups(ObjectContext &context, Group *project)
     WithoutUndo quiet(context);
     removeChildren(context, *project);
     return {};
+}
+
+Result<FetchRequest> sessionsOfProjectsRequest(ObjectContext &context, const QStringList &ids)
+{
+    QVariantList values;
+    for (const QString &id : ids)
+        values << id;
+    auto predicate = Predicate::fromFormat(QStringLiteral("projectID IN %@"), {QVariant(values)});
+    if (!predicate)
+        return predicate.error();
+    return fetchRequest(Session::EntityName, *predicate, context.store()->schema());
 }
 
 } // namespace ProjectSubgroups

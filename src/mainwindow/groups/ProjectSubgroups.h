@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Result.h"
+#include "store/FetchRequest.h"
 
 #include <QStringList>
 
@@ -44,6 +45,10 @@ bool itemIsExpanding(ObjectContext &context, Group *expanding, bool showSubproje
 // Deletes the project's subgroups. Refused for a subgroup or anything that is not a
 // project.
 Status deleteSubGroups(ObjectContext &context, Group *project);
+
+// The fetch of the sessions whose project identifier is one of `ids`: the subgroups and
+// the project commands read a project's sessions the same way.
+Result<FetchRequest> sessionsOfProjectsRequest(ObjectContext &context, const QStringList &ids);
 
 } // namespace ProjectSubgroups
 } // namespace tessivar

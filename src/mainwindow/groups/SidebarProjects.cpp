@@ -37,13 +37,7 @@ Result<QList<Session *>> sessionsOfProjects(ObjectContext &context, const QStrin
 {
     if (ids.isEmpty())
         return QList<Session *>();
-    QVariantList values;
-    for (const QString &id : ids)
-        values << id;
-    auto predicate = Predicate::fromFormat(QStringLiteral("projectID IN %@"), {QVariant(values)});
-    if (!predicate)
-        return predicate.error();
-    auto request = fetchRequest(Session::EntityName, *predicate, context.store()->schema());
+    auto request = ProjectSubgroups::sessionsOfProjectsRequest(context, ids);
     if (!request)
         return request.error();
     auto found = context.fetch(*request);
