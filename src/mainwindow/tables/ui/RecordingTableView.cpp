@@ -228,13 +228,7 @@ bool RecordingTableView::isBandedRow(int row)
 
 QList<int> RecordingTableView::selectedRows() const
 {
-    QList<int> rows;
-    if (!selectionModel())
-        return rows;
-    for (const QModelIndex &index : selectionModel()->selectedRows())
-        rows << index.row();
-    std::sort(rows.begin(), rows.end());
-    return rows;
+    return SessionTableView::sortedSelectedRows(selectionModel());
 }
 
 QList<Recording *> RecordingTableView::selectedRecordings() const
@@ -265,12 +259,8 @@ QMimeData *RecordingTableView::mimeDataForSelection() const
 void RecordingTableView::startDrag(Qt::DropActions)
 {
     // The drag carries the whole selection, whatever row it started on.
-    QMimeData *mime = mimeDataForSelection();
-    if (!mime)
-        return;
-    auto *drag = new QDrag(this);
-    drag->setMimeData(mime);
-    drag->exec(Qt::CopyAction, Qt::CopyAction);
+    if (QDrag *drag = SessionTableView::selectionDrag(this, mimeDataForSelection()))
+        drag->exec(Qt::CopyAction, Qt::CopyAction);
 }
 
 void RecordingTableView::updateOpenWithMenu()

@@ -152,15 +152,20 @@ void SessionTableView::applySortOrder(const QList<SortDescriptor> &descriptors)
     Q_EMIT sortOrderChanged(descriptors);
 }
 
-QList<int> SessionTableView::selectedRows() const
+QList<int> SessionTableView::sortedSelectedRows(const QItemSelectionModel *selection)
 {
     QList<int> rows;
-    if (!selectionModel())
+    if (!selection)
         return rows;
-    for (const QModelIndex &index : selectionModel()->selectedRows())
+    for (const QModelIndex &index : selection->selectedRows())
         rows << index.row();
     std::sort(rows.begin(), rows.end());
     return rows;
+}
+
+QList<int> SessionTableView::selectedRows() const
+{
+    return sortedSelectedRows(selectionModel());
 }
 
 QList<ObjectId> SessionTableView::selectedSessionIds() const
@@ -190,13 +195,20 @@ QMimeData *SessionTableView::mimeDataForSelection() const
     return mime;
 }
 
+QDrag *SessionTableView::selectionDrag(QWidget *source, QMimeData *mime)
+{
+    if (!mime)
+        return nullptr;
+    auto *drag = new QDrag(source);
+    drag->setMimeData(mime);
+    return drag;
+}
+
 void SessionTableView::startDrag(Qt::DropActions)
 {
-    QMimeData *mime = mimeDataForSelection();
-    if (!mime)
+    QDrag *drag = selectionDrag(this, mimeDataForSelection());
+    if (!drag)
         return;
-    auto *drag = new QDrag(this);
-    drag->setMimeData(mime);
     const QModelIndex current = currentIndex();
     if (current.isValid()) {
         QPixmap pixmap(visualRect(current).size());

@@ -13,6 +13,8 @@
 #include <functional>
 
 class QAction;
+class QDrag;
+class QItemSelectionModel;
 class QMimeData;
 
 namespace tessivar {
@@ -93,6 +95,11 @@ public:
 
     static QString emptyText();
     static QString emptyHint();
+    // A drag from `source` carrying the selection's data `mime`; null when the selection
+    // carries nothing. Both tables start their drags this way.
+    static QDrag *selectionDrag(QWidget *source, QMimeData *mime);
+    // The rows selected in `selection` (may be null: none), in ascending order.
+    static QList<int> sortedSelectedRows(const QItemSelectionModel *selection);
     // The empty state of a list: a soft gradient, `text` above the middle, `hint` below.
     static void paintEmptyState(QPainter &painter, const QRect &rect, const QString &text,
                                 const QString &hint);
