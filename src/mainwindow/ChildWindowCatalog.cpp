@@ -55,7 +55,7 @@ QList<ChildWindowCatalog::Kind> makeKinds()
         kind("showExport", "EVExportTabular", tr("Export Table…"), R::None, O::Sheet),
         kind("compareSessions", "EVSessionCompare", tr("Compare Sessions"), R::TwoSessions),
         kind("evaluateTSLValues", "EVTSLEvaluator", tr("Evaluate Microphone Tests"),
-             R::Session),
+             R::Session, O::AlwaysNew),
         kind("showFileBrowser", "EVFileBrowser", tr("Call Browser"), R::Recording),
         kind("uploadRecordings", "EVUploadController", tr("Upload Recordings…"),
              R::Recording),

@@ -3,6 +3,9 @@
 #include "platform/RectFill.h"
 
 #include <QFontMetricsF>
+#include <QHash>
+#include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -25,7 +28,8 @@ QList<double> ticksIn(double low, double high, double step)
     return ticks;
 }
 
-// A step of 1, 2 or 5 times a power of ten giving about eight intervals.
+} // namespace
+
 double niceStep(double length)
 {
     if (!(length > 0))
@@ -38,8 +42,6 @@ double niceStep(double length)
     }
     return 10 * power;
 }
-
-} // namespace
 
 QRectF plotArea(const QSizeF &size, const ChartPicture &picture)
 {
@@ -101,6 +103,156 @@ double minorStep(double major, int minorTicks)
 
 } // namespace
 
+// Scatter charts: value bands, the point series and the notes.
+namespace {
+
+void paintValueBands(QPainter &p, const QSizeF &size, const ChartPicture &picture)
+{
+    const QRectF area = plotArea(size, picture);
+    for (const ChartPicture::Band &band : picture.yBands) {
+        const double a = toView({0, band.range.location}, size, picture).y();
+        const double b = toView({0, band.range.end()}, size, picture).y();
+        p.fillRect(QRectF(QPointF(area.left(), a), QPointF(area.right(), b)).normalized(),
+                   band.color);
+    }
+}
+
+// A dot of `color` and `diameter` device pixels, antialiased, premultiplied, with its
+// centre at the middle of the image.
+QImage dotSprite(QRgb color, double diameter)
+{
+    const int side = int(std::ceil(diameter)) + 2;
+    QImage sprite(side, side, QImage::Format_ARGB32_Premultiplied);
+    sprite.fill(Qt::transparent);
+    QPainter dot(&sprite);
+    dot.setRenderHint(QPainter::Antialiasing);
+    dot.setPen(Qt::NoPen);
+    dot.setBrush(QColor::fromRgba(color));
+    dot.drawEllipse(QPointF(side / 2.0, side / 2.0), diameter / 2, diameter / 2);
+    return sprite;
+}
+
+// x times a / 255 for each of the four 8-bit channels of x at once.
+inline uint byteMul(uint x, uint a)
+{
+    uint t = (x & 0xff00ff) * a;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = x + ((x >> 8) & 0xff00ff) + 0x800080;
+    x &= 0xff00ff00;
+    return x | t;
+}
+
+// Source-over of a premultiplied sprite onto a premultiplied layer at (x, y), clipped.
+void stamp(QImage &layer, const QImage &sprite, int x, int y)
+{
+    const int x0 = std::max(0, x), y0 = std::max(0, y);
+    const int x1 = std::min(layer.width(), x + sprite.width());
+    const int y1 = std::min(layer.height(), y + sprite.height());
+    for (int row = y0; row < y1; ++row) {
+        auto *dst = reinterpret_cast<QRgb *>(layer.scanLine(row));
+        const auto *src = reinterpret_cast<const QRgb *>(sprite.constScanLine(row - y));
+        for (int col = x0; col < x1; ++col) {
+            const QRgb s = src[col - x];
+            if (qAlpha(s) != 0)
+                dst[col] = s + byteMul(dst[col], 255 - qAlpha(s));
+        }
+    }
+}
+
+void paintPoints(QPainter &p, const QSizeF &size, const ChartPicture &picture)
+{
+    if (!picture.points || picture.points->positions.isEmpty())
+        return;
+    const ChartPicture::Points &points = *picture.points;
+    const QRectF area = plotArea(size, picture);
+    const QRgb plain = points.color.rgba();
+    const auto colorOf = [&](qsizetype i) {
+        return i < points.colors.size() ? points.colors[i] : plain;
+    };
+    const QTransform device = p.deviceTransform();
+    const bool raster = p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Raster
+                        && device.type() <= QTransform::TxScale;
+    if (!raster) {
+        // Printers and PDF get vector dots: one round-capped stroke per colour, where a wide
+        // pen's point is a filled disc.
+        QHash<QRgb, QList<QPointF>> byColor;
+        const double margin = points.size;
+        const QRectF visible = area.adjusted(-margin, -margin, margin, margin);
+        for (qsizetype i = 0; i < points.positions.size(); ++i) {
+            const QPointF v = toView(points.positions[i], size, picture);
+            if (visible.contains(v))
+                byColor[colorOf(i)].append(v);
+        }
+        p.setBrush(Qt::NoBrush);
+        for (auto it = byColor.cbegin(); it != byColor.cend(); ++it) {
+            p.setPen(QPen(QColor::fromRgba(it.key()), points.size, Qt::SolidLine, Qt::RoundCap));
+            p.drawPoints(it.value().constData(), int(it.value().size()));
+        }
+        return;
+    }
+    // On screen and in bitmaps the dots are stamped into one layer over the plot area at
+    // the device's resolution, then drawn in one call: tens of thousands of antialiased
+    // ellipses through the painter would take far longer than a frame.
+    const double sx = device.m11(), sy = device.m22();
+    const QSize layerSize(int(std::ceil(area.width() * sx)), int(std::ceil(area.height() * sy)));
+    if (layerSize.isEmpty())
+        return;
+    QImage layer(layerSize, QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    QHash<QRgb, QImage> sprites;
+    const double diameter = points.size * std::max(sx, sy);
+    // Plot units straight to layer pixels.
+    const double ax = picture.x.length != 0 ? area.width() * sx / picture.x.length : 0;
+    const double ay = picture.y.length != 0 ? area.height() * sy / picture.y.length : 0;
+    const double bottom = area.height() * sy;
+    const QImage *sprite = nullptr;
+    QRgb spriteColor = 0;
+    for (qsizetype i = 0; i < points.positions.size(); ++i) {
+        const QRgb color = colorOf(i);
+        // Neighbouring dots mostly share a colour (the calls of one recording).
+        if (!sprite || color != spriteColor) {
+            auto found = sprites.find(color);
+            if (found == sprites.end())
+                found = sprites.insert(color, dotSprite(color, diameter));
+            sprite = &*found;
+            spriteColor = color;
+        }
+        const QPointF &p = points.positions[i];
+        const double x = (p.x() - picture.x.location) * ax;
+        const double y = bottom - (p.y() - picture.y.location) * ay;
+        if (!(x > -diameter && y > -diameter && x < layerSize.width() + diameter
+              && y < layerSize.height() + diameter))
+            continue;
+        const int half = sprite->width() / 2;
+        stamp(layer, *sprite, int(std::lround(x)) - half, int(std::lround(y)) - half);
+    }
+    p.drawImage(area, layer);
+}
+
+void paintNotes(QPainter &p, const QSizeF &size, const ChartPicture &picture)
+{
+    for (const ChartPicture::Note &note : picture.notes) {
+        QFont font = p.font();
+        font.setBold(note.bold);
+        p.setFont(font);
+        const QFontMetricsF metrics(font, p.device());
+        const QPointF at = toView(note.at, size, picture);
+        const double pad = 3 + note.borderWidth;
+        const QSizeF box(metrics.horizontalAdvance(note.text) + 2 * pad,
+                         metrics.height() + 2 * pad);
+        const QRectF frame(QPointF(at.x(), at.y() - box.height()), box);
+        p.setPen(QPen(note.border, note.borderWidth));
+        p.setBrush(Qt::white);
+        p.drawRect(frame);
+        p.setPen(Qt::black);
+        p.drawText(frame, Qt::AlignCenter, note.text);
+    }
+}
+
+} // namespace
+
 void paint(QPainter &p, const QSizeF &size, const ChartPicture &picture)
 {
     p.save();
@@ -120,6 +272,7 @@ void paint(QPainter &p, const QSizeF &size, const ChartPicture &picture)
     // much time over thousands of them and changes nothing visible.
     const bool antialiased = p.testRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::Antialiasing, false);
+    paintValueBands(p, size, picture);
     for (const ChartPicture::Band &band : picture.bands) {
         const QPointF a = view(band.range.location, picture.y.end());
         const QPointF b = view(band.range.end(), picture.y.location);
@@ -181,6 +334,7 @@ void paint(QPainter &p, const QSizeF &size, const ChartPicture &picture)
         p.setPen(QPen(line.color, line.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.drawPath(path);
     }
+    paintPoints(p, size, picture);
     p.restore();
 
     // Axes: the value axis stays at the left edge, the horizontal axis at value 0.
@@ -193,7 +347,7 @@ void paint(QPainter &p, const QSizeF &size, const ChartPicture &picture)
     for (double t : yTicks) {
         const double y = view(0, t).y();
         p.drawLine(QPointF(area.left() - 4, y), QPointF(area.left(), y));
-        const QString text = QString::number(t, 'f', 0);
+        const QString text = picture.yText ? picture.yText(t) : QString::number(t, 'f', 0);
         const QRectF r(area.left() - 58, y - 8, 50, 16);
         p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, text);
     }
@@ -309,6 +463,7 @@ void paint(QPainter &p, const QSizeF &size, const ChartPicture &picture)
             y += rowH;
         }
     }
+    paintNotes(p, size, picture);
     p.restore();
 }
 

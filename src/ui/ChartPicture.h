@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMarginsF>
 #include <QPointF>
+#include <QRgb>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -95,6 +96,30 @@ struct ChartPicture {
     bool legendVisible = true;
     bool legendRight = true;
     double fontSize = 12;
+
+    // Scatter charts. One point series: round dots of one size, each in its own colour,
+    // painted in one batch per colour (tens of thousands stay fast and print as vectors);
+    // ChartView finds the dot under the pointer through a grid.
+    struct Points {
+        QList<QPointF> positions;  // plot units
+        QList<QRgb> colors;        // one per position, alpha included; empty: all `color`
+        QColor color = Qt::black;
+        double size = 4;           // diameter, pixels
+    };
+    std::optional<Points> points;
+    // A framed text whose lower-left corner sits at a plot position (a picked dot's label).
+    struct Note {
+        QPointF at;
+        QString text;
+        QColor border = Qt::blue;
+        double borderWidth = 2;
+        bool bold = true;
+    };
+    QList<Note> notes;
+    // Value ranges filled across the whole plot area, behind the grid (tolerance bands).
+    QList<Band> yBands;
+    // Labels of the value axis; empty: whole numbers.
+    std::function<QString(double)> yText;
 };
 
 // Paints ChartPicture and maps between view and plot coordinates. Stateless; GUI thread
@@ -104,6 +129,8 @@ namespace ChartPainter {
 void paint(QPainter &painter, const QSizeF &size, const ChartPicture &picture);
 // The plot area inside a view of `size`.
 QRectF plotArea(const QSizeF &size, const ChartPicture &picture);
+// A step of 1, 2 or 5 times a power of ten that cuts `length` into about eight intervals.
+double niceStep(double length);
 // View point to plot coordinates and back.
 QPointF toPlot(const QPointF &view, const QSizeF &size, const ChartPicture &picture);
 QPointF toView(const QPointF &plot, const QSizeF &size, const ChartPicture &picture);

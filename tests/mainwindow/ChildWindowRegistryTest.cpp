@@ -121,6 +121,9 @@ TEST(ChildWindowCatalogTest, ActionsAreEnabledByTheirSelection)
     EXPECT_EQ(ChildWindowCatalog::kinds().size(), 19);
     EXPECT_EQ(ChildWindowCatalog::kindForAction(QStringLiteral("geoLocate"))->opening,
               ChildWindowCatalog::Opening::AlwaysNew);
+    // Each microphone test evaluation is a window of its own.
+    EXPECT_EQ(ChildWindowCatalog::kindForAction(QStringLiteral("evaluateTSLValues"))->opening,
+              ChildWindowCatalog::Opening::AlwaysNew);
     // A closed Locations window is made anew, so its list and sidebar start fresh.
     EXPECT_EQ(ChildWindowCatalog::kindForAction(QStringLiteral("showLocationEditor"))->opening,
               ChildWindowCatalog::Opening::OncePerDocument);

@@ -6,6 +6,7 @@
 #include "app/TessivarAppDelegate.h"
 #include "app/ui/EVPreferenceController.h"
 #include "app/ui/FirstStartFlagsPanel.h"
+#include "analyses/ui/AnalysesHooks.h"
 #include "base/Log.h"
 #include "browser/ui/BrowserHooks.h"
 #include "export/ui/ExportHooks.h"
@@ -290,6 +291,11 @@ int main(int argc, char **argv)
     locationServices.internetReachable = [&delegate] { return delegate.hasInternet(); };
     locationServices.noInternetAlert = [&delegate] { delegate.displayNoInternetAlert(); };
     LocationHooks::install(neighbours, locationServices);
+    // The environment correlation and the other analyses.
+    AnalysesServices analysesServices;
+    analysesServices.ui = &ui;
+    analysesServices.preferences = &preferences;
+    AnalysesHooks::install(neighbours, analysesServices);
     QHash<EVDocument *, EVDocumentWindow *> documentWindows;
 
     // The preferences window, made on first use.

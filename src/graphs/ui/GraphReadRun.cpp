@@ -76,7 +76,8 @@ void GraphReadRun::start(GraphReader::Job job)
 {
     if (!m_reader || !m_document)
         return;
-    saveFirst();
+    if (m_savesFirst)
+        saveFirst();
     m_generation = m_reader->start(std::move(job));
     if (!m_progress) {
         m_progress = new QProgressDialog(m_sheetText, tr("Cancel"), 0, 100, m_window);

@@ -27,6 +27,9 @@ public:
     // Saves the document when it has changes, so that the worker reads them; start() does
     // it too. A window whose job takes ids of new records calls it before taking them.
     void saveFirst();
+    // Off for jobs that read files rather than the store: their start leaves the
+    // document's unsaved changes alone.
+    void setSavesFirst(bool on) { m_savesFirst = on; }
     void start(GraphReader::Job job);
     // The read stops, its answer is dropped, the sheet ends.
     void cancel();
@@ -48,6 +51,7 @@ private:
     GraphReader *m_reader = nullptr;
     QPointer<QProgressDialog> m_progress;
     quint64 m_generation = 0;
+    bool m_savesFirst = true;
 };
 
 } // namespace tessivar
