@@ -4,9 +4,10 @@
 //   same files whole with QFile::readAll on the same pool.
 // - The whole build (reading, histogram, placing the dots) with opaque and with translucent
 //   dots, against the same floor.
-// - Frames at 1,600 x 1,000: a repaint (the cached dot layer copied), and a zoom step (the
+// - Frames at 1,600 x 1,000: a repaint (the finished dot layer copied), and a zoom step (the
 //   dot layer drawn and blurred anew); floor: filling the frame.
-// - The longest the GUI thread waits for its event loop while a build runs beside it.
+// - The longest the GUI thread's event loop pauses while a build runs beside it, is shown
+//   and its dot layer drawn.
 // The files are made once under /tmp/tessivar-bench-freqplot and removed at exit.
 
 #include "analyses/plots/FrequencyPlotBuild.h"
@@ -181,30 +182,33 @@ EVFrequencyPlot &plot()
     return *made;
 }
 
+// A repaint on screen: axis, histogram and the finished dot layer copied.
 void BM_FreqPlotRepaint(benchmark::State &state)
 {
     EVFrequencyPlot &p = plot();
     QImage image(Frame, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        QPainter painter(&image);
-        p.paintPlot(painter, QSizeF(Frame));
-    }
+    p.render(&image);
+    while (!p.isDotLayerCurrent())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    for (auto _ : state)
+        p.render(&image);
     state.SetLabel(QStringLiteral("%1 dots").arg(p.result().dots.size()).toStdString());
 }
 BENCHMARK(BM_FreqPlotRepaint)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// A zoom step: the dot layer is drawn and blurred anew for the new scale.
+// A zoom step: the whole frame with the dot layer drawn and blurred anew for the new
+// scale (on screen the layer is drawn on the pool and shown when done).
 void BM_FreqPlotZoomFrame(benchmark::State &state)
 {
     EVFrequencyPlot &p = plot();
     QImage image(Frame, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        p.zoomOut();  // invalidates the layer as a zoom does
+        p.zoomOut();
         QPainter painter(&image);
         p.paintPlot(painter, QSizeF(Frame));
     }
 }
-BENCHMARK(BM_FreqPlotZoomFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_FreqPlotZoomFrame)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 void BM_FreqPlotFrameFloor(benchmark::State &state)
 {
@@ -233,9 +237,8 @@ void BM_FreqPlotGuiStall(benchmark::State &state)
         QObject::connect(&watcher, &QFutureWatcher<FrequencyPlotResult>::finished, [&] {
             p.setResult(watcher.result());
             QImage image(Frame, QImage::Format_ARGB32_Premultiplied);
-            QPainter painter(&image);
-            p.paintPlot(painter, QSizeF(Frame));
-            QTimer::singleShot(50, &loop, &QEventLoop::quit);
+            p.render(&image);
+            QTimer::singleShot(300, &loop, &QEventLoop::quit);
         });
         sinceTick.start();
         tick.start();

@@ -6,9 +6,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QThread>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace tessivar {
 
@@ -29,15 +32,16 @@ QFont labelFont(double pixels)
     return font;
 }
 
-// Source-over of one premultiplied colour on a premultiplied pixel.
+// Source-over of one premultiplied colour on a premultiplied pixel: the pixel's four
+// channels scaled by the rest of the alpha two at a time.
 inline quint32 over(quint32 dst, quint32 src, quint32 srcAlpha)
 {
     const quint32 keep = 255 - srcAlpha;
-    const auto channel = [&](int shift) {
-        const quint32 d = (dst >> shift) & 0xff;
-        return ((src >> shift) & 0xff) + (d * keep + 127) / 255;
-    };
-    return (channel(24) << 24) | (channel(16) << 16) | (channel(8) << 8) | channel(0);
+    quint32 even = (dst & 0x00ff00ffu) * keep;
+    even = ((even + ((even >> 8) & 0x00ff00ffu) + 0x00800080u) >> 8) & 0x00ff00ffu;
+    quint32 odd = ((dst >> 8) & 0x00ff00ffu) * keep;
+    odd = (odd + ((odd >> 8) & 0x00ff00ffu) + 0x00800080u) & 0xff00ff00u;
+    return src + (even | odd);
 }
 
 } // namespace
@@ -47,6 +51,8 @@ EVFrequencyPlot::EVFrequencyPlot(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(200, 150);
     m_band = QRectF(0, 0, 0, height());
+    connect(&m_layerWatcher, &QFutureWatcher<QImage>::finished, this,
+            &EVFrequencyPlot::dotLayerDone);
 }
 
 void EVFrequencyPlot::setMaxFreq(double kHz)
@@ -116,18 +122,66 @@ void EVFrequencyPlot::zoomOut()
 
 void EVFrequencyPlot::invalidateDots()
 {
-    m_dotsValid = false;
+    ++m_layerGeneration;
     update();
+}
+
+bool EVFrequencyPlot::isDotLayerCurrent() const
+{
+    return m_cachedGeneration == m_layerGeneration
+           && m_cachedDots.size() == (QSizeF(size()) * devicePixelRatioF()).toSize();
+}
+
+QRectF EVFrequencyPlot::frameOf(const FrequencyDot &dot, QSizeF viewSize, QSizeF builtSize,
+                                const FrequencyPlotZoom &zoom)
+{
+    const double kx = builtSize.width() > 0 ? viewSize.width() / builtSize.width() : 1.0;
+    const double ky = builtSize.height() > 0 ? viewSize.height() / builtSize.height() : 1.0;
+    const double left = zoom.toView(dot.x * kx, viewSize.width());
+    return {left, dot.y * ky, zoom.dotWidth() * zoom.scale, FrequencyDotLayer::DotHeight};
 }
 
 QRectF EVFrequencyPlot::dotFrame(const FrequencyDot &dot) const
 {
-    const QSizeF built = m_result.layerSize;
-    const double kx = built.width() > 0 ? width() / built.width() : 1.0;
-    const double ky = built.height() > 0 ? height() / built.height() : 1.0;
-    const double left = m_zoom.toView(dot.x * kx, width());
-    return {left, dot.y * ky, m_zoom.dotWidth() * m_zoom.scale,
-            FrequencyDotLayer::DotHeight};
+    return frameOf(dot, size(), m_result.layerSize, m_zoom);
+}
+
+EVFrequencyPlot::DotLayerRequest EVFrequencyPlot::layerRequest(QSize pixels, double scaleX,
+                                                               double scaleY) const
+{
+    DotLayerRequest request;
+    request.dots = m_result.dots;
+    request.viewSize = size();
+    request.builtSize = m_result.layerSize;
+    request.zoom = m_zoom;
+    request.blurRadius = m_blurRadius;
+    request.pixels = pixels;
+    request.scaleX = scaleX;
+    request.scaleY = scaleY;
+    request.generation = m_layerGeneration;
+    return request;
+}
+
+void EVFrequencyPlot::requestDotLayer()
+{
+    if (m_pendingGeneration == m_layerGeneration && m_layerWatcher.isRunning())
+        return;
+    const double ratio = devicePixelRatioF();
+    DotLayerRequest request =
+        layerRequest((QSizeF(size()) * ratio).toSize(), ratio, ratio);
+    m_pendingGeneration = request.generation;
+    m_layerWatcher.setFuture(QtConcurrent::run(
+        [request = std::move(request)] { return renderDotLayer(request); }));
+}
+
+void EVFrequencyPlot::dotLayerDone()
+{
+    const QFuture<QImage> future = m_layerWatcher.future();
+    if (future.isCanceled() || future.resultCount() == 0)
+        return;
+    m_cachedDots = future.result();
+    m_cachedGeneration = m_pendingGeneration;
+    update();
 }
 
 QPointF EVFrequencyPlot::toPlot(QPointF widgetPoint) const
@@ -151,39 +205,81 @@ int EVFrequencyPlot::dotAtWidgetPoint(QPointF point) const
     return -1;
 }
 
-QImage EVFrequencyPlot::dotLayer(QSize pixels, double scaleX, double scaleY) const
+QImage EVFrequencyPlot::renderDotLayer(const DotLayerRequest &request)
 {
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    const int w = image.width();
-    const int h = image.height();
-    const double viewHeight = height();
-    for (const FrequencyDot &dot : m_result.dots) {
-        const QRectF f = dotFrame(dot);
-        const int x0 = std::max(0, int(std::lround(f.left() * scaleX)));
-        const int x1 = std::min(w, std::max(x0 + 1, int(std::lround(f.right() * scaleX))));
+    const QSize pixels = request.pixels;
+    const double scaleX = request.scaleX;
+    const double scaleY = request.scaleY;
+    // Every dot's pixel rectangle and premultiplied colour, once.
+    struct Stamp {
+        int x0, x1, y0, y1;
+        quint32 color;
+        quint32 alpha;
+    };
+    const int w = pixels.width();
+    const int h = pixels.height();
+    const double viewHeight = request.viewSize.height();
+
+    // Strips of rows, drawn and blurred side by side; each strip is drawn with the rows the
+    // blur reaches beyond it, so that the strips join without a seam. Every dot goes to the
+    // strips it touches, in drawing order, so that no strip looks at all of them.
+    const double radius = request.blurRadius * std::max(scaleX, scaleY);
+    const int reach = radius > 0 ? std::max(1, int(std::ceil(3 * radius))) : 0;
+    const int strips = std::clamp(QThread::idealThreadCount(), 1, std::max(1, h / 32));
+    QList<int> starts;
+    for (int i = 0; i <= strips; ++i)
+        starts.append(int(qint64(h) * i / strips));
+    std::vector<std::vector<Stamp>> stripStamps(static_cast<std::size_t>(strips));
+    for (auto &list : stripStamps)
+        list.reserve(request.dots.size() / std::size_t(strips) + 16);
+    for (const FrequencyDot &dot : request.dots) {
+        const QRectF f = frameOf(dot, request.viewSize, request.builtSize, request.zoom);
+        Stamp s;
+        s.x0 = std::max(0, int(std::lround(f.left() * scaleX)));
+        s.x1 = std::min(w, std::max(s.x0 + 1, int(std::lround(f.right() * scaleX))));
         // Plot units grow upwards, image rows downwards.
-        const int y0 = std::max(0, int(std::lround((viewHeight - f.bottom()) * scaleY)));
-        const int y1 =
-            std::min(h, std::max(y0 + 1, int(std::lround((viewHeight - f.top()) * scaleY))));
-        if (x0 >= x1 || y0 >= y1)
+        s.y0 = std::max(0, int(std::lround((viewHeight - f.bottom()) * scaleY)));
+        s.y1 = std::min(h, std::max(s.y0 + 1, int(std::lround((viewHeight - f.top()) * scaleY))));
+        s.alpha = quint32(
+            std::lround(std::clamp(dot.opacity, 0.0f, 1.0f) * float(qAlpha(dot.color))));
+        if (s.x0 >= s.x1 || s.y0 >= s.y1 || s.alpha == 0)
             continue;
-        const quint32 alpha =
-            quint32(std::lround(std::clamp(dot.opacity, 0.0f, 1.0f) * float(qAlpha(dot.color))));
-        if (alpha == 0)
-            continue;
-        const quint32 src = qPremultiply(qRgba(qRed(dot.color), qGreen(dot.color),
-                                               qBlue(dot.color), int(alpha)));
-        for (int y = y0; y < y1; ++y) {
-            auto *row = reinterpret_cast<quint32 *>(image.scanLine(y));
-            for (int x = x0; x < x1; ++x)
-                row[x] = alpha == 255 ? src : over(row[x], src, alpha);
-        }
+        s.color = qPremultiply(
+            qRgba(qRed(dot.color), qGreen(dot.color), qBlue(dot.color), int(s.alpha)));
+        // The strips whose drawn rows (with the blur's reach) the dot touches.
+        const int firstStrip = int(std::upper_bound(starts.cbegin(), starts.cend() - 1,
+                                                    s.y0 - reach) - starts.cbegin()) - 1;
+        for (int i = std::max(0, firstStrip); i < strips && starts[i] - reach < s.y1; ++i)
+            stripStamps[std::size_t(i)].push_back(s);
     }
-    const double radius = m_blurRadius * std::max(scaleX, scaleY);
-    if (radius > 0)
-        return ImageBlur::gaussian(image, radius);
-    return image;
+
+    QImage out(pixels, QImage::Format_ARGB32_Premultiplied);
+    QList<int> indexes;
+    for (int i = 0; i < strips; ++i)
+        indexes.append(i);
+    QtConcurrent::blockingMap(indexes, [&](int index) {
+        const int first = starts[index];
+        const int last = starts[index + 1];
+        const int top = std::max(0, first - reach);
+        const int bottom = std::min(h, last + reach);
+        QImage strip(w, bottom - top, QImage::Format_ARGB32_Premultiplied);
+        strip.fill(Qt::transparent);
+        for (const Stamp &s : stripStamps[std::size_t(index)]) {
+            const int y0 = std::max(s.y0, top);
+            const int y1 = std::min(s.y1, bottom);
+            for (int y = y0; y < y1; ++y) {
+                auto *row = reinterpret_cast<quint32 *>(strip.scanLine(y - top));
+                for (int x = s.x0; x < s.x1; ++x)
+                    row[x] = s.alpha == 255 ? s.color : over(row[x], s.color, s.alpha);
+            }
+        }
+        if (reach > 0)
+            strip = ImageBlur::gaussian(strip, radius)
+                        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        for (int y = first; y < last; ++y)
+            std::memcpy(out.scanLine(y), strip.constScanLine(y - top), std::size_t(w) * 4);
+    });
+    return out;
 }
 
 void EVFrequencyPlot::paintAxis(QPainter &painter, const QSizeF &size) const
@@ -253,6 +349,11 @@ void EVFrequencyPlot::paintHistogram(QPainter &painter, const QSizeF &size) cons
 
 void EVFrequencyPlot::paintPlot(QPainter &painter, const QSizeF &size) const
 {
+    paintLayers(painter, size, false);
+}
+
+void EVFrequencyPlot::paintLayers(QPainter &painter, const QSizeF &size, bool onScreen) const
+{
     const QTransform t = painter.worldTransform();
     const double sx = std::hypot(t.m11(), t.m12());
     const double sy = std::hypot(t.m21(), t.m22());
@@ -271,16 +372,13 @@ void EVFrequencyPlot::paintPlot(QPainter &painter, const QSizeF &size) const
     paintAxis(painter, size);
     if (m_histogramShown)
         paintHistogram(painter, size);
-    const bool screen = std::abs(sx - devicePixelRatioF()) < 1e-6
-                        && std::abs(sy - devicePixelRatioF()) < 1e-6 && size == QSizeF(this->size());
-    if (screen) {
-        if (!m_dotsValid || m_cachedDots.size() != pixels) {
-            m_cachedDots = dotLayer(pixels, sx, sy);
-            m_dotsValid = true;
-        }
-        painter.drawImage(QRectF(QPointF(0, 0), size), m_cachedDots);
+    if (onScreen) {
+        // The latest layer, stretched while its successor is drawn.
+        if (!m_cachedDots.isNull())
+            painter.drawImage(QRectF(QPointF(0, 0), size), m_cachedDots);
     } else {
-        painter.drawImage(QRectF(QPointF(0, 0), size), dotLayer(pixels, sx, sy));
+        painter.drawImage(QRectF(QPointF(0, 0), size),
+                          renderDotLayer(layerRequest(pixels, sx, sy)));
     }
     if (!m_infoText.isEmpty()) {
         const QRectF info = infoFrame();
@@ -295,8 +393,10 @@ void EVFrequencyPlot::paintPlot(QPainter &painter, const QSizeF &size) const
 
 void EVFrequencyPlot::paintEvent(QPaintEvent *)
 {
+    if (!isDotLayerCurrent())
+        requestDotLayer();
     QPainter painter(this);
-    paintPlot(painter, size());
+    paintLayers(painter, size(), true);
 }
 
 void EVFrequencyPlot::resizeEvent(QResizeEvent *event)

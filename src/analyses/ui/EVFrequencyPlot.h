@@ -3,6 +3,7 @@
 #include "analyses/plots/FrequencyPlotBuild.h"
 #include "analyses/plots/FrequencyPlotGeometry.h"
 
+#include <QFutureWatcher>
 #include <QImage>
 #include <QStringList>
 #include <QWidget>
@@ -14,9 +15,10 @@ namespace tessivar {
 // The frequency plot: every call as a small square dot by the time of its recording
 // (across) and one frequency (up), over an axis of hour or day lines and kHz lines, with
 // an optional calls-per-kHz histogram at the right, a red band while dragging and a label
-// naming the recording of a clicked dot. The dots are drawn once into a cached layer image
-// and blurred; a resize or a zoom draws that layer again from the dots, a repaint only
-// copies it. A drag wider than 10 px zooms the time axis to it (dots stay 4 px wide);
+// naming the recording of a clicked dot. The dots are drawn into a layer image and
+// blurred on the thread pool, so that hundreds of thousands of them never hold up the GUI
+// thread; a repaint copies the latest layer, and a resize, zoom, recolouring or new blur
+// has it drawn again (the previous one is shown, stretched, meanwhile). A drag wider than 10 px zooms the time axis to it (dots stay 4 px wide);
 // Ctrl-drag selects the recordings under the band; a click names and selects a dot's
 // recording. Owned by its window; GUI thread.
 class EVFrequencyPlot : public QWidget {
@@ -61,6 +63,8 @@ public:
 
     // A dot's frame on screen, in plot units (origin at the lower left).
     QRectF dotFrame(const FrequencyDot &dot) const;
+    // Whether the shown dot layer is the one for the current dots, size, zoom and blur.
+    bool isDotLayerCurrent() const;
     // The topmost dot at a widget position; -1 for none.
     int dotAtWidgetPoint(QPointF point) const;
 
@@ -84,7 +88,26 @@ protected:
 
 private:
     QPointF toPlot(QPointF widgetPoint) const;
-    QImage dotLayer(QSize pixels, double scaleX, double scaleY) const;
+    // On screen the latest finished dot layer is copied; elsewhere it is drawn afresh.
+    void paintLayers(QPainter &painter, const QSizeF &size, bool onScreen) const;
+    // What drawing the dot layer needs, copied so that a worker can draw it.
+    struct DotLayerRequest {
+        std::vector<FrequencyDot> dots;
+        QSizeF viewSize;
+        QSizeF builtSize;
+        FrequencyPlotZoom zoom;
+        double blurRadius = 0;
+        QSize pixels;
+        double scaleX = 1;
+        double scaleY = 1;
+        quint64 generation = 0;
+    };
+    DotLayerRequest layerRequest(QSize pixels, double scaleX, double scaleY) const;
+    static QRectF frameOf(const FrequencyDot &dot, QSizeF viewSize, QSizeF builtSize,
+                          const FrequencyPlotZoom &zoom);
+    static QImage renderDotLayer(const DotLayerRequest &request);
+    void requestDotLayer();
+    void dotLayerDone();
     void paintAxis(QPainter &painter, const QSizeF &size) const;
     void paintHistogram(QPainter &painter, const QSizeF &size) const;
     void invalidateDots();
@@ -101,8 +124,11 @@ private:
     bool m_trackingStarted = false;
     bool m_cursorPushed = false;
     QPointF m_trackPoint;
-    mutable QImage m_cachedDots;
-    mutable bool m_dotsValid = false;
+    QImage m_cachedDots;
+    quint64 m_layerGeneration = 0;   // what the dots, size, zoom and blur look like now
+    quint64 m_cachedGeneration = 0;  // what m_cachedDots shows
+    quint64 m_pendingGeneration = 0; // what the worker draws
+    QFutureWatcher<QImage> m_layerWatcher;
 };
 
 } // namespace tessivar

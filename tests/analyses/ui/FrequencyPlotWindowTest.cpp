@@ -156,6 +156,13 @@ protected:
         }));
     }
     EVFrequencyPlot *plot() { return window->frequencyPlot(); }
+    // The window as shown once its dot layer is drawn.
+    void shot(const QString &name)
+    {
+        window->repaint();
+        ASSERT_TRUE(waitUntil([this] { return plot()->isDotLayerCurrent(); }));
+        saveScreenshot(window.get(), name);
+    }
     // A dot's centre in widget coordinates.
     QPointF centre(int dot)
     {
@@ -212,7 +219,7 @@ TEST_F(FrequencyPlotWindowTest, OneNightAxisDotsAndColours)
     EXPECT_EQ(plot()->result().dots[std::size_t(dotOf(dark))].color, qRgb(0, 0, 0));
     w.toggleHistoLayer();
     EXPECT_TRUE(plot()->isHistogramShown());
-    saveScreenshot(&w, QStringLiteral("frequency-plot-one-night.png"));
+    shot(QStringLiteral("frequency-plot-one-night.png"));
     w.toggleHistoLayer();
     EXPECT_FALSE(plot()->isHistogramShown());
 
@@ -248,7 +255,7 @@ TEST_F(FrequencyPlotWindowTest, SeveralNightsShowDays)
     EXPECT_NEAR(plot()->result().dots[std::size_t(dotOf(late))].x + 2, 1.8333 * perDay, 0.1);
     w.colorChooser()->setCurrentIndex(1);
     w.redrawView(w.colorChooser());
-    saveScreenshot(&w, QStringLiteral("frequency-plot-several-nights.png"));
+    shot(QStringLiteral("frequency-plot-several-nights.png"));
     w.intervalMenuItem()->setChecked(true);
     settle();
     EXPECT_TRUE(w.showIntervals());
@@ -283,7 +290,7 @@ TEST_F(FrequencyPlotWindowTest, BandsZoomAndShowAll)
     EXPECT_NEAR(frame.left(), (2.1667 * 80 - 2 - 200) * 4 + 400, 0.3);
     w.colorChooser()->setCurrentIndex(1);
     w.redrawView(w.colorChooser());
-    saveScreenshot(&w, QStringLiteral("frequency-plot-zoomed.png"));
+    shot(QStringLiteral("frequency-plot-zoomed.png"));
     // While zoomed no band can be drawn.
     drag(plot(), {400, 200}, {600, 200});
     EXPECT_DOUBLE_EQ(plot()->zoom().scale, 4);
