@@ -10,6 +10,7 @@
 //   and its dot layer drawn.
 // The files are made once under /tmp/tessivar-bench-freqplot and removed at exit.
 
+#include "AnalysesBench.h"
 #include "analyses/plots/FrequencyPlotBuild.h"
 #include "analyses/ui/EVFrequencyPlot.h"
 #include "sound/EVCSVExporter.h"
@@ -44,17 +45,6 @@ QString folder()
 struct Cleanup {
     ~Cleanup() { QDir(folder()).removeRecursively(); }
 } cleanup;
-
-void ensureGuiApplication()
-{
-    if (!QCoreApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "bench_analyses";
-        static char *argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-    }
-}
 
 // 10,000 tables in the writer's own form, decimal commas, spread over a night of 10 hours.
 const QList<FrequencyPlotSource> &sources()
