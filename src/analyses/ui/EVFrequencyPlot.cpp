@@ -210,7 +210,7 @@ QImage EVFrequencyPlot::renderDotLayer(const DotLayerRequest &request)
     const QSize pixels = request.pixels;
     const double scaleX = request.scaleX;
     const double scaleY = request.scaleY;
-    // Every dot's pixel rectangle and premultiplied colour, once.
+    // A dot as drawn: its pixel rectangle and premultiplied colour.
     struct Stamp {
         int x0, x1, y0, y1;
         quint32 color;
@@ -220,51 +220,54 @@ QImage EVFrequencyPlot::renderDotLayer(const DotLayerRequest &request)
     const int h = pixels.height();
     const double viewHeight = request.viewSize.height();
 
+    // Every dot's pixel rectangle and premultiplied colour, worked out in slices side by
+    // side; a dot drawn as nothing keeps an empty rectangle.
+    std::vector<Stamp> stamps(request.dots.size());
+    const std::size_t slice = 16384;
+    QList<std::size_t> slices;
+    for (std::size_t first = 0; first < stamps.size(); first += slice)
+        slices.append(first);
+    QtConcurrent::blockingMap(slices, [&](std::size_t first) {
+        const std::size_t end = std::min(stamps.size(), first + slice);
+        for (std::size_t i = first; i < end; ++i) {
+            const FrequencyDot &dot = request.dots[i];
+            const QRectF f = frameOf(dot, request.viewSize, request.builtSize, request.zoom);
+            Stamp &s = stamps[i];
+            s.x0 = std::max(0, int(std::lround(f.left() * scaleX)));
+            s.x1 = std::min(w, std::max(s.x0 + 1, int(std::lround(f.right() * scaleX))));
+            // Plot units grow upwards, image rows downwards.
+            s.y0 = std::max(0, int(std::lround((viewHeight - f.bottom()) * scaleY)));
+            s.y1 = std::min(
+                h, std::max(s.y0 + 1, int(std::lround((viewHeight - f.top()) * scaleY))));
+            s.alpha = quint32(
+                std::lround(std::clamp(dot.opacity, 0.0f, 1.0f) * float(qAlpha(dot.color))));
+            if (s.x0 >= s.x1 || s.y0 >= s.y1 || s.alpha == 0) {
+                s.y1 = s.y0;
+                continue;
+            }
+            s.color = qPremultiply(
+                qRgba(qRed(dot.color), qGreen(dot.color), qBlue(dot.color), int(s.alpha)));
+        }
+    });
+
     // Strips of rows, drawn and blurred side by side; each strip is drawn with the rows the
-    // blur reaches beyond it, so that the strips join without a seam. Every dot goes to the
-    // strips it touches, in drawing order, so that no strip looks at all of them.
+    // blur reaches beyond it, so that the strips join without a seam, and takes the dots
+    // that touch those rows in drawing order.
     const double radius = request.blurRadius * std::max(scaleX, scaleY);
     const int reach = radius > 0 ? std::max(1, int(std::ceil(3 * radius))) : 0;
     const int strips = std::clamp(QThread::idealThreadCount(), 1, std::max(1, h / 32));
-    QList<int> starts;
-    for (int i = 0; i <= strips; ++i)
-        starts.append(int(qint64(h) * i / strips));
-    std::vector<std::vector<Stamp>> stripStamps(static_cast<std::size_t>(strips));
-    for (auto &list : stripStamps)
-        list.reserve(request.dots.size() / std::size_t(strips) + 16);
-    for (const FrequencyDot &dot : request.dots) {
-        const QRectF f = frameOf(dot, request.viewSize, request.builtSize, request.zoom);
-        Stamp s;
-        s.x0 = std::max(0, int(std::lround(f.left() * scaleX)));
-        s.x1 = std::min(w, std::max(s.x0 + 1, int(std::lround(f.right() * scaleX))));
-        // Plot units grow upwards, image rows downwards.
-        s.y0 = std::max(0, int(std::lround((viewHeight - f.bottom()) * scaleY)));
-        s.y1 = std::min(h, std::max(s.y0 + 1, int(std::lround((viewHeight - f.top()) * scaleY))));
-        s.alpha = quint32(
-            std::lround(std::clamp(dot.opacity, 0.0f, 1.0f) * float(qAlpha(dot.color))));
-        if (s.x0 >= s.x1 || s.y0 >= s.y1 || s.alpha == 0)
-            continue;
-        s.color = qPremultiply(
-            qRgba(qRed(dot.color), qGreen(dot.color), qBlue(dot.color), int(s.alpha)));
-        // The strips whose drawn rows (with the blur's reach) the dot touches.
-        const int firstStrip = int(std::upper_bound(starts.cbegin(), starts.cend() - 1,
-                                                    s.y0 - reach) - starts.cbegin()) - 1;
-        for (int i = std::max(0, firstStrip); i < strips && starts[i] - reach < s.y1; ++i)
-            stripStamps[std::size_t(i)].push_back(s);
-    }
-
     QImage out(pixels, QImage::Format_ARGB32_Premultiplied);
     QList<int> indexes;
     for (int i = 0; i < strips; ++i)
         indexes.append(i);
     QtConcurrent::blockingMap(indexes, [&](int index) {
-        const int first = starts[index];
-        const int last = starts[index + 1];
+        const int first = int(qint64(h) * index / strips);
+        const int last = int(qint64(h) * (index + 1) / strips);
         const int top = std::max(0, first - reach);
         const int bottom = std::min(h, last + reach);
         QImage strip(w, bottom - top, QImage::Format_ARGB32_Premultiplied);
         strip.fill(Qt::transparent);
-        for (const Stamp &s : stripStamps[std::size_t(index)]) {
+        for (const Stamp &s : stamps) {
             const int y0 = std::max(s.y0, top);
             const int y1 = std::min(s.y1, bottom);
             for (int y = y0; y < y1; ++y) {

@@ -13,14 +13,14 @@ class QPainter;
 namespace tessivar {
 
 // The frequency plot: every call as a small square dot by the time of its recording
-// (across) and one frequency (up), over an axis of hour or day lines and kHz lines, with
-// an optional calls-per-kHz histogram at the right, a red band while dragging and a label
-// naming the recording of a clicked dot. The dots are drawn into a layer image and
-// blurred on the thread pool, so that hundreds of thousands of them never hold up the GUI
-// thread; a repaint copies the latest layer, and a resize, zoom, recolouring or new blur
-// has it drawn again (the previous one is shown, stretched, meanwhile). A drag wider than 10 px zooms the time axis to it (dots stay 4 px wide);
-// Ctrl-drag selects the recordings under the band; a click names and selects a dot's
-// recording. Owned by its window; GUI thread.
+// (across) and one frequency (up), over hour or day lines and kHz lines, with an optional
+// calls-per-kHz histogram at the right, a red band while dragging and a label naming the
+// recording of a clicked dot. The dots are drawn into a layer image and blurred on the
+// thread pool, so that hundreds of thousands of them never hold up the GUI thread; a
+// repaint copies the latest layer, and a resize, zoom, recolouring or new blur has it
+// drawn again (the previous one is shown, stretched, meanwhile). A drag wider than 10 px
+// zooms the time axis to it (dots stay 4 px wide); Ctrl-drag selects the recordings under
+// the band; a click names and selects a dot's recording. Owned by its window; GUI thread.
 class EVFrequencyPlot : public QWidget {
     Q_OBJECT
 public:
