@@ -177,13 +177,6 @@ BENCHMARK(BM_FiltersAndFrame)->ArgName("sonagram_like")->Arg(0)->Arg(1)
 
 } // namespace
 
-QList<ObjectId> everyRecording(const std::shared_ptr<Store> &store)
-{
-    ObjectContext context(store);
-    auto ids = context.fetchIds(FetchRequest(Recording::EntityName));
-    return ids ? ids.value() : QList<ObjectId>();
-}
-
 void ensureGuiApplication()
 {
     static int argc = 1;

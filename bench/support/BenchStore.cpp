@@ -234,4 +234,11 @@ BenchSurvey openLargeSurvey(benchmark::State &state)
     return survey;
 }
 
+QList<ObjectId> everyRecording(const std::shared_ptr<Store> &store)
+{
+    ObjectContext context(store);
+    auto ids = context.fetchIds(FetchRequest(Recording::EntityName));
+    return ids ? ids.value() : QList<ObjectId>();
+}
+
 } // namespace tessivar

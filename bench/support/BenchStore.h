@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Result.h"
+#include "store/ObjectId.h"
 
 #include <QString>
 #include <QVariantList>
@@ -66,6 +67,8 @@ struct BenchSurvey {
     QString path;
 };
 BenchSurvey openLargeSurvey(benchmark::State &state);
+// Every recording of a survey, as the listed recordings of all its sessions hand them over.
+QList<ObjectId> everyRecording(const std::shared_ptr<Store> &store);
 
 // ensureBenchStore(), then openExistingBenchStore().
 std::shared_ptr<Store> openBenchStore(benchmark::State &state, const QString &path,

@@ -16,6 +16,11 @@ const char *icuName(TextEncoding encoding)
     case TextEncoding::Utf8: return "UTF-8";
     case TextEncoding::Utf16: return "UTF-16LE";
     case TextEncoding::MacRoman: return "macintosh";
+    case TextEncoding::Ascii: return "US-ASCII";
+    case TextEncoding::Latin1: return "ISO-8859-1";
+    case TextEncoding::Latin2: return "ISO-8859-2";
+    case TextEncoding::Windows1252: return "windows-1252";
+    case TextEncoding::Windows1250: return "windows-1250";
     }
     return "UTF-8";
 }
@@ -38,8 +43,28 @@ QString name(TextEncoding encoding)
     case TextEncoding::Utf8: return QStringLiteral("UTF-8");
     case TextEncoding::Utf16: return QStringLiteral("UTF-16");
     case TextEncoding::MacRoman: return QStringLiteral("Mac OS Roman");
+    case TextEncoding::Ascii: return QStringLiteral("ASCII");
+    case TextEncoding::Latin1: return QStringLiteral("Latin 1 (ISO 8859-1)");
+    case TextEncoding::Latin2: return QStringLiteral("Latin 2 (ISO 8859-2)");
+    case TextEncoding::Windows1252: return QStringLiteral("Windows Latin 1 (CP 1252)");
+    case TextEncoding::Windows1250: return QStringLiteral("Windows Latin 2 (CP 1250)");
     }
     return QStringLiteral("UTF-8");
+}
+
+QList<TextEncoding> encodings()
+{
+    return {TextEncoding::Ascii,       TextEncoding::Utf8,        TextEncoding::Latin1,
+            TextEncoding::Latin2,      TextEncoding::Utf16,       TextEncoding::Windows1252,
+            TextEncoding::Windows1250, TextEncoding::MacRoman};
+}
+
+std::optional<TextEncoding> fromNumber(int number)
+{
+    for (TextEncoding encoding : encodings())
+        if (int(encoding) == number)
+            return encoding;
+    return std::nullopt;
 }
 
 QByteArray encode(const QString &text, TextEncoding encoding)
@@ -111,7 +136,7 @@ Error unencodable(const QString &text, qsizetype index, TextEncoding encoding,
 
 Result<QByteArray> encodeStrict(const QString &text, TextEncoding encoding, const QString &what)
 {
-    if (encoding != TextEncoding::MacRoman) {
+    if (encoding == TextEncoding::Utf8 || encoding == TextEncoding::Utf16) {
         // Unicode encodings hold every character; only a broken surrogate cannot be written.
         for (qsizetype i = 0; i < text.size(); ++i) {
             const QChar c = text.at(i);

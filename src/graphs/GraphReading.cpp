@@ -9,6 +9,7 @@
 #include "model/Recording.h"
 #include "model/Session.h"
 #include "model/SessionDetails.h"
+#include "store/KeyRangeScan.h"
 #include "store/ObjectContext.h"
 #include "store/SqlDatabase.h"
 #include "store/Store.h"
@@ -23,17 +24,6 @@ namespace tessivar {
 
 namespace GraphReading {
 
-namespace {
-
-// Keys are read as ranges of the table: a run of sorted keys whose gaps stay under
-// MaxGap is one range scan, merged with the wanted keys; at most KeysPerRange keys a
-// range, so that a cancel is noticed soon. Dense lists (the recordings of whole sessions)
-// thus cost one scan of their rows, sparse ones one short scan per key.
-constexpr qint64 MaxGap = 64;
-constexpr std::size_t KeysPerRange = 20000;
-
-} // namespace
-
 QList<ObjectId> recordingsToDraw(const DocumentSelection &selection)
 {
     const QList<ObjectId> selected = selection.selectedRecordings();
@@ -42,61 +32,11 @@ QList<ObjectId> recordingsToDraw(const DocumentSelection &selection)
 
 namespace {
 
-// The sorted, distinct primary keys of the ids that name saved records of `entity` in
-// `store`.
-std::vector<qint64> keysOf(const Store &store, const QList<ObjectId> &ids, const QString &entity)
-{
-    const QString storeId = store.uuid();
-    std::vector<qint64> keys;
-    keys.reserve(std::size_t(ids.size()));
-    for (const ObjectId &id : ids)
-        if (id.entityName() == entity && id.storeId() == storeId && !id.isTemporary()
-            && id.isValid())
-            keys.push_back(id.primaryKey());
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    return keys;
-}
-
-// Runs `sql` (whose ?1 and ?2 bound a key column, rows in that column's order, the key in
-// column 0) over runs of `keys` and hands `row` the rows whose key is wanted. False when
-// cancelled.
-Result<bool> scanRanges(SqlDatabase &db, const QString &sql, const std::vector<qint64> &keys,
-                        const CancellationToken &token,
-                        const std::function<void(double)> &progress,
-                        const std::function<void(const SqlStatement &)> &row)
-{
-    auto statement = db.prepare(sql);
-    if (!statement)
-        return statement.error();
-    for (std::size_t start = 0; start < keys.size();) {
-        if (token.isCancelled())
-            return false;
-        std::size_t end = start + 1;
-        while (end < keys.size() && end - start < KeysPerRange
-               && keys[end] - keys[end - 1] <= MaxGap)
-            ++end;
-        statement->reset();
-        statement->bind(1, keys[start]);
-        statement->bind(2, keys[end - 1]);
-        Status status;
-        while (statement->step(&status))
-            if (std::binary_search(keys.begin() + std::ptrdiff_t(start),
-                                   keys.begin() + std::ptrdiff_t(end),
-                                   statement->columnInt(0)))
-                row(*statement);
-        if (!status)
-            return status.error();
-        start = end;
-        if (progress)
-            progress(double(end) / double(keys.size()));
-    }
-    return true;
-}
-
+using KeyRangeScan::keysOf;
+using KeyRangeScan::scan;
 qint64 msOf(const SqlStatement &statement, int column)
 {
-    return qint64(std::llround(statement.columnDouble(column) * 1000.0));
+    return KeyRangeScan::msecsOf(statement, column);
 }
 
 QDateTime dateOf(const SqlStatement &statement, int column)
@@ -118,7 +58,7 @@ Result<QList<RecordingTime>> recordingTimes(const Store &store, const QList<Obje
         return connection.error();
     QList<RecordingTime> times;
     times.reserve(qsizetype(keys.size()));
-    const auto scanned = scanRanges(
+    const auto scanned = scan(
         **connection,
         QStringLiteral("SELECT \"Z_PK\", \"recordingTime\" FROM \"Recording\" WHERE \"Z_PK\" "
                        "BETWEEN ?1 AND ?2 AND \"recordingTime\" IS NOT NULL"),
@@ -145,7 +85,7 @@ Result<NightlyInput> nightlyInput(const Store &store, const QList<ObjectId> &ids
     SqlDatabase &db = **connection;
     NightlyInput input;
     input.recordings.reserve(keys.size());
-    auto scanned = scanRanges(
+    auto scanned = scan(
         db,
         QStringLiteral("SELECT \"Z_PK\", \"mySession\", \"recordingTime\", \"length\" FROM "
                        "\"Recording\" WHERE \"Z_PK\" BETWEEN ?1 AND ?2 AND \"recordingTime\" "
@@ -156,7 +96,7 @@ Result<NightlyInput> nightlyInput(const Store &store, const QList<ObjectId> &ids
         });
     if (!scanned || !*scanned)
         return scanned ? Result<NightlyInput>(NightlyInput()) : scanned.error();
-    scanned = scanRanges(
+    scanned = scan(
         db,
         QStringLiteral("SELECT \"myRecording\", \"myTaxon\", \"orderBy\" FROM \"Species\" "
                        "WHERE \"myRecording\" BETWEEN ?1 AND ?2 AND \"myTaxon\" IS NOT NULL"),
@@ -171,7 +111,7 @@ Result<NightlyInput> nightlyInput(const Store &store, const QList<ObjectId> &ids
         sessions.push_back(r.session);
     std::sort(sessions.begin(), sessions.end());
     sessions.erase(std::unique(sessions.begin(), sessions.end()), sessions.end());
-    scanned = scanRanges(
+    scanned = scan(
         db,
         QStringLiteral("SELECT s.\"Z_PK\", s.\"sampledate\", d.\"sunset\", d.\"sunrise\" "
                        "FROM \"Session\" s LEFT JOIN \"SessionDetails\" d ON d.\"Z_PK\" = "
@@ -207,7 +147,7 @@ temperatureReadings(const Store &store, const QList<ObjectId> &ids,
     if (!connection)
         return connection.error();
     QHash<qint64, QList<TemperaturePoint>> readings;
-    auto scanned = scanRanges(
+    auto scanned = scan(
         **connection,
         QStringLiteral("SELECT \"Z_PK\", \"temperatureRec\" FROM \"SessionDetails\" WHERE "
                        "\"Z_PK\" BETWEEN ?1 AND ?2 AND \"temperatureRec\" IS NOT NULL "

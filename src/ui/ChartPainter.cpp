@@ -253,6 +253,28 @@ void paintNotes(QPainter &p, const QSizeF &size, const ChartPicture &picture)
 
 } // namespace
 
+namespace {
+
+// The chart's title, bold, centred over the plot area.
+void paintTitle(QPainter &p, const QSizeF &size, const ChartPicture &picture)
+{
+    if (picture.title.isEmpty())
+        return;
+    const QRectF area = plotArea(size, picture);
+    QFont font = p.font();
+    font.setBold(true);
+    font.setPointSizeF(picture.fontSize + 2);
+    p.save();
+    p.setFont(font);
+    p.setPen(Qt::black);
+    const double height = QFontMetricsF(font, p.device()).height();
+    p.drawText(QRectF(area.left(), std::max(2.0, area.top() - height - 6), area.width(), height),
+               Qt::AlignCenter, picture.title);
+    p.restore();
+}
+
+} // namespace
+
 void paint(QPainter &p, const QSizeF &size, const ChartPicture &picture)
 {
     p.save();
@@ -443,26 +465,32 @@ void paint(QPainter &p, const QSizeF &size, const ChartPicture &picture)
     }
 
     // Legend.
-    if (picture.legendVisible && !picture.series.isEmpty()) {
-        double widest = 0;
+    QList<ChartPicture::LegendEntry> entries = picture.legendEntries;
+    if (entries.isEmpty())
         for (const auto &s : picture.series)
-            widest = std::max(widest, metrics.horizontalAdvance(s.name));
+            entries.append({s.name, s.color});
+    if (picture.legendVisible && !entries.isEmpty()) {
+        double widest = 0;
+        for (const auto &e : entries)
+            widest = std::max(widest, metrics.horizontalAdvance(e.name));
         const double rowH = metrics.height() + 4;
-        const QSizeF box(widest + 36, rowH * picture.series.size() + 8);
-        const QPointF topLeft = picture.legendRight
-                                    ? QPointF(size.width() - 5 - box.width(), 12)
-                                    : QPointF(65, 12);
+        const QSizeF box(widest + 36, rowH * entries.size() + 8);
+        QPointF topLeft = picture.legendRight ? QPointF(size.width() - 5 - box.width(), 12)
+                                              : QPointF(65, 12);
+        if (picture.legendBottom)
+            topLeft = QPointF(area.right() - 10 - box.width(), area.bottom() - 10 - box.height());
         const QRectF frame(topLeft, box);
         p.setPen(QPen(Qt::black, 1));
         p.setBrush(Qt::white);
         p.drawRect(frame);
         double y = frame.top() + 4;
-        for (const auto &s : picture.series) {
-            p.fillRect(QRectF(frame.left() + 6, y + 3, 16, rowH - 8), s.color);
-            p.drawText(QPointF(frame.left() + 28, y + metrics.ascent() + 2), s.name);
+        for (const auto &e : entries) {
+            p.fillRect(QRectF(frame.left() + 6, y + 3, 16, rowH - 8), e.color);
+            p.drawText(QPointF(frame.left() + 28, y + metrics.ascent() + 2), e.name);
             y += rowH;
         }
     }
+    paintTitle(p, size, picture);
     paintNotes(p, size, picture);
     p.restore();
 }

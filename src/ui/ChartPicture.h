@@ -120,6 +120,17 @@ struct ChartPicture {
     QList<Band> yBands;
     // Labels of the value axis; empty: whole numbers.
     std::function<QString(double)> yText;
+
+    // Titled charts with a legend of their own: the title centred above the plot area
+    // (leave room in the top padding), legend entries for series and lines alike (empty:
+    // the bar series' names), and the legend at the lower right corner of the plot area.
+    struct LegendEntry {
+        QString name;
+        QColor color;
+    };
+    QString title;
+    QList<LegendEntry> legendEntries;
+    bool legendBottom = false;
 };
 
 // Paints ChartPicture and maps between view and plot coordinates. Stateless; GUI thread

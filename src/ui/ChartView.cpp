@@ -54,8 +54,6 @@ void ChartView::mousePressEvent(QMouseEvent *event)
 {
     const QPointF pos = event->position();
     const bool inside = ChartPainter::plotArea(size(), m_picture).contains(pos);
-    if (event->button() == Qt::LeftButton && inside)
-        Q_EMIT pressedInPlot(ChartPainter::toPlot(pos, size(), m_picture));
     if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier)) {
         if (!m_zooming && inside) {
             m_zooming = true;
@@ -69,11 +67,24 @@ void ChartView::mousePressEvent(QMouseEvent *event)
         m_dragCurrent = pos;
         return;
     }
+    const bool plainInPlot = pressedInPlot(event);
     if (m_twoAxis && event->button() == Qt::LeftButton) {
         Q_EMIT pointPressed(pointAt(pos));
         return;
     }
+    if (plainInPlot)
+        return;
     QWidget::mousePressEvent(event);
+}
+
+bool ChartView::pressedInPlot(QMouseEvent *event)
+{
+    const QPointF pos = event->position();
+    if (event->button() != Qt::LeftButton || event->modifiers() != Qt::NoModifier
+        || !ChartPainter::plotArea(size(), m_picture).contains(pos))
+        return false;
+    Q_EMIT plotPressed(ChartPainter::toPlot(pos, size(), m_picture));
+    return true;
 }
 
 void ChartView::mouseMoveEvent(QMouseEvent *event)

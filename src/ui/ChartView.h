@@ -46,8 +46,8 @@ Q_SIGNALS:
     void panBothRequested(const QPointF &delta);
     void scaleRequested(double factor, const QPointF &centre);
     void pointPressed(int index);
-    // Any left press inside the plot area, in plot units (before any gesture it starts).
-    void pressedInPlot(const QPointF &plot);
+    // A plain press (left button, no modifier) inside the plot area, in plot units.
+    void plotPressed(const QPointF &plot);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -65,6 +65,8 @@ private:
     void showModifierCursor(Qt::KeyboardModifiers modifiers);
     void releaseTwoAxisZoom(const QPointF &releasePos);
     void endZoom();
+    // Emits plotPressed for a plain press inside the plot area; false for any other.
+    bool pressedInPlot(QMouseEvent *event);
     QPointF clampedToPlot(const QPointF &p) const;
 
     ChartPicture m_picture;

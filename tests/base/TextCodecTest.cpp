@@ -29,6 +29,34 @@ TEST(TextCodec, MacRomanUsesItsOwnBytes)
               QByteArray("\xDB ?"));
 }
 
+// The one-byte encodings of environment tables: each letter at its own byte, and what an
+// encoding cannot hold refused by the strict encoder.
+TEST(TextCodec, OneByteEncodings)
+{
+    struct Case {
+        TextEncoding encoding;
+        QString text;
+        QByteArray bytes;
+    };
+    const QList<Case> cases{
+        {TextEncoding::Ascii, QStringLiteral("Wind;2.5"), QByteArray("Wind;2.5")},
+        {TextEncoding::Latin1, QStringLiteral("Größe °"), QByteArray("Gr\xF6\xDF" "e \xB0")},
+        {TextEncoding::Latin2, QStringLiteral("Łódź"), QByteArray("\xA3\xF3" "d\xBC")},
+        {TextEncoding::Windows1252, QStringLiteral("€ é"), QByteArray("\x80 \xE9")},
+        {TextEncoding::Windows1250, QStringLiteral("Łódź €"), QByteArray("\xA3\xF3" "d\x9F \x80")},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(TextCodec::encode(c.text, c.encoding), c.bytes)
+            << qPrintable(TextCodec::name(c.encoding));
+        EXPECT_EQ(*TextCodec::decode(c.bytes, c.encoding), c.text)
+            << qPrintable(TextCodec::name(c.encoding));
+        EXPECT_EQ(TextCodec::fromNumber(int(c.encoding)), c.encoding);
+    }
+    EXPECT_FALSE(TextCodec::encodeStrict(QStringLiteral("é"), TextEncoding::Ascii).ok());
+    EXPECT_FALSE(TextCodec::encodeStrict(QStringLiteral("€"), TextEncoding::Latin1).ok());
+    EXPECT_EQ(TextCodec::fromNumber(2), std::nullopt);
+}
+
 TEST(TextCodec, Utf16HonoursByteOrderMarks)
 {
     EXPECT_EQ(*TextCodec::decode(QByteArray("\xFE\xFF\x00\x41", 4), TextEncoding::Utf16),

@@ -100,7 +100,10 @@ std::optional<qint64> DateReader::read(QStringView text) const
 {
     if (!m_valid)
         return std::nullopt;
+    // Blanks before the date are padding of the table's field.
     qsizetype pos = 0;
+    while (pos < text.size() && text[pos] == QLatin1Char(' '))
+        ++pos;
     int day = -1, month = -1, hour = 0, minute = 0, second = 0, zoneMinutes = 0;
     qint64 year = -1;
     for (const Token &token : m_tokens) {
@@ -117,8 +120,9 @@ std::optional<qint64> DateReader::read(QStringView text) const
             if (sign != QLatin1Char('+') && sign != QLatin1Char('-'))
                 return std::nullopt;
             ++pos;
+            // "+0100", or the hours alone ("+01").
             const auto hh = digits(text, pos, 2, 2);
-            const auto mm = digits(text, pos, 2, 2);
+            const auto mm = pos == text.size() ? std::optional<int>(0) : digits(text, pos, 2, 2);
             if (!hh || !mm || *hh > 23 || *mm > 59)
                 return std::nullopt;
             zoneMinutes = (*hh * 60 + *mm) * (sign == QLatin1Char('-') ? -1 : 1);

@@ -11,9 +11,10 @@ namespace tessivar {
 // A strict reader of date texts for one pattern, compiled once and then applied to every
 // row of a table. Pattern letters: d/dd day, M/MM month, y/yyyy year (yy: two digits, the
 // years 2000 to 2099), H/HH hour 0-23, m/mm minute, s/ss second, Z/ZZZ a zone offset
-// "+0100"; text in single quotes and every other character stand for themselves. A
-// one-letter field takes one or two digits, a longer one exactly that many (a year of
-// four letters exactly four). The whole text must match and every field be in range
+// "+0100" (or "+01"); text in single quotes and every other character stand for themselves. A
+// one-letter field takes one or two digits, a longer one exactly that many: a year of
+// four letters exactly four, so a cut year ("24") fails instead of naming the year 24.
+// Leading blanks are skipped. The whole text must match and every field be in range
 // (31 April fails); a text without a zone reads as UTC. Copyable; any thread.
 class DateReader {
 public:

@@ -8,6 +8,7 @@
 #include "model/Session.h"
 #include "model/Species.h"
 #include "model/Taxon.h"
+#include "reports/ActivityReportOutputs.h"
 #include "sound/CallListFile.h"
 
 #include <QDir>
@@ -174,16 +175,7 @@ QString CallParameterData::formatNumber(float value, bool decimalComma)
     const auto written = std::to_chars(shortest, shortest + sizeof shortest, value);
     double decimal = value;
     std::from_chars(shortest, written.ptr, decimal);
-    QString text = QString::number(decimal, 'f', 2);
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    if (text == QLatin1String("-0"))
-        text = QStringLiteral("0");
-    if (decimalComma)
-        text.replace(QLatin1Char('.'), QLatin1Char(','));
-    return text;
+    return ActivityReportOutputs::formatNumber(decimal, decimalComma);
 }
 
 QList<QStringList> CallParameterData::exportArray(bool decimalComma) const

@@ -21,7 +21,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -168,13 +167,6 @@ void CallParameterPlotController::buildWindow()
     connect(m_view, &ChartView::pointPressed, this, &CallParameterPlotController::selectPoint);
 }
 
-void CallParameterPlotController::closeEvent(QCloseEvent *event)
-{
-    // A read under way must not answer into a closing window.
-    m_read->cancel();
-    ChildWindowController::closeEvent(event);
-}
-
 void CallParameterPlotController::setSourceRecordings(const QList<ObjectId> &recordings)
 {
     m_sourceRecordings = recordings;
@@ -247,6 +239,9 @@ ChartPicture CallParameterPlotController::picture(const CallParameterData &data,
     picture.xMinorTicks = 1;
     picture.xText = numberText(picture.xMajor);
     picture.yMajor = ChartPainter::niceStep(y.length);
+    // Whole numbers as long as the steps are whole; a small range (a slope in kHz per ms)
+    // would otherwise repeat the same label at every tick.
+    picture.yText = numberText(picture.yMajor);
     picture.xTitle = data.xTitle();
     picture.yTitle = data.yTitle();
 
@@ -378,15 +373,11 @@ void CallParameterPlotController::selectPoint(int index)
 
 void CallParameterPlotController::saveImage()
 {
-    ChartImageRequest request;
+    ChartImageRequest request = chartViewImageRequest(*m_view);
     request.ui = m_services.ui;
     request.preferences = m_services.preferences;
     request.window = this;
     request.fileName = windowTitle();
-    request.viewSize = m_view->size();
-    request.paint = [picture = m_view->picture()](QPainter &painter, const QSizeF &size) {
-        ChartPainter::paint(painter, size, picture);
-    };
     saveChartImage(request);
 }
 

@@ -79,8 +79,6 @@ public:
                                 ChartPicture::Range y, int colorChoice, double symbolSize,
                                 int selected);
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildWindow();

@@ -8,7 +8,6 @@
 #include "store/ObjectContext.h"
 #include "ui/ChartView.h"
 
-#include <QCloseEvent>
 #include <QTimer>
 
 namespace tessivar {
@@ -30,7 +29,7 @@ EVTSLEvaluator::EVTSLEvaluator(EVDocument *document, AnalysesServices services,
     m_view = new ChartView(this);
     m_view->setObjectName(QStringLiteral("hostingView"));
     setCentralWidget(m_view);
-    connect(m_view, &ChartView::pressedInPlot, this,
+    connect(m_view, &ChartView::plotPressed, this,
             [this](const QPointF &plot) { markLevel(plot.y()); });
     m_read = new GraphReadRun(document, m_services.ui, this, tr("TSL-Evaluation"),
                               tr("The microphone tests could not be measured"));
@@ -43,12 +42,6 @@ EVTSLEvaluator::EVTSLEvaluator(EVDocument *document, AnalysesServices services,
 QString EVTSLEvaluator::windowTitleForDocumentDisplayName(const QString &displayName)
 {
     return displayName + tr(" - TSL Evaluation");
-}
-
-void EVTSLEvaluator::closeEvent(QCloseEvent *event)
-{
-    m_read->cancel();
-    ChildWindowController::closeEvent(event);
 }
 
 void EVTSLEvaluator::evaluateTSLForSessions(const QList<ObjectId> &ids)

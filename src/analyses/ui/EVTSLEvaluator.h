@@ -45,8 +45,6 @@ public:
                                 const QLocale &locale,
                                 const QTimeZone &zone = QTimeZone::systemTimeZone());
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     void readFinished(const QVariant &value);

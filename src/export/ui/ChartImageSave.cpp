@@ -4,6 +4,7 @@
 #include "export/ui/EVImageSaveOptionsView.h"
 #include "services/Preferences.h"
 #include "services/UserInterfaceService.h"
+#include "ui/ChartView.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -25,6 +26,16 @@ QString tr(const char *text)
 }
 
 } // namespace
+
+ChartImageRequest chartViewImageRequest(const ChartView &view)
+{
+    ChartImageRequest request;
+    request.viewSize = view.size();
+    request.paint = [picture = view.picture()](QPainter &painter, const QSizeF &size) {
+        ChartPainter::paint(painter, size, picture);
+    };
+    return request;
+}
 
 bool saveChartImage(const ChartImageRequest &request)
 {

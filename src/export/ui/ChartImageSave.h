@@ -11,6 +11,7 @@ class QWidget;
 
 namespace tessivar {
 
+class ChartView;
 class EVDocument;
 class Preferences;
 class UserInterfaceService;
@@ -34,6 +35,11 @@ struct ChartImageRequest {
                                bool vectorPdf)>
         written;
 };
+
+// A request for what a chart view shows: its size and its picture as it is now (later
+// changes to the view do not reach the file). The caller adds the services, the window
+// and the suggested name.
+ChartImageRequest chartViewImageRequest(const ChartView &view);
 
 // The save panel ("Save Graph to image file" unless the request names another title) with
 // the image options as accessory, then the file in the chosen format: at the view's size,

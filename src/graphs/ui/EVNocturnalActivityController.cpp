@@ -233,13 +233,6 @@ void EVNocturnalActivityController::showEvent(QShowEvent *event)
     }
 }
 
-void EVNocturnalActivityController::closeEvent(QCloseEvent *event)
-{
-    // Closing cancels a rebuild under way.
-    m_read->cancel();
-    ChildWindowController::closeEvent(event);
-}
-
 QString EVNocturnalActivityController::autoChartLabel() const
 {
     const EVDocument *doc = document();

@@ -19,7 +19,6 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
@@ -145,13 +144,6 @@ void EVTemperatureGraph::buildWindow()
     connect(m_view, &ChartView::zoomInRequested, this, &EVTemperatureGraph::zoomIn);
     connect(m_view, &ChartView::zoomOutRequested, this, &EVTemperatureGraph::zoomOut);
     connect(m_view, &ChartView::panRequested, this, &EVTemperatureGraph::pan);
-}
-
-void EVTemperatureGraph::closeEvent(QCloseEvent *event)
-{
-    // A read under way must not answer into a closing window.
-    m_read->cancel();
-    ChildWindowController::closeEvent(event);
 }
 
 QList<TemperatureSession> EVTemperatureGraph::selectedSessions(QList<ObjectId> &details)
@@ -456,15 +448,11 @@ void EVTemperatureGraph::saveCSV()
 
 void EVTemperatureGraph::saveImage()
 {
-    ChartImageRequest request;
+    ChartImageRequest request = chartViewImageRequest(*m_view);
     request.ui = m_services.ui;
     request.preferences = m_services.preferences;
     request.window = this;
     request.fileName = windowTitle();
-    request.viewSize = m_view->size();
-    request.paint = [picture = m_view->picture()](QPainter &painter, const QSizeF &size) {
-        ChartPainter::paint(painter, size, picture);
-    };
     saveChartImage(request);
 }
 

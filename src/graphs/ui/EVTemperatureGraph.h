@@ -73,8 +73,6 @@ public:
                                     const TemperatureAxis &x, const QTimeZone &zone);
     static ChartPicture histogramPicture(const TemperatureHistogramLayout &layout);
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildWindow();

@@ -2,6 +2,7 @@
 
 #include "base/Log.h"
 #include "mainwindow/EVDocument.h"
+#include "mainwindow/ui/ChildWindowController.h"
 #include "services/UserInterfaceService.h"
 #include "store/ObjectContext.h"
 
@@ -21,6 +22,9 @@ GraphReadRun::GraphReadRun(EVDocument *document, UserInterfaceService *ui, QWidg
     : QObject(window), m_document(document), m_ui(ui), m_window(window),
       m_sheetText(std::move(sheetText)), m_failureTitle(std::move(failureTitle))
 {
+    // A read under way must not answer into a window that closed.
+    if (auto *child = qobject_cast<ChildWindowController *>(window))
+        connect(child, &ChildWindowController::closing, this, &GraphReadRun::cancel);
     if (!document)
         return;
     m_reader = new GraphReader(document->store(), this);

@@ -15,8 +15,9 @@ class UserInterfaceService;
 
 // How a graph window reads: the document is saved first (the worker reads what is saved),
 // the read runs on the window's worker behind a window-modal sheet whose Cancel keeps
-// what the window shows, a newer start drops the answer of the one before, and a failure
-// is shown in an alert. Owned by its window; GUI thread.
+// what the window shows, a newer start drops the answer of the one before, closing the
+// window (a child window of the document) cancels the read, and a failure is shown in an
+// alert. Owned by its window; GUI thread.
 class GraphReadRun : public QObject {
     Q_OBJECT
 public:

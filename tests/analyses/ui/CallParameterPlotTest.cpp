@@ -116,6 +116,14 @@ TEST_F(CallParameterPlotTest, ReadsBoundsTitlesAndColours)
     ChartPicture picture = view()->picture();
     EXPECT_EQ(picture.xTitle, QStringLiteral("Dur"));
     EXPECT_EQ(picture.yTitle, QStringLiteral("Efreq"));
+    EXPECT_EQ(picture.yText(20), QStringLiteral("20"));
+    EXPECT_EQ(picture.xMajor, 2);  // about eight steps over 0 to 13
+    EXPECT_EQ(picture.xText(4), QStringLiteral("4"));
+    // A small range gets the fraction digits its steps need.
+    const ChartPicture small =
+        CallParameterPlotController::picture(plot.data(), {0, 0.8}, {0, 0.8}, 0, 4.0, -1);
+    EXPECT_EQ(small.yText(0.1), QStringLiteral("0.1"));
+    EXPECT_EQ(small.xText(0.3), QStringLiteral("0.3"));
     ASSERT_TRUE(picture.points);
     EXPECT_EQ(picture.points->size, 4.0);
     // Plain: every dot black at half opacity; species: the red recording's dots red.
@@ -147,6 +155,21 @@ TEST_F(CallParameterPlotTest, EmptySelectionAlerts)
     open({});
     EXPECT_TRUE(window->data().isEmpty());
     EXPECT_EQ(ui.alertTitles(), QStringList{QStringLiteral("No calls available")});
+}
+
+// Closing the window stops a read under way; its answer never arrives.
+TEST_F(CallParameterPlotTest, ClosingCancelsTheRead)
+{
+    CallParameterPlotController &plot = open({red, plain});
+    plot.setSourceRecordings({});
+    plot.updateGraph();
+    EXPECT_TRUE(plot.readRun()->isRunning());
+    plot.close();
+    EXPECT_TRUE(plot.controllerIsClosing());
+    EXPECT_FALSE(plot.readRun()->isRunning());
+    settle();
+    EXPECT_EQ(plot.data().points().size(), 3);
+    EXPECT_TRUE(ui.alerts().isEmpty());
 }
 
 TEST_F(CallParameterPlotTest, ZoomBoxGestures)
