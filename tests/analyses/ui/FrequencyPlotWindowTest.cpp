@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QThreadPool>
@@ -344,6 +345,13 @@ TEST_F(FrequencyPlotWindowTest, ANewSelectionDropsTheBuildStillReading)
     QFile::remove(pipe);
     QFile::remove(QDir(night->filelocation()).filePath(QStringLiteral("dark.csv")));
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    // Whatever fails below, a build still waiting at the pipe gets its end of file, so that
+    // the thread pool can finish.
+    const auto release = qScopeGuard([&] {
+        const int end = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+        if (end >= 0)
+            ::close(end);
+    });
 
     select({night});
     window = makeWindow<EVFreqPlotController>(EVFreqPlotController::Layout);
