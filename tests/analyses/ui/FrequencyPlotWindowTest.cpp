@@ -347,7 +347,10 @@ TEST_F(FrequencyPlotWindowTest, ANewSelectionDropsTheBuildStillReading)
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     // Whatever fails below, a build still waiting at the pipe gets its end of file, so that
     // the thread pool can finish.
+    int writer = -1;
     const auto release = qScopeGuard([&] {
+        if (writer >= 0)
+            ::close(writer);
         const int end = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
         if (end >= 0)
             ::close(end);
@@ -360,7 +363,6 @@ TEST_F(FrequencyPlotWindowTest, ANewSelectionDropsTheBuildStillReading)
     QSignalSpy finished(window.get(), &EVFreqPlotController::buildFinished);
     window->show();
     // The build has opened the pipe once a writer can open it without waiting.
-    int writer = -1;
     ASSERT_TRUE(waitUntil([&] {
         writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
         return writer >= 0;
@@ -379,6 +381,7 @@ TEST_F(FrequencyPlotWindowTest, ANewSelectionDropsTheBuildStillReading)
         EVCSVExporter::headerLine().toLatin1() + "\nred.raw\tPpip\t1\t5\t55\t45";
     ASSERT_EQ(::write(writer, table.constData(), size_t(table.size())), table.size());
     ::close(writer);
+    writer = -1;
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
     EXPECT_EQ(finished.count(), 1);
