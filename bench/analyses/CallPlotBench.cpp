@@ -9,6 +9,7 @@
 // The files are made once under /tmp/tessivar-bench-callplot and removed at exit.
 
 #include "analyses/mictest/MicTestEvaluation.h"
+#include "AnalysesBench.h"
 #include "analyses/plots/CallParameterData.h"
 #include "analyses/ui/CallParameterPlotController.h"
 #include "base/TextCodec.h"
@@ -47,17 +48,6 @@ QString folder()
 struct Cleanup {
     ~Cleanup() { QDir(folder()).removeRecursively(); }
 } cleanup;
-
-void ensureGuiApplication()
-{
-    if (!QCoreApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "bench_analyses";
-        static char *argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-    }
-}
 
 // 2,000 tables in the writer's own form, decimal commas.
 const QList<CallParameterSource> &sources()

@@ -2,6 +2,7 @@
 
 #include "analyses/ui/CallParameterPlotController.h"
 #include "analyses/ui/EVEnvironCorrelatorCtrl.h"
+#include "analyses/ui/EVFreqPlotController.h"
 #include "analyses/ui/EVTSLEvaluator.h"
 #include "mainwindow/document/NeighbourServices.h"
 
@@ -16,6 +17,10 @@ void AnalysesHooks::install(NeighbourServices &neighbours, const AnalysesService
     neighbours.windowFactories.insert(
         CallParameterPlotController::Layout, [services](EVDocument &document) -> QObject * {
             return new CallParameterPlotController(&document, services);
+        });
+    neighbours.windowFactories.insert(
+        EVFreqPlotController::Layout, [services](EVDocument &document) -> QObject * {
+            return new EVFreqPlotController(&document, services);
         });
     neighbours.windowFactories.insert(
         EVTSLEvaluator::Layout, [services](EVDocument &document) -> QObject * {
