@@ -4,7 +4,7 @@
 // through sqlite3 alone; and a selection of 100,000 recordings, which the pane answers from
 // their count without loading them.
 #include "browser/RecordingSpeciesModel.h"
-#include "mainwindow/DocumentSelection.h"
+#include "mainwindow/document/DocumentSelection.h"
 #include "model/Recording.h"
 #include "store/FetchRequest.h"
 #include "store/ObjectContext.h"

@@ -3,8 +3,8 @@
 // floor beside it: the same XML files read plainly, and the same rows inserted through
 // sqlite3 with one transaction per folder.
 #include "import/EVFolderRecorderImport.h"
-#include "mainwindow/DocumentSettings.h"
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/DocumentSettings.h"
+#include "mainwindow/document/EVDocument.h"
 #include "store/SqlDatabase.h"
 #include "support/BenchProcess.h"
 #include "support/BenchStore.h"

@@ -3,8 +3,8 @@
 // plain read and line split of the same file, and the bare SQL inserts of the same rows.
 #include "import/LogFileReader.h"
 #include "import/SessionImporter.h"
-#include "mainwindow/DocumentSettings.h"
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/DocumentSettings.h"
+#include "mainwindow/document/EVDocument.h"
 #include "store/SqlDatabase.h"
 #include "support/BenchProcess.h"
 #include "support/BenchStore.h"

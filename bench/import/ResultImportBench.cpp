@@ -5,7 +5,7 @@
 #include "support/BenchStore.h"
 
 #include "base/WorkQueue.h"
-#include "mainwindow/DocumentWorkQueues.h"
+#include "mainwindow/document/DocumentWorkQueues.h"
 #include "model/Recording.h"
 #include "model/Session.h"
 #include "sound/ResultFile.h"

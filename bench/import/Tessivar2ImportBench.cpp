@@ -4,8 +4,8 @@
 // alone. Size: 500 sessions by default, 5,000 with TESSIVAR_BENCH_SIZE=large.
 #include "import/Tessivar2Copy.h"
 #include "import/Tessivar2Store.h"
-#include "mainwindow/DocumentSettings.h"
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/DocumentSettings.h"
+#include "mainwindow/document/EVDocument.h"
 #include "store/SqlDatabase.h"
 #include "support/BenchProcess.h"
 #include "support/BenchStore.h"

@@ -2,7 +2,7 @@
 // bench_model): the database check with the recording check, the lost-folder filter over
 // all sessions, and the folder search over a generated tree of 200,000 files. Each beside
 // its floor: the same query through sqlite3 alone, or a plain walk of the same tree.
-#include "mainwindow/SessionTableModel.h"
+#include "mainwindow/tables/SessionTableModel.h"
 #include "model/Session.h"
 #include "operations/ConsistencyCheck.h"
 #include "operations/SessionListFilter.h"

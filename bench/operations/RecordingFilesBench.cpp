@@ -3,8 +3,8 @@
 // window's share, the records and the save, apart), 50 sessions of 200 recordings removed
 // with their save, and 2,000 recordings deleted with their files through the desktop trash
 // (files per second). Each beside its floor: the same stat calls, SQL or renames alone.
-#include "mainwindow/DocumentSettings.h"
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/DocumentSettings.h"
+#include "mainwindow/document/EVDocument.h"
 #include "model/Recording.h"
 #include "model/Session.h"
 #include "operations/FileTrash.h"

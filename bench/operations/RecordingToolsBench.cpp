@@ -2,9 +2,9 @@
 // read of the log), a batch species replace on 10,000 recordings of the large survey with
 // its save and its undo (floor: the same species rows read through sqlite3 alone), and the
 // KML file of 100,000 recordings (floor: their columns read through sqlite3 alone).
-#include "mainwindow/DocumentSelection.h"
-#include "mainwindow/DocumentSettings.h"
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/DocumentSelection.h"
+#include "mainwindow/document/DocumentSettings.h"
+#include "mainwindow/document/EVDocument.h"
 #include "model/Recording.h"
 #include "model/Session.h"
 #include "model/Taxon.h"

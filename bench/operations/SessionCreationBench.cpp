@@ -3,9 +3,9 @@
 // alone); the virtual split of 1,000 generated 3 s recordings on a pool of workers (floor:
 // a plain parallel read of the same files); a folder of 1 MB raw files compressed into a
 // zip beside it (floor: `zip -r` on the same folder).
-#include "mainwindow/DocumentSelection.h"
-#include "mainwindow/DocumentSettings.h"
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/DocumentSelection.h"
+#include "mainwindow/document/DocumentSettings.h"
+#include "mainwindow/document/EVDocument.h"
 #include "model/Recording.h"
 #include "model/Session.h"
 #include "operations/SessionCompression.h"

@@ -7,8 +7,8 @@
 // event it handled, and its total per batch), which decides whether the window stays
 // responsive while a season is analysed.
 
-#include "mainwindow/DocumentSettings.h"
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/DocumentSettings.h"
+#include "mainwindow/document/EVDocument.h"
 #include "model/Recording.h"
 #include "model/Session.h"
 #include "model/SessionDetails.h"

@@ -3,9 +3,9 @@
 // Documents made afresh by one benchmark. Header only: the shared bench library does not
 // link the document library; the benchmarks that use these do.
 
-#include "mainwindow/DocumentSelection.h"
-#include "mainwindow/DocumentSettings.h"
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/DocumentSelection.h"
+#include "mainwindow/document/DocumentSettings.h"
+#include "mainwindow/document/EVDocument.h"
 #include "model/Session.h"
 #include "support/BenchProcess.h"
 

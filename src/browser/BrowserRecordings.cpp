@@ -1,6 +1,6 @@
 #include "browser/BrowserRecordings.h"
 
-#include "mainwindow/DocumentSelection.h"
+#include "mainwindow/document/DocumentSelection.h"
 #include "model/Recording.h"
 #include "model/Session.h"
 #include "sound/RecordingCallAnalysis.h"

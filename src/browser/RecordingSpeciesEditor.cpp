@@ -2,9 +2,9 @@
 
 #include "browser/BrowserRecordings.h"
 #include "browser/RecordingSpeciesModel.h"
-#include "mainwindow/DocumentSelection.h"
-#include "mainwindow/EVDocument.h"
-#include "mainwindow/SpeciesKeyAssigner.h"
+#include "mainwindow/document/DocumentSelection.h"
+#include "mainwindow/document/EVDocument.h"
+#include "mainwindow/tables/SpeciesKeyAssigner.h"
 #include "model/Recording.h"
 #include "model/Species.h"
 #include "store/ObjectContext.h"

@@ -2,7 +2,7 @@
 
 #include "base/Percent.h"
 #include "browser/BrowserRecordings.h"
-#include "mainwindow/DocumentSelection.h"
+#include "mainwindow/document/DocumentSelection.h"
 #include "model/Recording.h"
 #include "model/Species.h"
 #include "model/Taxon.h"

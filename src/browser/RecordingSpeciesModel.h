@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwindow/SpeciesKeyAssigner.h"
+#include "mainwindow/tables/SpeciesKeyAssigner.h"
 
 #include <QAbstractTableModel>
 #include <QList>

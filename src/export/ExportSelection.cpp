@@ -1,8 +1,8 @@
 #include "export/ExportSelection.h"
 
 #include "export/EVData2CSVExport.h"
-#include "mainwindow/DocumentWindowSide.h"
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/DocumentWindowSide.h"
+#include "mainwindow/document/EVDocument.h"
 
 namespace tessivar::ExportSelection {
 

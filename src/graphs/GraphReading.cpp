@@ -3,7 +3,7 @@
 #include "base/Archive.h"
 #include "base/Log.h"
 
-#include "mainwindow/DocumentSelection.h"
+#include "mainwindow/document/DocumentSelection.h"
 #include "model/Taxon.h"
 #include "model/Location.h"
 #include "model/Recording.h"

@@ -1,7 +1,7 @@
 #include "import/CardHooks.h"
 
 #include "import/EVSDCardHelper.h"
-#include "mainwindow/NeighbourServices.h"
+#include "mainwindow/document/NeighbourServices.h"
 
 #include <QPointer>
 

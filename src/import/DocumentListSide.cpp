@@ -1,8 +1,8 @@
 #include "import/DocumentListSide.h"
 
-#include "mainwindow/DocumentSelection.h"
-#include "mainwindow/DocumentWindowSide.h"
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/DocumentSelection.h"
+#include "mainwindow/document/DocumentWindowSide.h"
+#include "mainwindow/document/EVDocument.h"
 
 namespace tessivar {
 

@@ -1,7 +1,7 @@
 #include "import/EVFolderRecorderImport.h"
 
 #include "import/ImportLog.h"
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/EVDocument.h"
 #include "model/Group.h"
 #include "model/Location.h"
 #include "model/ModelEnvironment.h"

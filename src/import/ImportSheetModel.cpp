@@ -1,7 +1,7 @@
 #include "import/ImportSheetModel.h"
 
 #include "import/ImportLog.h"
-#include "mainwindow/SessionTableModel.h"
+#include "mainwindow/tables/SessionTableModel.h"
 #include "model/Group.h"
 #include "model/Location.h"
 #include "model/Session.h"

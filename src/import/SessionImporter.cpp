@@ -3,9 +3,9 @@
 
 #include "import/ImportLog.h"
 #include "import/LogFields.h"
-#include "mainwindow/DocumentSelection.h"
-#include "mainwindow/EVDocument.h"
-#include "mainwindow/SessionSetBuilder.h"
+#include "mainwindow/document/DocumentSelection.h"
+#include "mainwindow/document/EVDocument.h"
+#include "mainwindow/groups/SessionSetBuilder.h"
 #include "model/EVSunTimes.h"
 #include "model/Group.h"
 #include "model/Location.h"

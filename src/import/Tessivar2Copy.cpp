@@ -2,7 +2,7 @@
 
 #include "import/ImportLog.h"
 #include "import/Tessivar2CopyRun.h"
-#include "mainwindow/SidebarProjects.h"
+#include "mainwindow/groups/SidebarProjects.h"
 #include "model/Group.h"
 #include "model/Recording.h"
 #include "model/Session.h"

@@ -3,9 +3,9 @@
 #include "import/ImportLog.h"
 #include "import/SessionImporter.h"
 #include "import/Tessivar2Store.h"
-#include "mainwindow/DocumentWindowSide.h"
-#include "mainwindow/DocumentWorkQueues.h"
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/DocumentWindowSide.h"
+#include "mainwindow/document/DocumentWorkQueues.h"
+#include "mainwindow/document/EVDocument.h"
 #include "model/ModelEnvironment.h"
 #include "store/ObjectContext.h"
 

@@ -2,8 +2,8 @@
 
 #include "import/ImportLog.h"
 #include "import/Tessivar2Color.h"
-#include "mainwindow/LocationGroups.h"
-#include "mainwindow/SidebarProjects.h"
+#include "mainwindow/groups/LocationGroups.h"
+#include "mainwindow/groups/SidebarProjects.h"
 #include "model/ColorArchive.h"
 #include "model/Group.h"
 #include "model/Location.h"

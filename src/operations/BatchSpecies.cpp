@@ -1,8 +1,8 @@
 #include "operations/BatchSpecies.h"
 
 #include "base/Log.h"
-#include "mainwindow/DocumentSelection.h"
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/DocumentSelection.h"
+#include "mainwindow/document/EVDocument.h"
 #include "model/Recording.h"
 #include "model/Species.h"
 #include "model/Taxon.h"

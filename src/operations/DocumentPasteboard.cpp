@@ -1,7 +1,7 @@
 #include "operations/DocumentPasteboard.h"
 
-#include "mainwindow/DocumentWindowSide.h"
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/DocumentWindowSide.h"
+#include "mainwindow/document/EVDocument.h"
 #include "model/Group.h"
 #include "model/Recording.h"
 #include "model/Session.h"

@@ -1,8 +1,8 @@
 #include "operations/FilelocRepair.h"
 
 #include "base/Log.h"
-#include "mainwindow/DocumentWindowSide.h"
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/DocumentWindowSide.h"
+#include "mainwindow/document/EVDocument.h"
 #include "model/Recording.h"
 #include "model/Session.h"
 #include "store/ObjectContext.h"

@@ -1,7 +1,7 @@
 #include "operations/PasteRecords.h"
 
-#include "mainwindow/LocationGroups.h"
-#include "mainwindow/SidebarGroups.h"
+#include "mainwindow/groups/LocationGroups.h"
+#include "mainwindow/groups/SidebarGroups.h"
 #include "model/Group.h"
 #include "model/Location.h"
 #include "model/Recording.h"

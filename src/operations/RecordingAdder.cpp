@@ -1,7 +1,7 @@
 #include "operations/RecordingAdder.h"
 
-#include "mainwindow/DocumentWorkQueues.h"
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/DocumentWorkQueues.h"
+#include "mainwindow/document/EVDocument.h"
 #include "model/Session.h"
 #include "operations/SimpleAlert.h"
 #include "services/UserInterfaceService.h"

@@ -1,7 +1,7 @@
 #include "operations/RecordingAddition.h"
 
 #include "import/SessionImporter.h"
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/EVDocument.h"
 #include "model/Recording.h"
 #include "model/Session.h"
 #include "model/SessionDetails.h"

@@ -1,8 +1,8 @@
 #include "operations/RecordingCoordinates.h"
 
 #include "base/KmlRoot.h"
-#include "mainwindow/DocumentSelection.h"
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/DocumentSelection.h"
+#include "mainwindow/document/EVDocument.h"
 #include "model/Location.h"
 #include "model/Recording.h"
 #include "model/Session.h"

@@ -1,7 +1,7 @@
 #include "operations/RecordingDeletion.h"
 
-#include "mainwindow/DocumentWorkQueues.h"
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/DocumentWorkQueues.h"
+#include "mainwindow/document/EVDocument.h"
 #include "model/ModelEnvironment.h"
 #include "model/Recording.h"
 #include "model/Session.h"

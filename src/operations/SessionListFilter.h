@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwindow/SessionTableModel.h"
+#include "mainwindow/tables/SessionTableModel.h"
 
 #include <QString>
 

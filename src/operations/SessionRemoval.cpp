@@ -1,8 +1,8 @@
 #include "operations/SessionRemoval.h"
 
 #include "base/WorkQueue.h"
-#include "mainwindow/DocumentWorkQueues.h"
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/DocumentWorkQueues.h"
+#include "mainwindow/document/EVDocument.h"
 #include "model/Recording.h"
 #include "model/Session.h"
 #include "store/ObjectContext.h"

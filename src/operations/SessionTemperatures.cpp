@@ -2,7 +2,7 @@
 
 #include "base/Archive.h"
 #include "import/TemperatureInterpolation.h"
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/EVDocument.h"
 #include "model/Recording.h"
 #include "model/Session.h"
 #include "model/SessionDetails.h"

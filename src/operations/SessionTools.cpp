@@ -1,9 +1,9 @@
 #include "operations/SessionTools.h"
 
 #include "base/Log.h"
-#include "mainwindow/DocumentSelection.h"
-#include "mainwindow/DocumentWindowSide.h"
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/DocumentSelection.h"
+#include "mainwindow/document/DocumentWindowSide.h"
+#include "mainwindow/document/EVDocument.h"
 #include "model/Recording.h"
 #include "model/Session.h"
 #include "platform/FileManager.h"

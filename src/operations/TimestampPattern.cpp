@@ -1,7 +1,7 @@
 #include "operations/TimestampPattern.h"
 
-#include "mainwindow/DocumentSelection.h"
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/DocumentSelection.h"
+#include "mainwindow/document/EVDocument.h"
 #include "model/Recording.h"
 #include "store/ObjectContext.h"
 

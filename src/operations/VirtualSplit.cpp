@@ -1,8 +1,8 @@
 #include "operations/VirtualSplit.h"
 
 #include "base/Log.h"
-#include "mainwindow/DocumentSelection.h"
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/DocumentSelection.h"
+#include "mainwindow/document/EVDocument.h"
 #include "model/Recording.h"
 #include "model/Session.h"
 #include "model/Species.h"

@@ -1,6 +1,6 @@
 #include "reports/ActivityReportReading.h"
 
-#include "mainwindow/SidebarGroups.h"
+#include "mainwindow/groups/SidebarGroups.h"
 #include "model/Group.h"
 #include "model/Location.h"
 #include "model/Recording.h"

@@ -1,6 +1,6 @@
 #include "sound/FeedingBuzzDetector.h"
 
-#include "mainwindow/RecordingTableFiles.h"
+#include "mainwindow/tables/RecordingTableFiles.h"
 #include "model/Recording.h"
 #include "store/ObjectContext.h"
 

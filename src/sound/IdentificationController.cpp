@@ -1,6 +1,6 @@
 #include "sound/IdentificationController.h"
 
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/EVDocument.h"
 #include "model/Recording.h"
 #include "model/Session.h"
 #include "sound/IdentificationHandOff.h"

@@ -1,9 +1,9 @@
 #include "sound/ResultImport.h"
 
 #include "base/WorkQueue.h"
-#include "mainwindow/DocumentWorkQueues.h"
-#include "mainwindow/ProgressRowModel.h"
-#include "mainwindow/RecordingTableFiles.h"
+#include "mainwindow/document/DocumentWorkQueues.h"
+#include "mainwindow/document/ProgressRowModel.h"
+#include "mainwindow/tables/RecordingTableFiles.h"
 #include "model/Recording.h"
 #include "model/Species.h"
 #include "model/Taxon.h"

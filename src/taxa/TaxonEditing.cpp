@@ -1,6 +1,6 @@
 #include "taxa/TaxonEditing.h"
 
-#include "mainwindow/InitialTaxa.h"
+#include "mainwindow/document/InitialTaxa.h"
 #include "model/InitialSpeciesList.h"
 #include "model/Taxon.h"
 #include "store/ObjectContext.h"

@@ -1,5 +1,5 @@
 #include "browser/RecordingFlags.h"
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/EVDocument.h"
 #include "model/Recording.h"
 #include "store/ObjectContext.h"
 #include "support/FixtureDocument.h"

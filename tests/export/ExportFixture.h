@@ -5,8 +5,8 @@
 // ten-digit latitude, and recordings with none, one, three and four species.
 
 #include "export/EVData2CSVExport.h"
-#include "mainwindow/DocumentSettings.h"
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/DocumentSettings.h"
+#include "mainwindow/document/EVDocument.h"
 #include "model/Location.h"
 #include "model/Recording.h"
 #include "model/Session.h"

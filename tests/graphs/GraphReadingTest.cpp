@@ -1,8 +1,8 @@
 #include "graphs/GraphReading.h"
 #include "graphs/NightlyActivityData.h"
 
-#include "mainwindow/DocumentSelection.h"
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/DocumentSelection.h"
+#include "mainwindow/document/EVDocument.h"
 #include "model/Recording.h"
 #include "model/Session.h"
 #include "model/SessionDetails.h"

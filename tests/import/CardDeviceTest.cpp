@@ -5,7 +5,7 @@
 #include "import/CardHooks.h"
 #include "import/EVSDCardHelper.h"
 #include "import/EVSWCompare.h"
-#include "mainwindow/NeighbourServices.h"
+#include "mainwindow/document/NeighbourServices.h"
 #include "support/LoopbackHttpServer.h"
 
 #include <QFile>

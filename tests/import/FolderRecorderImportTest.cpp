@@ -5,7 +5,7 @@
 #include "mainwindow/DocumentFixture.h"
 
 #include "import/EVFolderRecorderImport.h"
-#include "mainwindow/DocumentSelection.h"
+#include "mainwindow/document/DocumentSelection.h"
 #include "model/Group.h"
 #include "model/Location.h"
 #include "model/Recording.h"

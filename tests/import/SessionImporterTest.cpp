@@ -3,7 +3,7 @@
 #include "mainwindow/DocumentFixture.h"
 
 #include "import/SessionImporter.h"
-#include "mainwindow/SessionSetBuilder.h"
+#include "mainwindow/groups/SessionSetBuilder.h"
 #include "model/EVSunTimes.h"
 #include "model/Group.h"
 #include "model/Location.h"

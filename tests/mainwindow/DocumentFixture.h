@@ -1,8 +1,8 @@
 #pragma once
 
-#include "mainwindow/DocumentSettings.h"
-#include "mainwindow/DocumentWindowSide.h"
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/DocumentSettings.h"
+#include "mainwindow/document/DocumentWindowSide.h"
+#include "mainwindow/document/EVDocument.h"
 #include "model/BackupManager.h"
 #include "model/ModelEnvironment.h"
 

@@ -5,12 +5,12 @@
 // moment. Built once per test in a temporary file through a scratch context, then opened
 // in a fresh main context so that every record loads from the file.
 
-#include "mainwindow/RecordingTableModel.h"
+#include "mainwindow/tables/RecordingTableModel.h"
 #include "support/WaitUntil.h"
-#include "mainwindow/SelectionChain.h"
-#include "mainwindow/SessionSetBuilder.h"
-#include "mainwindow/SessionTableModel.h"
-#include "mainwindow/SidebarTreeModel.h"
+#include "mainwindow/window/SelectionChain.h"
+#include "mainwindow/groups/SessionSetBuilder.h"
+#include "mainwindow/tables/SessionTableModel.h"
+#include "mainwindow/sidebar/SidebarTreeModel.h"
 #include "model/Group.h"
 #include "model/Location.h"
 #include "model/ModelSchema.h"

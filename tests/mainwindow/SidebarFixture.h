@@ -5,8 +5,8 @@
 
 #include "DocumentFixture.h"
 
-#include "mainwindow/LocationGroups.h"
-#include "mainwindow/SidebarProjects.h"
+#include "mainwindow/groups/LocationGroups.h"
+#include "mainwindow/groups/SidebarProjects.h"
 #include "model/Group.h"
 #include "model/Location.h"
 #include "model/Session.h"

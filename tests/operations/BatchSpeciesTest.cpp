@@ -3,7 +3,7 @@
 // step for a whole run.
 #include "OperationsFixture.h"
 
-#include "mainwindow/DocumentSelection.h"
+#include "mainwindow/document/DocumentSelection.h"
 #include "model/Species.h"
 #include "model/Taxon.h"
 #include "operations/BatchSpecies.h"

@@ -3,7 +3,7 @@
 // the session refuses.
 #include "OperationsFixture.h"
 
-#include "mainwindow/DocumentWindowSide.h"
+#include "mainwindow/document/DocumentWindowSide.h"
 #include "operations/FilelocRepair.h"
 #include "support/WaitUntil.h"
 

@@ -3,8 +3,8 @@
 // A new document in a temporary folder with sessions made to order: a session type, a
 // folder that exists or is gone, a location, a project, recordings at given times.
 
-#include "mainwindow/DocumentSettings.h"
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/DocumentSettings.h"
+#include "mainwindow/document/EVDocument.h"
 #include "model/Location.h"
 #include "model/Recording.h"
 #include "model/Session.h"

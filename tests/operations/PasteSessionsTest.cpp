@@ -1,6 +1,6 @@
 #include "PasteboardFixture.h"
 
-#include "mainwindow/LocationGroups.h"
+#include "mainwindow/groups/LocationGroups.h"
 #include "operations/PasteRecords.h"
 #include "operations/PasteboardEntries.h"
 #include "support/WaitUntil.h"

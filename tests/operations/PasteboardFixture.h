@@ -3,10 +3,10 @@
 // Two databases open in one process, each with a stand-in window that says which list has
 // the focus and which sidebar group is selected, and one set of pasteboards between them.
 
-#include "mainwindow/DocumentSelection.h"
-#include "mainwindow/DocumentSettings.h"
-#include "mainwindow/DocumentWindowSide.h"
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/DocumentSelection.h"
+#include "mainwindow/document/DocumentSettings.h"
+#include "mainwindow/document/DocumentWindowSide.h"
+#include "mainwindow/document/EVDocument.h"
 #include "model/Group.h"
 #include "model/Location.h"
 #include "model/Recording.h"

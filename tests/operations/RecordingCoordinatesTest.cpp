@@ -3,8 +3,8 @@
 // equator, and the KML file of both description styles against golden files.
 #include "OperationsFixture.h"
 
-#include "mainwindow/DocumentActions.h"
-#include "mainwindow/DocumentSelection.h"
+#include "mainwindow/document/DocumentActions.h"
+#include "mainwindow/document/DocumentSelection.h"
 #include "model/Species.h"
 #include "model/Taxon.h"
 #include "operations/RecordingCoordinates.h"

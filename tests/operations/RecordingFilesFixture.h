@@ -6,7 +6,7 @@
 
 #include "OperationsFixture.h"
 
-#include "mainwindow/DocumentWorkQueues.h"
+#include "mainwindow/document/DocumentWorkQueues.h"
 #include "operations/FileTrash.h"
 
 #include <QDataStream>

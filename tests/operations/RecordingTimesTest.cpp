@@ -3,7 +3,7 @@
 // file sizes, and one undo step per command. In the Europe/Berlin time zone.
 #include "OperationsFixture.h"
 
-#include "mainwindow/DocumentSelection.h"
+#include "mainwindow/document/DocumentSelection.h"
 #include "model/SessionDetails.h"
 #include "operations/RecordingTimes.h"
 #include "services/ScriptedUserInterface.h"

@@ -3,8 +3,8 @@
 // location, and the copy with recordings copies the folder whole or not at all.
 #include "OperationsFixture.h"
 
-#include "mainwindow/DocumentSelection.h"
-#include "mainwindow/DocumentWindowSide.h"
+#include "mainwindow/document/DocumentSelection.h"
+#include "mainwindow/document/DocumentWindowSide.h"
 #include "model/Group.h"
 #include "model/SessionDetails.h"
 #include "model/Species.h"

@@ -2,7 +2,7 @@
 // listed set, tag 0 and unknown tags clear, and a filter stays on when the set changes.
 #include "OperationsFixture.h"
 
-#include "mainwindow/SessionTableModel.h"
+#include "mainwindow/tables/SessionTableModel.h"
 #include "operations/SessionListFilter.h"
 #include "store/Predicate.h"
 

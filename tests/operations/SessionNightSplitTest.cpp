@@ -3,7 +3,7 @@
 // one undo for the whole split.
 #include "OperationsFixture.h"
 
-#include "mainwindow/DocumentSelection.h"
+#include "mainwindow/document/DocumentSelection.h"
 #include "operations/SessionNightSplit.h"
 #include "store/FetchRequest.h"
 

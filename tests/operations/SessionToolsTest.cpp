@@ -4,8 +4,8 @@
 #include "FakeFileManager.h"
 #include "OperationsFixture.h"
 
-#include "mainwindow/DocumentSelection.h"
-#include "mainwindow/DocumentWindowSide.h"
+#include "mainwindow/document/DocumentSelection.h"
+#include "mainwindow/document/DocumentWindowSide.h"
 #include "model/Group.h"
 #include "operations/SessionTools.h"
 #include "services/ScriptedUserInterface.h"

@@ -2,7 +2,7 @@
 // strict parsing in the given zone, names too short or unparsable left alone.
 #include "OperationsFixture.h"
 
-#include "mainwindow/DocumentSelection.h"
+#include "mainwindow/document/DocumentSelection.h"
 #include "operations/TimestampPattern.h"
 
 namespace tessivar::test {

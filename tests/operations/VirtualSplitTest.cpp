@@ -3,7 +3,7 @@
 // and a first block at sample 0 that still opens the comparison.
 #include "OperationsFixture.h"
 
-#include "mainwindow/DocumentSelection.h"
+#include "mainwindow/document/DocumentSelection.h"
 #include "model/Species.h"
 #include "model/Taxon.h"
 #include "operations/VirtualSplit.h"

@@ -5,7 +5,7 @@
 // add taxa, locations, sessions and recordings. Tests save, then compute from the store
 // as the report's worker does.
 
-#include "mainwindow/SidebarGroups.h"
+#include "mainwindow/groups/SidebarGroups.h"
 #include "model/ColorArchive.h"
 #include "model/Group.h"
 #include "model/Location.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "mainwindow/DocumentFixture.h"
-#include "mainwindow/DocumentSelection.h"
+#include "mainwindow/document/DocumentSelection.h"
 #include "model/Recording.h"
 #include "model/Session.h"
 #include "model/SessionDetails.h"

@@ -2,8 +2,8 @@
 
 #include "base/SafeFile.h"
 #include "base/WorkQueue.h"
-#include "mainwindow/DocumentWorkQueues.h"
-#include "mainwindow/ProgressRowModel.h"
+#include "mainwindow/document/DocumentWorkQueues.h"
+#include "mainwindow/document/ProgressRowModel.h"
 #include "sound/CallListFile.h"
 #include "sound/RecordingCallAnalysis.h"
 

@@ -2,11 +2,11 @@
 
 // A new document with one session folder of recordings and a few taxa, for the result
 // import and the identification hand-off. GUI thread.
-#include "mainwindow/DocumentSettings.h"
+#include "mainwindow/document/DocumentSettings.h"
 #include "support/WaitUntil.h"
-#include "mainwindow/DocumentWorkQueues.h"
-#include "mainwindow/EVDocument.h"
-#include "mainwindow/RecordingUserNotifier.h"
+#include "mainwindow/document/DocumentWorkQueues.h"
+#include "mainwindow/document/EVDocument.h"
+#include "mainwindow/document/RecordingUserNotifier.h"
 #include "model/ModelEnvironment.h"
 #include "model/Recording.h"
 #include "model/Session.h"

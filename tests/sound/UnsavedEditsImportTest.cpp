@@ -2,7 +2,7 @@
 // import must land in the window and in the file after the next save, not be hidden by
 // the stale unsaved values nor written over by them.
 #include "IdentificationFixture.h"
-#include "mainwindow/DocumentSelection.h"
+#include "mainwindow/document/DocumentSelection.h"
 #include "services/ScriptedUserInterface.h"
 #include "sound/CallAnalysisController.h"
 #include "sound/IdentificationController.h"

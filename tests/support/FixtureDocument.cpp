@@ -1,8 +1,8 @@
 #include "support/FixtureDocument.h"
 
-#include "mainwindow/DocumentSettings.h"
-#include "mainwindow/EVDocument.h"
-#include "mainwindow/SessionSetBuilder.h"
+#include "mainwindow/document/DocumentSettings.h"
+#include "mainwindow/document/EVDocument.h"
+#include "mainwindow/groups/SessionSetBuilder.h"
 #include "model/Group.h"
 #include "model/Location.h"
 #include "model/Recording.h"

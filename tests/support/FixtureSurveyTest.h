@@ -6,8 +6,8 @@
 // A fixture derives from it and calls openFixtureSurvey() in its set-up. The document goes
 // before the home.
 
-#include "mainwindow/DocumentSelection.h"
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/DocumentSelection.h"
+#include "mainwindow/document/EVDocument.h"
 #include "services/Preferences.h"
 #include "support/FixtureDocument.h"
 #include "support/TempHome.h"

@@ -1,7 +1,7 @@
 // Writes the fixture survey database to the path given on the command line, for looking at
 // the windows by hand and for screenshots.
 
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/EVDocument.h"
 #include "model/ModelSchema.h"
 #include "store/Store.h"
 #include "support/FixtureDocument.h"

@@ -3,7 +3,7 @@
 // Usage: tessivar_preference_screens <output folder> <backup folder> <old watch list text>
 
 #include "app/ui/EVPreferenceController.h"
-#include "mainwindow/ui/Merkliste.h"
+#include "mainwindow/watchlist/ui/Merkliste.h"
 #include "services/Preferences.h"
 #include "ui/StartWindow.h"
 #include "ui/WidgetUserInterface.h"

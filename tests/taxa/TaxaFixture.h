@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwindow/InitialTaxa.h"
+#include "mainwindow/document/InitialTaxa.h"
 #include "model/InitialSpeciesList.h"
 #include "model/Taxon.h"
 

@@ -4,7 +4,7 @@
 #include "analyses/ui/EVEnvironCorrelatorCtrl.h"
 #include "analyses/ui/EVFreqPlotController.h"
 #include "analyses/ui/EVTSLEvaluator.h"
-#include "mainwindow/NeighbourServices.h"
+#include "mainwindow/document/NeighbourServices.h"
 
 namespace tessivar {
 

@@ -3,10 +3,10 @@
 #include "analyses/ui/EVCSVAnalyser.h"
 #include "analyses/ui/EVRedOzoPlausible.h"
 #include "base/SafeFile.h"
-#include "mainwindow/ChildWindowRegistry.h"
-#include "mainwindow/DocumentSelection.h"
-#include "mainwindow/EVDocument.h"
-#include "mainwindow/ui/EVDocumentWindow.h"
+#include "mainwindow/document/ChildWindowRegistry.h"
+#include "mainwindow/document/DocumentSelection.h"
+#include "mainwindow/document/EVDocument.h"
+#include "mainwindow/window/ui/EVDocumentWindow.h"
 #include "services/SimpleAlert.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "export/ui/ChartImageSave.h"
 #include "export/ui/EVCSVSaveController.h"
 #include "graphs/ui/GraphReadRun.h"
-#include "mainwindow/DocumentWindowSide.h"
+#include "mainwindow/document/DocumentWindowSide.h"
 #include "model/ColorArchive.h"
 #include "model/Recording.h"
 #include "services/CsvSeparators.h"

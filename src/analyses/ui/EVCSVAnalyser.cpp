@@ -7,7 +7,7 @@
 #include "analyses/ui/EVWEATetherView.h"
 #include "base/SafeFile.h"
 #include "export/ui/ChartImageSave.h"
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/EVDocument.h"
 #include "model/EVSunTimes.h"
 #include "services/CsvSeparators.h"
 #include "services/Preferences.h"

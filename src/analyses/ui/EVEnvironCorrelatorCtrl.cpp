@@ -8,8 +8,8 @@
 #include "analyses/ui/AnalysisHandOffs.h"
 #include "analyses/ui/CorrelationGraphPanel.h"
 #include "graphs/ui/GraphReadRun.h"
-#include "mainwindow/DocumentSelection.h"
-#include "mainwindow/DocumentWindowSide.h"
+#include "mainwindow/document/DocumentSelection.h"
+#include "mainwindow/document/DocumentWindowSide.h"
 #include "services/SimpleAlert.h"
 #include "store/Store.h"
 

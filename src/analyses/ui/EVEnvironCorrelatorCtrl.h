@@ -5,7 +5,7 @@
 #include "analyses/environment/EnvironmentTable.h"
 #include "analyses/ui/AnalysesServices.h"
 #include "base/TextCodec.h"
-#include "mainwindow/ui/ChildWindowController.h"
+#include "mainwindow/document/ui/ChildWindowController.h"
 
 class QCheckBox;
 class QComboBox;

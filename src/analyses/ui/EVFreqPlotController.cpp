@@ -2,8 +2,8 @@
 
 #include "analyses/ui/EVFrequencyPlot.h"
 #include "export/ui/ChartImageSave.h"
-#include "mainwindow/DocumentSelection.h"
-#include "mainwindow/DocumentWindowSide.h"
+#include "mainwindow/document/DocumentSelection.h"
+#include "mainwindow/document/DocumentWindowSide.h"
 #include "model/Recording.h"
 #include "model/Session.h"
 #include "model/Taxon.h"

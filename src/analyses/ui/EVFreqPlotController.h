@@ -3,7 +3,7 @@
 #include "analyses/plots/FrequencyPlotBuild.h"
 #include "analyses/plots/FrequencyTimeAxis.h"
 #include "analyses/ui/AnalysesServices.h"
-#include "mainwindow/ui/ChildWindowController.h"
+#include "mainwindow/document/ui/ChildWindowController.h"
 
 #include <QFutureWatcher>
 #include <QTimer>

@@ -1,8 +1,8 @@
 #include "analyses/ui/EVRedOzoPlausible.h"
 
 #include "export/ui/ChartImageSave.h"
-#include "mainwindow/DocumentSelection.h"
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/DocumentSelection.h"
+#include "mainwindow/document/EVDocument.h"
 #include "model/Session.h"
 #include "services/SimpleAlert.h"
 #include "ui/ChartView.h"

@@ -1,7 +1,7 @@
 #include "analyses/ui/EVTSLEvaluator.h"
 
 #include "graphs/ui/GraphReadRun.h"
-#include "mainwindow/DocumentSelection.h"
+#include "mainwindow/document/DocumentSelection.h"
 #include "model/Session.h"
 #include "services/SimpleAlert.h"
 #include "services/UserInterfaceService.h"

@@ -2,7 +2,7 @@
 
 #include "analyses/mictest/MicTestEvaluation.h"
 #include "analyses/ui/AnalysesServices.h"
-#include "mainwindow/ui/ChildWindowController.h"
+#include "mainwindow/document/ui/ChildWindowController.h"
 #include "ui/ChartPicture.h"
 
 #include <optional>

@@ -1,7 +1,7 @@
 #include "app/ui/EVPreferenceController.h"
 
 #include "app/PreferenceForm.h"
-#include "mainwindow/InitialTaxa.h"
+#include "mainwindow/document/InitialTaxa.h"
 #include "model/InitialSpeciesList.h"
 #include "model/ModelSchema.h"
 #include "store/ObjectContext.h"

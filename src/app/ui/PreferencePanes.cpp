@@ -1,7 +1,7 @@
 #include "app/ui/EVPreferenceController.h"
 
 #include "app/PreferenceForm.h"
-#include "mainwindow/SpeciesKeyAssigner.h"
+#include "mainwindow/tables/SpeciesKeyAssigner.h"
 #include "services/Preferences.h"
 #include "ui/BackupTableCell.h"
 

@@ -2,7 +2,7 @@
 
 #include "browser/ui/EVFileBrowser.h"
 #include "browser/ui/EVRecDetails.h"
-#include "mainwindow/NeighbourServices.h"
+#include "mainwindow/document/NeighbourServices.h"
 
 namespace tessivar::BrowserHooks {
 

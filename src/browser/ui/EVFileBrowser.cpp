@@ -8,7 +8,7 @@
 #include "browser/ui/EVVirtualHeterodyne.h"
 #include "browser/ui/RecordingFileLinks.h"
 #include "browser/ui/SonaPreviewView.h"
-#include "mainwindow/DocumentSelection.h"
+#include "mainwindow/document/DocumentSelection.h"
 #include "model/Recording.h"
 #include "model/Session.h"
 #include "model/SessionDetails.h"

@@ -4,7 +4,7 @@
 #include "browser/RecordingFlags.h"
 #include "browser/SonagramPreviewer.h"
 #include "browser/ui/BrowserServices.h"
-#include "mainwindow/ui/ChildWindowController.h"
+#include "mainwindow/document/ui/ChildWindowController.h"
 
 #include <cstdint>
 #include <memory>

@@ -8,7 +8,7 @@
 #include "browser/ui/RecordingFileLinks.h"
 #include "export/ui/DocumentPrinting.h"
 #include "export/ui/ChartImageSave.h"
-#include "mainwindow/DocumentSelection.h"
+#include "mainwindow/document/DocumentSelection.h"
 #include "model/Recording.h"
 #include "services/Preferences.h"
 #include "services/UserInterfaceService.h"

@@ -8,7 +8,7 @@
 #include "browser/ui/EVVirtualHeterodyne.h"
 #include "browser/ui/SinkAudioOutput.h"
 #include "browser/ui/SonaPreviewView.h"
-#include "mainwindow/DocumentSelection.h"
+#include "mainwindow/document/DocumentSelection.h"
 
 #include <QFileInfo>
 #include <QIcon>

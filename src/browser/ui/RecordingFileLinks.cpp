@@ -2,7 +2,7 @@
 
 #include "browser/BrowserRecordings.h"
 #include "browser/ui/BrowserServices.h"
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/EVDocument.h"
 #include "operations/ui/RecordingFileOperations.h"
 #include "services/ApplicationServices.h"
 

@@ -5,7 +5,7 @@
 #include "export/ExportSelection.h"
 #include "export/MSTablePrint.h"
 #include "export/ui/EVPrintTextView.h"
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/EVDocument.h"
 #include "services/Preferences.h"
 
 #include <QPageSetupDialog>

@@ -1,7 +1,7 @@
 #include "export/ui/EVActivityDBWindowController.h"
 
 #include "export/ActivityUploader.h"
-#include "mainwindow/DocumentSelection.h"
+#include "mainwindow/document/DocumentSelection.h"
 #include "model/Location.h"
 #include "model/Session.h"
 #include "services/Preferences.h"

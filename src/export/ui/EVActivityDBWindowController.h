@@ -1,7 +1,7 @@
 #pragma once
 
 #include "export/ActivityEntries.h"
-#include "mainwindow/ui/ChildWindowController.h"
+#include "mainwindow/document/ui/ChildWindowController.h"
 
 #include <QPointer>
 #include <QUrl>

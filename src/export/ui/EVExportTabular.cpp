@@ -6,7 +6,7 @@
 #include "export/ui/EVCSVSaveController.h"
 #include "export/ExportSelection.h"
 #include "export/ui/TokenField.h"
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/EVDocument.h"
 #include "services/Preferences.h"
 #include "services/UserInterfaceService.h"
 

@@ -6,8 +6,8 @@
 #include "export/ui/EVExportTabular.h"
 #include "export/ui/EVUploadController.h"
 #include "services/MakerWebSite.h"
-#include "mainwindow/EVDocument.h"
-#include "mainwindow/NeighbourServices.h"
+#include "mainwindow/document/EVDocument.h"
+#include "mainwindow/document/NeighbourServices.h"
 
 #include <QDir>
 

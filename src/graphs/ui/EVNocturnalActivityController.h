@@ -5,7 +5,7 @@
 #include "graphs/NocturnalChartGeometry.h"
 #include "graphs/ui/GraphHooks.h"
 #include "graphs/ui/GraphReadRun.h"
-#include "mainwindow/ui/ChildWindowController.h"
+#include "mainwindow/document/ui/ChildWindowController.h"
 #include "services/UserInterfaceService.h"
 
 

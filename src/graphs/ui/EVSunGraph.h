@@ -1,7 +1,7 @@
 #pragma once
 
 #include "graphs/SunYear.h"
-#include "mainwindow/ui/ChildWindowController.h"
+#include "mainwindow/document/ui/ChildWindowController.h"
 
 #include <QDate>
 #include <QList>

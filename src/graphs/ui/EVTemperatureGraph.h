@@ -4,7 +4,7 @@
 #include "graphs/TemperatureCsv.h"
 #include "graphs/TemperatureData.h"
 #include "graphs/ui/GraphHooks.h"
-#include "mainwindow/ui/ChildWindowController.h"
+#include "mainwindow/document/ui/ChildWindowController.h"
 #include "ui/ChartPicture.h"
 
 #include <QTimeZone>

@@ -6,9 +6,9 @@
 #include "graphs/ui/EVSunGraph.h"
 #include "graphs/ui/EVTemperatureGraph.h"
 #include "graphs/ui/ROZYearlyGraph.h"
-#include "mainwindow/ChildWindowRegistry.h"
-#include "mainwindow/NeighbourServices.h"
-#include "mainwindow/ui/EVDocumentWindow.h"
+#include "mainwindow/document/ChildWindowRegistry.h"
+#include "mainwindow/document/NeighbourServices.h"
+#include "mainwindow/window/ui/EVDocumentWindow.h"
 
 namespace tessivar {
 

@@ -1,8 +1,8 @@
 #include "graphs/ui/GraphReadRun.h"
 
 #include "base/Log.h"
-#include "mainwindow/EVDocument.h"
-#include "mainwindow/ui/ChildWindowController.h"
+#include "mainwindow/document/EVDocument.h"
+#include "mainwindow/document/ui/ChildWindowController.h"
 #include "services/UserInterfaceService.h"
 #include "store/ObjectContext.h"
 

@@ -7,7 +7,7 @@
 #include "graphs/YearlyActivityImage.h"
 #include "graphs/ui/GraphHooks.h"
 #include "graphs/ui/GraphReadRun.h"
-#include "mainwindow/ui/ChildWindowController.h"
+#include "mainwindow/document/ui/ChildWindowController.h"
 
 #include <QImage>
 #include <QTimeZone>

@@ -5,9 +5,9 @@
 #include "import/EVSDCardHelper.h"
 #include "import/ImportLog.h"
 #include "import/ui/ImportPopups.h"
-#include "mainwindow/NeighbourServices.h"
-#include "mainwindow/SidebarTreeModel.h"
-#include "mainwindow/ui/EVDocumentWindow.h"
+#include "mainwindow/document/NeighbourServices.h"
+#include "mainwindow/sidebar/SidebarTreeModel.h"
+#include "mainwindow/window/ui/EVDocumentWindow.h"
 #include "services/UserInterfaceService.h"
 
 #include <QDesktopServices>

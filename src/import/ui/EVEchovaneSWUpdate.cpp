@@ -2,7 +2,7 @@
 
 #include "import/CardFormatter.h"
 #include "import/ui/ImportPopups.h"
-#include "mainwindow/NeighbourServices.h"
+#include "mainwindow/document/NeighbourServices.h"
 #include "services/UserInterfaceService.h"
 
 #include <QHBoxLayout>

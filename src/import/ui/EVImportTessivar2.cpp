@@ -4,8 +4,8 @@
 #include "import/Tessivar2Import.h"
 #include "import/Tessivar2SessionModel.h"
 #include "import/Tessivar2Store.h"
-#include "mainwindow/EVDocument.h"
-#include "mainwindow/NeighbourServices.h"
+#include "mainwindow/document/EVDocument.h"
+#include "mainwindow/document/NeighbourServices.h"
 #include "services/SimpleAlert.h"
 #include "services/UserInterfaceService.h"
 

@@ -1,7 +1,7 @@
 #include "import/ui/ImportPopups.h"
 
 #include "import/CardFormatter.h"
-#include "mainwindow/SidebarGroups.h"
+#include "mainwindow/groups/SidebarGroups.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 #include "locations/geodata/GeoRefRun.h"
 #include "locations/geodata/GpxReader.h"
 #include "locations/geodata/KmlExportAlert.h"
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/EVDocument.h"
 #include "services/SimpleAlert.h"
 #include "services/UserInterfaceService.h"
 

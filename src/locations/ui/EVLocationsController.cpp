@@ -7,7 +7,7 @@
 #include "locations/DegreeFloatConverter.h"
 #include "locations/LocationListModel.h"
 #include "locations/LocationSortProxy.h"
-#include "mainwindow/LocationGroups.h"
+#include "mainwindow/document/DocumentLocationGroups.h"
 #include "model/Location.h"
 
 #include <QAction>

@@ -3,7 +3,7 @@
 #include "graphs/ui/EVSunGraph.h"
 #include "locations/ui/CoordinateField.h"
 #include "locations/ui/LocationServices.h"
-#include "mainwindow/ui/ChildWindowController.h"
+#include "mainwindow/document/ui/ChildWindowController.h"
 
 #include <QPointer>
 

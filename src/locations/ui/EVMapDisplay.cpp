@@ -2,8 +2,8 @@
 
 #include "export/ui/ChartImageSave.h"
 #include "locations/ui/MapBridge.h"
-#include "mainwindow/ChildWindowRegistry.h"
-#include "mainwindow/ui/EVDocumentWindow.h"
+#include "mainwindow/document/ChildWindowRegistry.h"
+#include "mainwindow/window/ui/EVDocumentWindow.h"
 #include "services/Preferences.h"
 
 #include <QAction>

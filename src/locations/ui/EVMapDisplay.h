@@ -2,7 +2,7 @@
 
 #include "locations/MapScript.h"
 #include "locations/ui/LocationServices.h"
-#include "mainwindow/ui/ChildWindowController.h"
+#include "mainwindow/document/ui/ChildWindowController.h"
 
 #include <QPointer>
 #include <QStringList>

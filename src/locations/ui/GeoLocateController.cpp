@@ -6,7 +6,7 @@
 #include "locations/geodata/GeoTreeModel.h"
 #include "locations/ui/EVMapDisplay.h"
 #include "locations/ui/LocationHooks.h"
-#include "mainwindow/DocumentSelection.h"
+#include "mainwindow/document/DocumentSelection.h"
 #include "services/UserInterfaceService.h"
 #include "ui/RunProgress.h"
 

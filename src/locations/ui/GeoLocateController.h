@@ -4,7 +4,7 @@
 #include "locations/geodata/GpxReader.h"
 #include "locations/ui/EVMapDisplay.h"
 #include "locations/ui/LocationServices.h"
-#include "mainwindow/ui/ChildWindowController.h"
+#include "mainwindow/document/ui/ChildWindowController.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -10,7 +10,7 @@
 #include "locations/geodata/EVKMLExporter.h"
 #include "locations/geodata/KmlExportAlert.h"
 #include "locations/ui/LocationImportSheet.h"
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/EVDocument.h"
 #include "model/Location.h"
 #include "operations/Pasteboards.h"
 #include "services/MakerWebSite.h"

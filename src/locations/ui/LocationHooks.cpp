@@ -6,9 +6,9 @@
 #include "locations/ui/EVLocationsController.h"
 #include "locations/ui/EVMapDisplay.h"
 #include "locations/ui/GeoLocateController.h"
-#include "mainwindow/DocumentSelection.h"
-#include "mainwindow/EVDocument.h"
-#include "mainwindow/NeighbourServices.h"
+#include "mainwindow/document/DocumentSelection.h"
+#include "mainwindow/document/EVDocument.h"
+#include "mainwindow/document/NeighbourServices.h"
 #include "services/SimpleAlert.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "operations/ui/EVBatchSpeciesReplace.h"
 
-#include "mainwindow/DocumentSelection.h"
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/DocumentSelection.h"
+#include "mainwindow/document/EVDocument.h"
 #include "model/Taxon.h"
 #include "operations/BatchSpecies.h"
 

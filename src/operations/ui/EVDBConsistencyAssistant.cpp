@@ -1,10 +1,10 @@
 #include "operations/ui/EVDBConsistencyAssistant.h"
 
-#include "mainwindow/EVDocument.h"
-#include "mainwindow/SelectionChain.h"
-#include "mainwindow/SessionTableModel.h"
-#include "mainwindow/ui/EVDocumentWindow.h"
-#include "mainwindow/ui/SessionCellDelegate.h"
+#include "mainwindow/document/EVDocument.h"
+#include "mainwindow/window/SelectionChain.h"
+#include "mainwindow/tables/SessionTableModel.h"
+#include "mainwindow/window/ui/EVDocumentWindow.h"
+#include "mainwindow/tables/ui/SessionCellDelegate.h"
 #include "services/UserInterfaceService.h"
 #include "store/Store.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwindow/ui/ChildWindowController.h"
+#include "mainwindow/document/ui/ChildWindowController.h"
 #include "operations/ConsistencyCheck.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #include "operations/ui/EVRecordingTimeAdjust.h"
 
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/EVDocument.h"
 #include "operations/ui/ShiftSheetParts.h"
 
 #include <QDialogButtonBox>

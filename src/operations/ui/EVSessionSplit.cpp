@@ -1,7 +1,7 @@
 #include "operations/ui/EVSessionSplit.h"
 
-#include "mainwindow/DocumentSelection.h"
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/DocumentSelection.h"
+#include "mainwindow/document/EVDocument.h"
 #include "model/Session.h"
 #include "operations/ui/SessionListRefresh.h"
 

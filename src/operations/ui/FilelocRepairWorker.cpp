@@ -1,9 +1,9 @@
 #include "operations/ui/FilelocRepairWorker.h"
 
-#include "mainwindow/EVDocument.h"
-#include "mainwindow/SessionTableModel.h"
-#include "mainwindow/ui/EVDocumentWindow.h"
-#include "mainwindow/ui/SessionTableView.h"
+#include "mainwindow/document/EVDocument.h"
+#include "mainwindow/tables/SessionTableModel.h"
+#include "mainwindow/window/ui/EVDocumentWindow.h"
+#include "mainwindow/tables/ui/SessionTableView.h"
 #include "model/Session.h"
 #include "operations/FilelocRepair.h"
 #include "platform/FileManager.h"

@@ -1,6 +1,6 @@
 #include "operations/ui/PasteboardOperations.h"
 
-#include "mainwindow/NeighbourServices.h"
+#include "mainwindow/document/NeighbourServices.h"
 #include "operations/DocumentPasteboard.h"
 #include "operations/SessionTemperatures.h"
 

@@ -1,7 +1,7 @@
 #include "operations/ui/RecordingDetailsPane.h"
 
-#include "mainwindow/ui/EVDocumentWindow.h"
-#include "mainwindow/ui/RecordingTableView.h"
+#include "mainwindow/window/ui/EVDocumentWindow.h"
+#include "mainwindow/tables/ui/RecordingTableView.h"
 
 #include <QItemSelectionModel>
 #include <QSplitter>

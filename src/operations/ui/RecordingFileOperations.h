@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwindow/VolumeLabel.h"
+#include "mainwindow/tables/VolumeLabel.h"
 #include "operations/FileTrash.h"
 #include "operations/RecordingDeletion.h"
 

@@ -1,9 +1,9 @@
 #include "operations/ui/RecordingOperations.h"
 
-#include "mainwindow/DocumentSelection.h"
-#include "mainwindow/EVDocument.h"
-#include "mainwindow/NeighbourServices.h"
-#include "mainwindow/ui/EVDocumentWindow.h"
+#include "mainwindow/document/DocumentSelection.h"
+#include "mainwindow/document/EVDocument.h"
+#include "mainwindow/document/NeighbourServices.h"
+#include "mainwindow/window/ui/EVDocumentWindow.h"
 #include "operations/RecordingTimes.h"
 #include "operations/ui/EVBatchSpeciesReplace.h"
 #include "operations/ui/EVRecordingTimeAdjust.h"

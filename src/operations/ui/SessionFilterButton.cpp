@@ -1,8 +1,8 @@
 #include "operations/ui/SessionFilterButton.h"
 
-#include "mainwindow/SelectionChain.h"
-#include "mainwindow/SessionTableModel.h"
-#include "mainwindow/ui/EVDocumentWindow.h"
+#include "mainwindow/window/SelectionChain.h"
+#include "mainwindow/tables/SessionTableModel.h"
+#include "mainwindow/window/ui/EVDocumentWindow.h"
 #include "operations/SessionListFilter.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwindow/DocumentWindowSide.h"
+#include "mainwindow/document/DocumentWindowSide.h"
 #include "model/Session.h"
 
 namespace tessivar {

@@ -1,8 +1,8 @@
 #include "operations/ui/SessionOperations.h"
 
-#include "mainwindow/EVDocument.h"
-#include "mainwindow/NeighbourServices.h"
-#include "mainwindow/ui/EVDocumentWindow.h"
+#include "mainwindow/document/EVDocument.h"
+#include "mainwindow/document/NeighbourServices.h"
+#include "mainwindow/window/ui/EVDocumentWindow.h"
 #include "operations/SessionTools.h"
 #include "operations/ui/EVDBConsistencyAssistant.h"
 #include "operations/ui/SessionToolsController.h"

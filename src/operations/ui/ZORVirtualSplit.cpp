@@ -1,9 +1,9 @@
 #include "operations/ui/ZORVirtualSplit.h"
 
-#include "mainwindow/DocumentSelection.h"
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/DocumentSelection.h"
+#include "mainwindow/document/EVDocument.h"
 #include "operations/VirtualSplit.h"
-#include "mainwindow/ui/EVDocumentWindow.h"
+#include "mainwindow/window/ui/EVDocumentWindow.h"
 #include "operations/ui/WorkerWait.h"
 #include "services/UserInterfaceService.h"
 #include "sound/EVFindCalls.h"

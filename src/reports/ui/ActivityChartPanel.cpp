@@ -1,7 +1,7 @@
 #include "reports/ui/ActivityChartPanel.h"
 
 #include "export/ui/ChartImageSave.h"
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/EVDocument.h"
 #include "model/ColorArchive.h"
 #include "reports/ActivityReportModel.h"
 #include "reports/ui/ActivityChartProperties.h"

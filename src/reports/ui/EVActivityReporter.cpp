@@ -1,6 +1,6 @@
 #include "reports/ui/EVActivityReporter.h"
 
-#include "mainwindow/DocumentSelection.h"
+#include "mainwindow/document/DocumentSelection.h"
 #include "reports/ActivityReportComputation.h"
 #include "reports/ActivityReportDates.h"
 #include "reports/ActivityReportModel.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "export/MSTablePrint.h"
-#include "mainwindow/ui/ChildWindowController.h"
+#include "mainwindow/document/ui/ChildWindowController.h"
 #include "reports/ActivityReportChoices.h"
 #include "reports/ActivityReportOutputs.h"
 #include "reports/ReportFolder.h"

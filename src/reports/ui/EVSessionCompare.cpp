@@ -1,6 +1,6 @@
 #include "reports/ui/EVSessionCompare.h"
 
-#include "mainwindow/DocumentSelection.h"
+#include "mainwindow/document/DocumentSelection.h"
 #include "model/ModelEnvironment.h"
 #include "model/Session.h"
 #include "model/SessionDetails.h"

@@ -1,6 +1,6 @@
 #include "reports/ui/ReportHooks.h"
 
-#include "mainwindow/NeighbourServices.h"
+#include "mainwindow/document/NeighbourServices.h"
 #include "reports/ui/ActivityChartPanel.h"
 #include "reports/ui/EVActivityReporter.h"
 #include "reports/ui/EVSessionCompare.h"

@@ -1,9 +1,9 @@
 #include "sound/ui/CallAnalysisMenu.h"
 
-#include "mainwindow/DocumentSelection.h"
-#include "mainwindow/DocumentWorkQueues.h"
-#include "mainwindow/EVDocument.h"
-#include "mainwindow/ProgressRowModel.h"
+#include "mainwindow/document/DocumentSelection.h"
+#include "mainwindow/document/DocumentWorkQueues.h"
+#include "mainwindow/document/EVDocument.h"
+#include "mainwindow/document/ProgressRowModel.h"
 #include "sound/CallAnalysisController.h"
 
 #include <QAction>

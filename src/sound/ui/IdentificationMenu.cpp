@@ -1,7 +1,7 @@
 #include "sound/ui/IdentificationMenu.h"
 
-#include "mainwindow/DocumentSelection.h"
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/DocumentSelection.h"
+#include "mainwindow/document/EVDocument.h"
 #include "services/UserInterfaceService.h"
 #include "sound/CallAnalysisController.h"
 #include "sound/FeedingBuzzDetector.h"

@@ -1,7 +1,7 @@
 #include "taxa/ui/EVSpeciesList.h"
 
 #include "export/ui/EVCSVSaveController.h"
-#include "mainwindow/DocumentSelection.h"
+#include "mainwindow/document/DocumentSelection.h"
 #include "reports/ui/EVReporterWebView.h"
 #include "services/CsvSeparators.h"
 #include "services/Preferences.h"

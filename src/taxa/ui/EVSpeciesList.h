@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwindow/ui/ChildWindowController.h"
+#include "mainwindow/document/ui/ChildWindowController.h"
 #include "taxa/SpeciesListComputation.h"
 #include "taxa/SpeciesListOutputs.h"
 #include "taxa/ui/TaxaServices.h"

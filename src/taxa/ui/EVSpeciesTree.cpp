@@ -1,7 +1,7 @@
 #include "taxa/ui/EVSpeciesTree.h"
 
 #include "export/ui/ChartImageSave.h"
-#include "mainwindow/DocumentSelection.h"
+#include "mainwindow/document/DocumentSelection.h"
 #include "model/ModelEnvironment.h"
 #include "model/Session.h"
 #include "services/SimpleAlert.h"

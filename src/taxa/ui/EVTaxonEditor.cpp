@@ -1,6 +1,6 @@
 #include "taxa/ui/EVTaxonEditor.h"
 
-#include "mainwindow/DocumentSettings.h"
+#include "mainwindow/document/DocumentSettings.h"
 #include "model/Taxon.h"
 #include "services/Preferences.h"
 #include "services/SimpleAlert.h"

@@ -1,6 +1,6 @@
 #include "taxa/ui/TaxaHooks.h"
 
-#include "mainwindow/NeighbourServices.h"
+#include "mainwindow/document/NeighbourServices.h"
 
 #include <QImage>
 #include "taxa/ui/EVSpeciesList.h"

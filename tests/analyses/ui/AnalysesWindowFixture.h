@@ -2,7 +2,7 @@
 
 #include "analyses/ui/AnalysesHooks.h"
 #include "mainwindow/DocumentFixture.h"
-#include "mainwindow/NeighbourServices.h"
+#include "mainwindow/document/NeighbourServices.h"
 #include "model/Recording.h"
 #include "model/Session.h"
 #include "services/Preferences.h"

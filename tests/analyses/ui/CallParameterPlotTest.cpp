@@ -5,7 +5,7 @@
 #include "analyses/ui/CallParameterPlotController.h"
 #include "graphs/ui/ChartMouse.h"
 #include "graphs/ui/GraphReadRun.h"
-#include "mainwindow/DocumentSelection.h"
+#include "mainwindow/document/DocumentSelection.h"
 #include "model/ColorArchive.h"
 #include "model/Species.h"
 #include "model/Taxon.h"

@@ -5,7 +5,7 @@
 #include "AnalysesWindowFixture.h"
 #include "analyses/ui/EVFreqPlotController.h"
 #include "analyses/ui/EVFrequencyPlot.h"
-#include "mainwindow/DocumentSelection.h"
+#include "mainwindow/document/DocumentSelection.h"
 #include "model/Species.h"
 #include "model/Taxon.h"
 #include "sound/EVCSVExporter.h"

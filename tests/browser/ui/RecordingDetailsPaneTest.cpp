@@ -2,7 +2,7 @@
 // opens it with the selected recording's species, Alt+Return opens the call browser; the
 // species-add panel adds, replaces and, for several recordings, replaces all; removing,
 // its failed save, and the links to the files and the call browser.
-#include "mainwindow/ui/MainWindowTestFixture.h"
+#include "mainwindow/window/ui/MainWindowTestFixture.h"
 #include "TaxonRows.h"
 
 #include "browser/RecordingSpeciesModel.h"
@@ -10,15 +10,15 @@
 #include "browser/ui/EVFileBrowser.h"
 #include "browser/ui/EVRecDetails.h"
 #include "browser/ui/SpeciesAddPanel.h"
-#include "mainwindow/ChildWindowRegistry.h"
-#include "mainwindow/DocumentSelection.h"
+#include "mainwindow/document/ChildWindowRegistry.h"
+#include "mainwindow/document/DocumentSelection.h"
 #include "model/Recording.h"
 #include "model/Session.h"
 #include "model/Species.h"
 #include "model/Taxon.h"
 #include "operations/ui/RecordingDetailsPane.h"
 #include "operations/ui/RecordingFileOperations.h"
-#include "mainwindow/ui/OpenWithMenu.h"
+#include "mainwindow/tables/ui/OpenWithMenu.h"
 #include "platform/FileManager.h"
 #include "services/ApplicationServices.h"
 #include "support/Screenshot.h"

@@ -6,7 +6,7 @@
 #include "export/ui/EVExportTabular.h"
 #include "export/ui/EVPrintTextView.h"
 #include "export/ui/TokenField.h"
-#include "mainwindow/DocumentSelection.h"
+#include "mainwindow/document/DocumentSelection.h"
 #include "services/Preferences.h"
 #include "services/ScriptedUserInterface.h"
 #include "support/WaitUntil.h"

@@ -1,7 +1,7 @@
 // The export sheet and the print commands from a document window: the sheet is made once
 // and shown again with what the user composed; Print… and Page Setup… are enabled once the
 // hook exists; the export covers what the window's lists show and select.
-#include "../../mainwindow/ui/MainWindowTestFixture.h"
+#include "mainwindow/window/ui/MainWindowTestFixture.h"
 
 #include "export/ExportSelection.h"
 #include "export/ui/EVActivityDBWindowController.h"
@@ -9,7 +9,7 @@
 #include "export/ui/EVUploadController.h"
 #include "export/ui/ExportHooks.h"
 #include "export/ui/TokenField.h"
-#include "mainwindow/DocumentWindowSide.h"
+#include "mainwindow/document/DocumentWindowSide.h"
 #include "services/Preferences.h"
 
 #include <QAction>

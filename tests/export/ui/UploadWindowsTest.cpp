@@ -5,7 +5,7 @@
 
 #include "export/ui/EVActivityDBWindowController.h"
 #include "export/ui/EVUploadController.h"
-#include "mainwindow/DocumentSelection.h"
+#include "mainwindow/document/DocumentSelection.h"
 #include "platform/FileManager.h"
 #include "services/Preferences.h"
 #include "services/ScriptedUserInterface.h"

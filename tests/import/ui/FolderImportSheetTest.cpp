@@ -5,8 +5,8 @@
 #include "mainwindow/DocumentFixture.h"
 
 #include "import/ui/FolderImportSheet.h"
-#include "mainwindow/DocumentSelection.h"
-#include "mainwindow/SidebarGroups.h"
+#include "mainwindow/document/DocumentSelection.h"
+#include "mainwindow/groups/SidebarGroups.h"
 #include "model/Group.h"
 #include "model/Location.h"
 #include "model/Session.h"

@@ -3,7 +3,7 @@
 // read before it, and the map preview sheet with the page offline.
 #include "locations/geodata/GeoTreeModel.h"
 #include "locations/ui/GeoLocateController.h"
-#include "mainwindow/DocumentSelection.h"
+#include "mainwindow/document/DocumentSelection.h"
 #include "model/Recording.h"
 #include "services/ScriptedUserInterface.h"
 #include "store/ObjectContext.h"

@@ -3,8 +3,8 @@
 // "saved" after each save and runs until it is killed. It never saves by itself.
 // Usage: tessivar_autosave_child <database> <autosave delay ms> <comment>
 
-#include "mainwindow/DocumentSettings.h"
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/DocumentSettings.h"
+#include "mainwindow/document/EVDocument.h"
 #include "model/Session.h"
 #include "store/ObjectContext.h"
 

@@ -1,8 +1,8 @@
 // Copy and Paste in a document window: their place in the Edit menu with the standard keys,
 // and a copy and paste of the selected session through the window's focused list.
-#include "mainwindow/ui/MainWindowTestFixture.h"
+#include "mainwindow/window/ui/MainWindowTestFixture.h"
 
-#include "mainwindow/ui/SessionTableView.h"
+#include "mainwindow/tables/ui/SessionTableView.h"
 #include "model/Session.h"
 #include "operations/Pasteboards.h"
 #include "operations/ui/PasteboardOperations.h"

@@ -1,10 +1,10 @@
 // The recording-file commands in a document window: their places in the Session and
 // Recording menus and their enabling, the open panel that refuses a recorder card and
 // opens again, and the recording-details pane that Return opens and closes.
-#include "mainwindow/ui/MainWindowTestFixture.h"
+#include "mainwindow/window/ui/MainWindowTestFixture.h"
 
-#include "mainwindow/DocumentSelection.h"
-#include "mainwindow/DocumentWorkQueues.h"
+#include "mainwindow/document/DocumentSelection.h"
+#include "mainwindow/document/DocumentWorkQueues.h"
 #include "model/Session.h"
 #include "operations/ui/RecordingDetailsPane.h"
 #include "operations/ui/RecordingFileOperations.h"

@@ -2,10 +2,10 @@
 // sheets driven as a user would, the KML save panel with its style accessory and its
 // "Export error", and the markers handed to the map. Screenshots of the sheets are written
 // to docs/screenshots/ when TESSIVAR_SCREENSHOTS is set.
-#include "mainwindow/ui/MainWindowTestFixture.h"
+#include "mainwindow/window/ui/MainWindowTestFixture.h"
 
-#include "mainwindow/DocumentSelection.h"
-#include "mainwindow/DocumentWindowSide.h"
+#include "mainwindow/document/DocumentSelection.h"
+#include "mainwindow/document/DocumentWindowSide.h"
 #include "model/Recording.h"
 #include "model/Session.h"
 #include "model/Species.h"

@@ -2,7 +2,7 @@
 // their menu items, the split sheet opened with the listed recordings' defaults and its
 // split, the virtual-split sheet's level choices. When TESSIVAR_SCREENSHOT_DIR names a
 // folder, both sheets write their pictures there.
-#include "mainwindow/ui/MainWindowTestFixture.h"
+#include "mainwindow/window/ui/MainWindowTestFixture.h"
 
 #include "model/Recording.h"
 #include "model/Session.h"

@@ -1,11 +1,11 @@
 // The session tools in a document window over the fixture survey: the quick filter, the
 // Session menu's commands, the log viewer, the database check and the folder repair.
 // When TESSIVAR_SCREENSHOT_DIR names a folder, each writes its picture there.
-#include "mainwindow/ui/MainWindowTestFixture.h"
+#include "mainwindow/window/ui/MainWindowTestFixture.h"
 #include "operations/FakeFileManager.h"
 
-#include "mainwindow/ChildWindowRegistry.h"
-#include "mainwindow/SessionTableModel.h"
+#include "mainwindow/document/ChildWindowRegistry.h"
+#include "mainwindow/tables/SessionTableModel.h"
 #include "model/Recording.h"
 #include "model/Session.h"
 #include "operations/FilelocRepair.h"

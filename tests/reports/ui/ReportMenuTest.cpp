@@ -1,6 +1,6 @@
 // The document window's menu items open the report windows once their factories exist:
 // the activity report for selected sessions, the comparison for exactly two.
-#include "../../mainwindow/ui/MainWindowTestFixture.h"
+#include "mainwindow/window/ui/MainWindowTestFixture.h"
 
 #include "reports/ActivityReportModel.h"
 #include "reports/ui/EVActivityReporter.h"

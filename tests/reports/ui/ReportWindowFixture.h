@@ -5,9 +5,9 @@
 // on it with a scripted user interface, preferences in a temporary home and report folders
 // in a temporary directory.
 
-#include "mainwindow/DocumentSelection.h"
-#include "mainwindow/DocumentSettings.h"
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/DocumentSelection.h"
+#include "mainwindow/document/DocumentSettings.h"
+#include "mainwindow/document/EVDocument.h"
 #include "reports/ui/EVReporterWebView.h"
 #include "reports/ui/ReportServices.h"
 #include "services/Preferences.h"

@@ -3,7 +3,7 @@
 // scrolling together.
 #include "ReportWindowFixture.h"
 
-#include "mainwindow/NeighbourServices.h"
+#include "mainwindow/document/NeighbourServices.h"
 #include "model/Recording.h"
 #include "model/Session.h"
 #include "reports/ui/EVActivityReporter.h"

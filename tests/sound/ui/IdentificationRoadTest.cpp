@@ -3,7 +3,7 @@
 // table, with "AutoImportResults" on and off, and with the program busy when the second
 // hand-off comes.
 #include "../CallAnalysisFixture.h"
-#include "mainwindow/RecordingTableModel.h"
+#include "mainwindow/tables/RecordingTableModel.h"
 #include "sound/IdentificationController.h"
 #include "sound/IdentificationProgram.h"
 #include "sound/ResultImport.h"

@@ -4,8 +4,8 @@
 // TESSIVAR_SCREENSHOT_DIR set it saves the window by location with probabilities.
 #include "taxa/ui/EVSpeciesList.h"
 
-#include "mainwindow/DocumentSelection.h"
-#include "mainwindow/NeighbourServices.h"
+#include "mainwindow/document/DocumentSelection.h"
+#include "mainwindow/document/NeighbourServices.h"
 #include "reports/ui/EVReporterWebView.h"
 #include "services/Preferences.h"
 #include "services/ScriptedUserInterface.h"

@@ -7,8 +7,8 @@
 #include "taxa/ui/EVSpeciesTree.h"
 
 #include "export/ui/EVImageSaveOptionsView.h"
-#include "mainwindow/DocumentSelection.h"
-#include "mainwindow/NeighbourServices.h"
+#include "mainwindow/document/DocumentSelection.h"
+#include "mainwindow/document/NeighbourServices.h"
 #include "services/Preferences.h"
 #include "services/ScriptedUserInterface.h"
 #include "taxa/ui/IDTreeView.h"

@@ -4,8 +4,8 @@
 // home, a scripted user interface of the test's choosing, report folders in a temporary
 // directory, and the sessions a test selects by file code.
 
-#include "mainwindow/DocumentSelection.h"
-#include "mainwindow/EVDocument.h"
+#include "mainwindow/document/DocumentSelection.h"
+#include "mainwindow/document/EVDocument.h"
 #include "services/Preferences.h"
 #include "services/ScriptedUserInterface.h"
 #include "taxa/ui/TaxaServices.h"

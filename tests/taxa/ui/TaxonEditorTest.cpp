@@ -5,7 +5,7 @@
 // tall rows, the compact rows with colours and the new-taxon sheet.
 #include "taxa/ui/EVTaxonEditor.h"
 
-#include "mainwindow/NeighbourServices.h"
+#include "mainwindow/document/NeighbourServices.h"
 #include "model/Taxon.h"
 #include "services/Preferences.h"
 #include "services/ScriptedUserInterface.h"
