@@ -15,11 +15,30 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace tessivar::AnalysisHandOffs {
 
 namespace {
+
+// Starts a window's analysis a moment after it shows. A newer hand-off to the same window
+// replaces a start still waiting, so no start runs on the bundle of a later hand-off (which
+// would compute twice and alert twice).
+void startSoon(QObject *window, std::function<void()> start)
+{
+    auto *timer = window->findChild<QTimer *>(QStringLiteral("handOffStart"),
+                                              Qt::FindDirectChildrenOnly);
+    if (!timer) {
+        timer = new QTimer(window);
+        timer->setObjectName(QStringLiteral("handOffStart"));
+        timer->setSingleShot(true);
+        timer->setInterval(StartDelayMs);
+    }
+    QObject::disconnect(timer, &QTimer::timeout, nullptr, nullptr);
+    QObject::connect(timer, &QTimer::timeout, window, std::move(start));
+    timer->start();
+}
 
 // Without a main window (tests, tools) the document itself remembers its windows.
 QByteArray keptProperty(const QString &layout)
@@ -147,7 +166,7 @@ bool run(HandOffAction action, EVDocument &document, const AnalysesServices &ser
         EVRedOzoPlausible *plausible = receiver<EVRedOzoPlausible>(document, services);
         plausible->setBundle(std::move(bundle));
         showWindow(plausible);
-        QTimer::singleShot(StartDelayMs, plausible, [plausible, column, first] {
+        startSoon(plausible, [plausible, column, first] {
             plausible->fillWindHourDataForColumn(column, first);
         });
         return true;
@@ -185,7 +204,7 @@ bool run(HandOffAction action, EVDocument &document, const AnalysesServices &ser
         showWindow(analyser);
         analyser->dataName()->setText(title);
         analyser->resultsTabView()->setCurrentIndex(EVCSVAnalyser::StatisticsTab);
-        QTimer::singleShot(StartDelayMs, analyser, [analyser, column, first] {
+        startSoon(analyser, [analyser, column, first] {
             analyser->calculateDataStatisticsForColumn(column, first);
         });
         return true;

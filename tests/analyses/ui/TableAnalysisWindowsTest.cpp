@@ -33,6 +33,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -214,6 +215,23 @@ TEST_F(TableAnalysisWindowsTest, StatisticsReuseTheWindow)
     ASSERT_TRUE(waitUntil([&] { return !m_ui.alerts().isEmpty(); }));
     EXPECT_EQ(m_ui.alertTitles(), QStringList{QStringLiteral("Correct date format?")});
     EXPECT_EQ(statistic(analyser, "dataCount"), QStringLiteral("145"));
+}
+
+// Two hand-offs in quick succession: the later replaces the start still waiting, so the
+// figures are computed once, on the later bundle, and its alert comes once.
+TEST_F(TableAnalysisWindowsTest, ANewerHandOffReplacesAStartStillWaiting)
+{
+    AnalysisBundle wrong = juneNight();
+    wrong.reading.datePattern = QStringLiteral("MM/dd/yyyy HH:mm");
+    ASSERT_TRUE(run(HandOffAction::Statistics, juneNight()));
+    ASSERT_TRUE(run(HandOffAction::Statistics, wrong));
+    EVCSVAnalyser *analyser = AnalysisHandOffs::openAnalyser(*m_document);
+    ASSERT_TRUE(analyser);
+    auto *start = analyser->findChild<QTimer *>(QStringLiteral("handOffStart"));
+    ASSERT_TRUE(start);
+    ASSERT_TRUE(waitUntil([&] { return !start->isActive() && !m_ui.alerts().isEmpty(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_ui.alertTitles(), QStringList{QStringLiteral("Correct date format?")});
 }
 
 // The nightly table goes to the chosen file in UTF-8 with the preferred separators; a
