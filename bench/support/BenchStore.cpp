@@ -70,6 +70,13 @@ bool isCompleteBenchStore(const QString &path)
 
 Status buildBenchStore(const QString &path, const BenchStoreFiller &fill)
 {
+    // A file that cannot be opened is never deleted: another benchmark process may hold it
+    // (its lock refuses us), and a damaged one is named for removing by hand.
+    if (QFile::exists(path)) {
+        auto existing = ModelSchema::openStore(path, Store::OpenMode::OpenExisting);
+        if (!existing)
+            return existing.error();
+    }
     // A journal left by an interrupted build would be rolled back into the new file.
     QFile::remove(path);
     QFile::remove(path + QStringLiteral("-journal"));
