@@ -61,8 +61,8 @@ Result count(const AnalysisRows &rows, qsizetype column, qsizetype first,
              QList<QDateTime> sampleDates, const NightOfSession &night,
              const QTimeZone &zone = QTimeZone::systemTimeZone());
 
-// The next multiple of 100 hours above the highest count (600 rows are 100 hours), the
-// length held so far taking part as the spec of the charts has it.
+// The next multiple of 100 hours above the highest count (600 rows are 100 hours); the
+// length held so far (`held`) is taken in as one more count.
 double axisLength(const int *counts, int n, double held);
 PlausibilityAxes axes(const PlausibilityCounts &counts, const PlausibilityAxes &held);
 
