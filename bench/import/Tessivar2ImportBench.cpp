@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <benchmark/benchmark.h>
 
 namespace tessivar {
@@ -142,8 +144,10 @@ void BM_ImportTessivar2Store(benchmark::State &state)
     QList<qint64> keys;
     for (const auto &row : rows.value())
         keys << row.pk;
-    double floorMs = 0;
-    int runs = 0;
+    // Both figures vary from run to run with the machine's other work (the copies write tens
+    // of megabytes): each iteration takes both, and the medians are compared.
+    QList<double> floorMs;
+    QList<double> importMs;
     for (auto _ : state) {
         state.PauseTiming();
         const QString target = folder.filePath(QStringLiteral("target.tvr3sql"));
@@ -159,8 +163,7 @@ void BM_ImportTessivar2Store(benchmark::State &state)
                 skipWithError(state, s.errorMessage());
                 return;
             }
-            floorMs += double(clock.nsecsElapsed()) / 1e6;
-            ++runs;
+            floorMs << double(clock.nsecsElapsed()) / 1e6;
         }
         auto document = EVDocument::open(target, settings);
         if (!document) {
@@ -168,6 +171,8 @@ void BM_ImportTessivar2Store(benchmark::State &state)
             return;
         }
         state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
         Tessivar2Copy::Options options;
         options.now = QDateTime::currentDateTimeUtc();
         auto outcome = Tessivar2Copy::run(**old, (*document)->store(), keys, options);
@@ -176,12 +181,22 @@ void BM_ImportTessivar2Store(benchmark::State &state)
             return;
         }
         benchmark::DoNotOptimize(outcome->sessions.size());
+        importMs << double(clock.nsecsElapsed()) / 1e6;
+        state.PauseTiming();
+        document->reset();
+        state.ResumeTiming();
     }
-    state.counters["floor_ms"] = floorMs / std::max(runs, 1);
+    const auto median = [](QList<double> values) {
+        std::sort(values.begin(), values.end());
+        return values.isEmpty() ? 0.0 : values.at(values.size() / 2);
+    };
+    state.counters["floor_ms"] = median(floorMs);
+    state.counters["import_ms"] = median(importMs);
+    state.counters["ratio"] = median(importMs) / std::max(median(floorMs), 1e-9);
     state.counters["sessions"] = double(keys.size());
     state.counters["recordings"] = double(keys.size()) * RecordingsPerSession;
 }
-BENCHMARK(BM_ImportTessivar2Store)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ImportTessivar2Store)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 } // namespace tessivar

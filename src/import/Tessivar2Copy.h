@@ -36,6 +36,9 @@ public:
 
     struct Options {
         QDateTime now;  // the run's moment (creation and change dates, identifiers)
+        // Off only to check that the quick conversions of common old values give what the
+        // general conversion gives.
+        bool quickValues = true;
     };
     // `text` is CheckingDependencies (total 0: no measure yet) or ImportingData with
     // sessions done of total. Called on the worker's thread.

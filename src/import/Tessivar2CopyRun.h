@@ -28,7 +28,7 @@ class Taxon;
 
 namespace Tessivar2CopyDetail {
 
-class PlainRows;
+class CopiedRows;
 
 inline QString tr(const char *text)
 {
@@ -149,8 +149,7 @@ private:
         request.matches = std::move(matches);
         return m_context.fetch(request);
     }
-    Result<Session *> copySession(SqlStatement &session, SqlStatement &recordings,
-                                  SqlStatement &species, qint64 pk);
+    Result<Session *> copySession(SqlStatement &session, qint64 pk);
 
     const Tessivar2Store &m_old;
     SqlDatabase &m_db;
@@ -159,7 +158,7 @@ private:
     CancellationToken m_cancel;
     const Tessivar2Copy::Progress &m_progress;
     BulkInsert *m_bulk = nullptr;
-    PlainRows *m_rows = nullptr;  // while copySessions runs
+    CopiedRows *m_rows = nullptr;  // while copySessions runs
 
     QHash<QString, Group *> m_flags;
     QHash<QString, Location *> m_locations;

@@ -6,10 +6,6 @@
 
 namespace tessivar::Tessivar2Layout {
 
-namespace {
-constexpr qint64 ReferenceDateMs = 978307200000;  // 2001-01-01T00:00:00Z
-}
-
 const QList<Entity> &entities()
 {
     static const QList<Entity> all{

@@ -30,6 +30,9 @@ const Entity &entity(const QString &name);
 // table of a root entity.
 QString columnName(const QString &key);
 
+// The store's zero date, 2001-01-01T00:00:00Z, in milliseconds since 1970.
+inline constexpr qint64 ReferenceDateMs = 978307200000;
+
 // A date stored as seconds since 2001-01-01 00:00:00 UTC; invalid for NULL or a value
 // that is no number.
 QDateTime dateFromStore(const QVariant &seconds);

@@ -113,10 +113,11 @@ Status Run::mapLocations()
 
 Status Run::mapTaxa()
 {
+    // The taxa's keys first: far fewer than species, and read from the indexes alone.
     auto used = prepare(QStringLiteral(
-        "SELECT DISTINCT t.ZABBREV FROM tvr_selected x "
-        "JOIN %1 r ON r.ZMYSESSION = x.pk AND %2 JOIN %3 sp ON sp.ZMYRECORDING = r.Z_PK AND %4 "
-        "JOIN %5 t ON t.Z_PK = sp.ZMYTAXON AND %6 WHERE t.ZABBREV IS NOT NULL ORDER BY 1")
+        "SELECT DISTINCT t.ZABBREV FROM (SELECT DISTINCT sp.ZMYTAXON AS pk FROM tvr_selected x "
+        "JOIN %1 r ON r.ZMYSESSION = x.pk AND %2 JOIN %3 sp ON sp.ZMYRECORDING = r.Z_PK AND %4) u "
+        "JOIN %5 t ON t.Z_PK = u.pk AND %6 WHERE t.ZABBREV IS NOT NULL ORDER BY 1")
                             .arg(table("Recording"), rows("Recording", "r"), table("Species"),
                                  rows("Species", "sp"), table("Taxon"), rows("Taxon", "t")));
     if (!used)

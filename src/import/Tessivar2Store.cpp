@@ -110,10 +110,12 @@ Result<std::unique_ptr<Tessivar2Store>> Tessivar2Store::open(const QString &path
     if (Status layout = store->checkLayout(**db); !layout)
         return problem(path, layout.errorMessage(), Problem(layout.error().code));
     // The copy reads recordings by session and species by recording; an old store need not
-    // have indexes for that. Only the copy gets them.
+    // have indexes for that. Only the copy gets them, holding what the copy checks and reads
+    // beforehand, so that those reads never visit the rows themselves.
     const Status indexed = (*db)->exec(
-        QStringLiteral("CREATE INDEX IF NOT EXISTS tvr_import_recordings ON %1(ZMYSESSION); "
-                       "CREATE INDEX IF NOT EXISTS tvr_import_species ON %2(ZMYRECORDING)")
+        QStringLiteral("CREATE INDEX IF NOT EXISTS tvr_import_recordings ON %1(ZMYSESSION, Z_ENT); "
+                       "CREATE INDEX IF NOT EXISTS tvr_import_species "
+                       "ON %2(ZMYRECORDING, Z_PK, Z_ENT, ZPROB, ZMYTAXON)")
             .arg(store->table(QStringLiteral("Recording")),
                  store->table(QStringLiteral("Species"))));
     if (!indexed)

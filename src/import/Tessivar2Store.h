@@ -32,6 +32,8 @@ public:
     // The user's file and its name, for messages and the window title.
     const QString &sourcePath() const { return m_sourcePath; }
     QString sourceFileName() const;
+    // The copy, for attaching it to another connection (which may read it, never write it).
+    const QString &copyPath() const { return m_copyPath; }
     // A new connection to the copy, for one thread. Read-write, since the copy is ours:
     // readers may add temporary tables and indexes to it.
     Result<std::unique_ptr<SqlDatabase>> connect() const;

@@ -10,6 +10,8 @@
 
 #include <QCoreApplication>
 
+#include <sqlite3.h>
+
 namespace tessivar {
 
 BulkInsert::BulkInsert(ObjectContext &context) : m_context(context) {}
@@ -18,6 +20,7 @@ BulkInsert::~BulkInsert()
 {
     if (m_transaction)
         rollback();
+    detach();
 }
 
 Status BulkInsert::failure(const QString &why) const
@@ -46,6 +49,99 @@ Status BulkInsert::begin()
     if (m_cacheSize && *m_cacheSize > -CacheKiB)
         (void)db->exec(QStringLiteral("PRAGMA cache_size = -%1").arg(CacheKiB));
     return {};
+}
+
+Status BulkInsert::attach(const QString &path, const QString &schema)
+{
+    Q_ASSERT(!m_transaction && m_attached.isEmpty());
+    Status status;
+    SqlDatabase *db = m_context.connection(&status);
+    if (!db)
+        return failure(status.errorMessage());
+    auto attach = db->prepare(QStringLiteral("ATTACH DATABASE ? AS %1").arg(sqlQuoted(schema)));
+    if (!attach)
+        return attach.error();
+    attach->bind(1, path);
+    if (Status s = attach->run(); !s)
+        return s;
+    m_attached = schema;
+    return {};
+}
+
+void BulkInsert::detach()
+{
+    if (m_attached.isEmpty() || !m_context.m_db)
+        return;
+    if (Status s = m_context.m_db->exec(
+            QStringLiteral("DETACH DATABASE %1").arg(sqlQuoted(std::exchange(m_attached, {}))));
+        !s)
+        qCWarning(lcStore).noquote() << "Could not detach a copied file:" << s.errorMessage();
+}
+
+SqlDatabase *BulkInsert::database() const
+{
+    return m_context.m_db.get();
+}
+
+QString BulkInsert::insertHead(int entity, const QList<int> &slotList) const
+{
+    const EntityLayout &layout = *m_tables.at(size_t(entity)).layout;
+    QStringList columns{QStringLiteral("\"Z_PK\"")};
+    for (int slot : slotList)
+        columns << sqlQuoted(layout.keyOf(slot));
+    return QStringLiteral("INSERT INTO main.%1 (%2)")
+        .arg(sqlQuoted(layout.entity().name), columns.join(u", "));
+}
+
+std::optional<AttributeType> BulkInsert::typeOf(int entity, int slot) const
+{
+    const EntityLayout &layout = *m_tables.at(size_t(entity)).layout;
+    if (!layout.isAttributeSlot(slot))
+        return std::nullopt;
+    return layout.attribute(slot).type;
+}
+
+QVariant BulkInsert::storageValue(int entity, int slot, const QVariant &value) const
+{
+    const EntityLayout &layout = *m_tables.at(size_t(entity)).layout;
+    return layout.isAttributeSlot(slot) ? toStorage(layout.attribute(slot).type, value) : value;
+}
+
+Result<qint64> BulkInsert::takeKeys(int entity, qint64 count)
+{
+    Q_ASSERT(m_transaction && count > 0);
+    Table &table = m_tables.at(size_t(entity));
+    const QString &name = table.layout->entity().name;
+    auto first = takeKey(name);
+    if (!first)
+        return first.error();
+    m_nextKeys[name] = *first + count;
+    for (qint64 key = *first; key < *first + count; ++key)
+        table.written.append(ObjectId(name, key, m_context.m_storeId));
+    return *first;
+}
+
+Status BulkInsert::copyRows(SqlStatement &statement)
+{
+    SqlDatabase &db = *m_context.m_db;
+    // A damaged attached file is not the document's damage: its handler must not hear of it.
+    const SqlDatabase::DamageHandler handler = db.damageHandler();
+    db.setDamageHandler({});
+    Status status = statement.run();
+    db.setDamageHandler(handler);
+    if (status)
+        return {};
+    const int code = status.error().code;
+    const bool damaged = (code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB
+        || code == SQLITE_IOERR_SHORT_READ;
+    const QString why = QString::fromUtf8(sqlite3_errmsg(db.handle()));
+    if (damaged && !m_attached.isEmpty()) {
+        auto check = db.prepare(QStringLiteral("PRAGMA %1.quick_check(1)").arg(sqlQuoted(m_attached)));
+        Status stepped;
+        if (!check || !check->step(&stepped) || check->columnText(0) != QLatin1String("ok"))
+            return Error(why, SourceDamagedCode);
+    }
+    return failure(why);
 }
 
 Result<qint64> BulkInsert::takeKey(const QString &entity, qint64 kept)
@@ -108,7 +204,7 @@ int BulkInsert::entity(const QString &name)
     for (size_t i = 0; i < m_tables.size(); ++i)
         if (m_tables[i].layout == layout)
             return int(i);
-    m_tables.push_back(Table{layout, nullptr, {}});
+    m_tables.push_back(Table{layout, {}});
     return int(m_tables.size() - 1);
 }
 
@@ -117,46 +213,6 @@ int BulkInsert::slot(int entity, const QString &key) const
     return entity >= 0 && size_t(entity) < m_tables.size()
         ? m_tables[size_t(entity)].layout->slotOf(key)
         : -1;
-}
-
-BulkInsert::Row BulkInsert::row(int entity) const
-{
-    return Row(entity >= 0 && size_t(entity) < m_tables.size()
-                   ? m_tables[size_t(entity)].layout->slotCount()
-                   : 0);
-}
-
-Result<qint64> BulkInsert::insert(int entity, const Row &row)
-{
-    Q_ASSERT(m_transaction && entity >= 0 && size_t(entity) < m_tables.size());
-    if (!m_transaction || entity < 0 || size_t(entity) >= m_tables.size())
-        return failure(QStringLiteral("no transaction is open")).error();
-    Table &table = m_tables[size_t(entity)];
-    const EntityLayout &layout = *table.layout;
-    const QString &name = layout.entity().name;
-    if (!table.insert) {
-        auto prepared = m_context.m_db->prepare(layout.insertSql());
-        if (!prepared)
-            return failure(prepared.errorMessage()).error();
-        table.insert = std::make_unique<SqlStatement>(std::move(*prepared));
-    }
-    auto key = takeKey(name);
-    if (!key)
-        return failure(key.errorMessage()).error();
-    SqlStatement &stmt = *table.insert;
-    stmt.reset();
-    stmt.bind(1, *key);
-    const int filled = std::min(layout.slotCount(), int(row.size()));
-    for (int slot = 0; slot < layout.slotCount(); ++slot) {
-        const QVariant &value = slot < filled ? row.at(slot) : QVariant();
-        stmt.bind(slot + 2, layout.isAttributeSlot(slot)
-                                ? toStorage(layout.attribute(slot).type, value)
-                                : value);
-    }
-    if (Status s = stmt.run(); !s)
-        return failure(s.errorMessage()).error();
-    table.written.append(ObjectId(name, *key, m_context.m_storeId));
-    return *key;
 }
 
 Status BulkInsert::commit()
@@ -169,12 +225,11 @@ Status BulkInsert::commit()
             !written)
             return failure(written.errorMessage());
     m_objectInserts.clear();
-    for (Table &table : m_tables)
-        table.insert.reset();
     if (Status s = m_transaction->commit(); !s)
         return failure(s.errorMessage());
     m_transaction.reset();
     restoreCacheSize();
+    detach();
     m_written.clear();
     for (Table &table : m_tables)
         if (!table.written.isEmpty())
@@ -193,10 +248,9 @@ Status BulkInsert::commit()
 void BulkInsert::rollback()
 {
     m_objectInserts.clear();
-    for (Table &table : m_tables)
-        table.insert.reset();
     m_transaction.reset();  // rolls the file back
     restoreCacheSize();
+    detach();
     m_nextKeys.clear();
     m_changes = {};
     for (Table &table : m_tables)

@@ -2,11 +2,11 @@
 
 #include "base/Result.h"
 #include "store/ChangeSet.h"
+#include "store/Schema.h"
 
 #include <QHash>
 #include <QList>
 #include <QString>
-#include <QVarLengthArray>
 #include <QVariant>
 
 #include <map>
@@ -19,23 +19,21 @@ namespace tessivar {
 class EntityLayout;
 class ManagedObject;
 class ObjectContext;
+class SqlDatabase;
 class SqlStatement;
 class SqlTransaction;
 
 // Writes a great many new records in one transaction of a context's connection without
-// holding them in memory: the context's own inserted objects (writeInsertedObjects) and
-// plain rows that never become objects (insert), through one prepared statement per
-// entity, keys taken as a save takes them. Other connections see nothing until commit(),
-// which announces every record written as one save of the context would (objectsDidChange,
-// didSave, the store's contextDidSave); a rollback, or destruction before the commit,
-// leaves the file as it was and forgets the objects written. Meanwhile the context must
-// record no undo and must not save. The context's thread only.
+// holding them in memory: the context's own inserted objects (writeInsertedObjects) and rows
+// copied in SQL from another file attached to the connection (attach, copyRows), an
+// INSERT … SELECT per batch with keys taken as a save takes them (takeKeys), far cheaper
+// than a statement per row. Other connections see nothing until commit(), which announces
+// every record written as one save of the context would (objectsDidChange, didSave, the
+// store's contextDidSave); a rollback, or destruction before the commit, leaves the file as
+// it was and forgets the objects written. Meanwhile the context must record no undo and
+// must not save. The context's thread only.
 class BulkInsert {
 public:
-    // Values of one row by slot (see slot()): attributes in their in-memory types (an
-    // invalid QVariant is nil), to-one relationships as the target's primary key.
-    using Row = QVarLengthArray<QVariant, 32>;
-
     explicit BulkInsert(ObjectContext &context);
     ~BulkInsert();
     BulkInsert(const BulkInsert &) = delete;
@@ -53,10 +51,28 @@ public:
     int entity(const QString &name);
     // The slot of an attribute or to-one relationship of the entity; -1 for other keys.
     int slot(int entity, const QString &key) const;
-    // A row of nil values for the entity.
-    Row row(int entity) const;
-    // Writes a new row of the entity; its primary key.
-    Result<qint64> insert(int entity, const Row &row);
+    // Attaches another SQLite file under `schema` for copyRows(); only before begin().
+    // commit() and rollback() detach it again.
+    Status attach(const QString &path, const QString &schema);
+    // The connection of the transaction, for preparing copy statements and adding the SQL
+    // functions they call; null before begin() or attach().
+    SqlDatabase *database() const;
+    // `INSERT INTO "E" ("Z_PK", "a", …)` for the slots: the head of a copy statement whose
+    // SELECT yields the key and then each slot's value as the file keeps it.
+    QString insertHead(int entity, const QList<int> &slotList) const;
+    // The type of an attribute slot; none for a to-one slot.
+    std::optional<AttributeType> typeOf(int entity, int slot) const;
+    // A slot's value as the file keeps it: an attribute's in-memory value converted as a
+    // save converts it, a to-one key as it is.
+    QVariant storageValue(int entity, int slot, const QVariant &value) const;
+    // `count` (> 0) new keys of the entity in a row, for rows the caller writes with
+    // copyRows(); the first. The commit announces them as written.
+    Result<qint64> takeKeys(int entity, qint64 count);
+    // Runs a copy statement prepared on database(). Errors name the store file, except one
+    // that finds the attached file damaged: that carries SourceDamagedCode and SQLite's
+    // words only, for the caller to name the file it attached.
+    Status copyRows(SqlStatement &statement);
+    static constexpr int SourceDamagedCode = -2;
 
     // Commits and announces every record written. Errors name the store file; after one,
     // call rollback().
@@ -67,13 +83,13 @@ public:
 private:
     struct Table {
         const EntityLayout *layout = nullptr;
-        std::unique_ptr<SqlStatement> insert;
         QList<ObjectId> written;  // the rows' ids, for the announcement
     };
     // The next key of the entity; with `kept` (a key of its own) that key, kept from then on.
     Result<qint64> takeKey(const QString &entity, qint64 kept = 0);
     Status failure(const QString &why) const;
     void restoreCacheSize();
+    void detach();
     // The page cache of the connection while the transaction is open (KiB).
     static constexpr int CacheKiB = 64 * 1024;
 
@@ -85,6 +101,7 @@ private:
     QList<ManagedObject *> m_written;   // objects written, for a rollback
     ChangeSet m_changes;
     std::optional<qint64> m_cacheSize;  // the connection's own, to restore
+    QString m_attached;                 // the schema attached, if any
 };
 
 } // namespace tessivar

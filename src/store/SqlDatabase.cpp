@@ -2,6 +2,7 @@
 #include "store/PredicateSql.h"
 
 #include "base/Log.h"
+#include "store/SqlVariant.h"
 #include "store/StoreFileCheck.h"
 
 #include <QUrl>
@@ -131,46 +132,27 @@ SqlStatement::~SqlStatement()
 
 void SqlStatement::bind(int index, const QVariant &value)
 {
-    // Only an invalid variant is nil: a null QString or QByteArray inside a valid variant
-    // is an empty value.
-    if (!value.isValid()) {
-        sqlite3_bind_null(m_stmt, index);
-        return;
-    }
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        sqlite3_bind_int64(m_stmt, index, value.toLongLong());
-        return;
-    case QMetaType::Float:
-    case QMetaType::Double:
-        sqlite3_bind_double(m_stmt, index, value.toDouble());
-        return;
-    case QMetaType::QByteArray: {
-        const QByteArray data = value.toByteArray();
-        if (data.isEmpty())
-            sqlite3_bind_zeroblob(m_stmt, index, 0);
-        else
-            sqlite3_bind_blob64(m_stmt, index, data.constData(), sqlite3_uint64(data.size()),
-                                SQLITE_TRANSIENT);
-        return;
-    }
-    default: {
-        const QByteArray text = value.toString().toUtf8();
-        sqlite3_bind_text64(m_stmt, index, text.constData() ? text.constData() : "",
-                            sqlite3_uint64(text.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
-        return;
-    }
-    }
+    struct Binder {
+        sqlite3_stmt *stmt;
+        int index;
+        void null() { sqlite3_bind_null(stmt, index); }
+        void integer(qint64 v) { sqlite3_bind_int64(stmt, index, v); }
+        void real(double v) { sqlite3_bind_double(stmt, index, v); }
+        void blob(const QByteArray &data)
+        {
+            if (data.isEmpty())
+                sqlite3_bind_zeroblob(stmt, index, 0);
+            else
+                sqlite3_bind_blob64(stmt, index, data.constData(), sqlite3_uint64(data.size()),
+                                    SQLITE_TRANSIENT);
+        }
+        void text(const QByteArray &utf8)
+        {
+            sqlite3_bind_text64(stmt, index, utf8.constData() ? utf8.constData() : "",
+                                sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+        }
+    };
+    putVariant(value, Binder{m_stmt, index});
 }
 
 void SqlStatement::bindAll(const QVariantList &values, int first)

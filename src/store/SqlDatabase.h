@@ -45,6 +45,7 @@ public:
     qint64 lastInsertRowId() const;
     bool inTransaction() const;
     void setDamageHandler(DamageHandler handler) { m_damageHandler = std::move(handler); }
+    const DamageHandler &damageHandler() const { return m_damageHandler; }
     void setWriteHook(WriteHook hook) { m_writeHook = std::move(hook); }
     // "<what> “<file>”: <sqlite message>" from the connection's last error.
     // A damaged file gives the damaged-file message instead, with SQLite's code.

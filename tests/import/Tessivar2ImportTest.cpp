@@ -634,5 +634,214 @@ TEST_F(Tessivar2ImportTest, AStoreLockedByAWriterIsRefused)
     EXPECT_EQ(checksum(path), before);
 }
 
+// Runs SQL on an old store file, to give it what the writer never writes.
+void alterOldStore(const QString &path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE,
+                              nullptr),
+              SQLITE_OK);
+    char *message = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
+    EXPECT_EQ(rc, SQLITE_OK) << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+}
+
+// The rows the copy writes as the file holds them, each value with its storage class and
+// every bit of it: records read some values coarser than they are stored (a float column
+// is read as float), so the file is compared, not the records.
+QStringList copiedRows(const QString &path)
+{
+    QStringList lines;
+    sqlite3 *db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY,
+                              nullptr),
+              SQLITE_OK);
+    for (const char *table : {"Session", "SessionDetails", "Recording", "Species"}) {
+        sqlite3_stmt *statement = nullptr;
+        const QByteArray sql = QByteArray("SELECT * FROM \"") + table + "\" ORDER BY Z_PK";
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr), SQLITE_OK);
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            QStringList values;
+            for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+                QString value = QString::fromUtf8(sqlite3_column_name(statement, i)) + '=';
+                switch (sqlite3_column_type(statement, i)) {
+                case SQLITE_INTEGER: value += QString::number(sqlite3_column_int64(statement, i)); break;
+                case SQLITE_FLOAT:
+                    value += QString::number(sqlite3_column_double(statement, i), 'g', 17) + 'r';
+                    break;
+                case SQLITE_NULL: value += "NULL"; break;
+                default:  // text and blobs as bytes
+                    value += QStringLiteral("%1:%2").arg(sqlite3_column_type(statement, i)).arg(
+                        QString::fromLatin1(
+                            QByteArray(static_cast<const char *>(sqlite3_column_blob(statement, i)),
+                                       sqlite3_column_bytes(statement, i))
+                                .toHex()));
+                }
+                values << value;
+            }
+            lines << QString::fromLatin1(table) + ' ' + values.join("; ");
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return lines;
+}
+
+// Old values of every storage class in every copied column: the quick conversions must
+// give exactly what the general one gives, so the two runs leave identical records.
+TEST_F(Tessivar2ImportTest, QuickConversionsGiveWhatTheGeneralConversionGives)
+{
+    OldStoreContent content = surveyContent();
+    for (int i = 0; i < 16; ++i) {
+        OldRecording r;
+        r.filename = QStringLiteral("odd_%1.raw").arg(i);
+        r.recordingTime = berlin(2019, 6, 1, 22, i);
+        r.species = {{0, 0.5, 1, QStringLiteral("P"), 0.25}};
+        content.sessions[0].recordings << r;
+    }
+    const QString path = oldStore(content);
+    alterOldStore(path, R"(
+        CREATE TEMP TABLE odd (n INTEGER PRIMARY KEY, v);
+        INSERT INTO odd VALUES (0, NULL), (1, ''), (2, 'text'), (3, '7'), (4, ' 8 '), (5, '2.5'),
+            (6, 42), (7, -3), (8, 0), (9, 2.5), (10, 1e13), (11, 5e300), (12, x'00ff'), (13, x''),
+            (14, 600000000.1234567), (15, -0.0125);
+        UPDATE ZRECORDING SET
+            ZFILENAME = (SELECT v FROM odd WHERE n = CAST(substr(ZFILENAME, 5) AS INTEGER)),
+            ZCOMMENT = (SELECT v FROM odd WHERE n = (CAST(substr(ZFILENAME, 5) AS INTEGER) + 1) % 16),
+            ZANALYZEDON = (SELECT v FROM odd WHERE n = (CAST(substr(ZFILENAME, 5) AS INTEGER) + 2) % 16),
+            ZRESULTSON = (SELECT v FROM odd WHERE n = (CAST(substr(ZFILENAME, 5) AS INTEGER) + 3) % 16),
+            ZCALLCOUNT = (SELECT v FROM odd WHERE n = (CAST(substr(ZFILENAME, 5) AS INTEGER) + 4) % 16),
+            ZLENGTH = (SELECT v FROM odd WHERE n = (CAST(substr(ZFILENAME, 5) AS INTEGER) + 5) % 16),
+            ZRECORDINGTIME = (SELECT v FROM odd WHERE n = (CAST(substr(ZFILENAME, 5) AS INTEGER) + 6) % 16),
+            ZPERCENTNIGHT = (SELECT v FROM odd WHERE n = (CAST(substr(ZFILENAME, 5) AS INTEGER) + 7) % 16),
+            ZMARKED = (SELECT v FROM odd WHERE n = (CAST(substr(ZFILENAME, 5) AS INTEGER) + 8) % 16),
+            ZRECORDINGTYPE = (SELECT v FROM odd WHERE n = (CAST(substr(ZFILENAME, 5) AS INTEGER) + 9) % 16)
+        WHERE ZFILENAME LIKE 'odd\_%' ESCAPE '\';
+        UPDATE ZSPECIES SET
+            ZORDERBY = (SELECT v FROM odd WHERE n = ZMYRECORDING % 16),
+            ZPRENAME = (SELECT v FROM odd WHERE n = (ZMYRECORDING + 1) % 16),
+            ZPREPROB = (SELECT v FROM odd WHERE n = (ZMYRECORDING + 2) % 16),
+            ZPROB = (SELECT v FROM odd WHERE n = (ZMYRECORDING + 3) % 16)
+        WHERE ZPRENAME = 'P';
+    )");
+    auto opened = Tessivar2Store::open(path);
+    ASSERT_TRUE(opened.ok()) << opened.errorMessage().toStdString();
+
+    QStringList listings[2];
+    for (const bool quick : {true, false}) {
+        auto document = create(quick ? QStringLiteral("Quick.tvr3sql")
+                                     : QStringLiteral("General.tvr3sql"));
+        ASSERT_NE(document, nullptr);
+        Tessivar2Copy::Options options;
+        options.now = m_now;
+        options.quickValues = quick;
+        auto outcome =
+            Tessivar2Copy::run(**opened, document->store(), keysOf(**opened), options);
+        ASSERT_TRUE(outcome.ok()) << outcome.errorMessage().toStdString();
+        listings[quick] = copiedRows(document->filePath());
+    }
+    EXPECT_GT(listings[true].size(), 30);
+    EXPECT_EQ(listings[true], listings[false]);
+    // A few of the general conversion's answers, lest both go wrong alike.
+    const QString all = listings[true].join(QLatin1Char('\n'));
+    EXPECT_TRUE(all.contains(QStringLiteral("callCount=7;"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("filename=3:%1;").arg(QString::fromLatin1(QByteArray("text").toHex()))));
+    EXPECT_TRUE(all.contains(QStringLiteral("prob=0.40000000596046448r;")));  // rounded to float
+}
+
+// Sessions whose recordings lie between each other's, or scattered over the file, or in
+// one block with gaps: each recording lands in its own session with its own species.
+TEST_F(Tessivar2ImportTest, InterleavedAndScatteredSessionsKeepTheirOwnRows)
+{
+    OldStoreContent content;
+    content.taxa = surveyContent().taxa;
+    const QStringList codes{QStringLiteral("BB"), QStringLiteral("AA"), QStringLiteral("CC"),
+                            QStringLiteral("DD")};
+    for (const QString &code : codes) {
+        OldSession session;
+        session.filecode = code;
+        session.starttime = berlin(2019, 6, 1 + int(content.sessions.size()), 21);
+        content.sessions << session;
+    }
+    // All recordings are written to BB, then some move: AA gets three far apart, CC takes
+    // every other one of a stretch, so each range holds the others' rows.
+    for (int i = 0; i < 300; ++i) {
+        OldRecording r;
+        r.filename = QStringLiteral("r%1.raw").arg(i + 1);
+        r.recordingTime = berlin(2019, 6, 1, 22).addSecs(i);
+        for (int k = 0; k < i % 3; ++k)
+            r.species << OldSpecies{k, double(i % 97 + k) / 100.0, k, {}, 0};
+        content.sessions[i < 295 ? 0 : 3].recordings << r;  // DD: five in one block
+    }
+    const QString path = oldStore(content);
+    alterOldStore(path, R"(
+        UPDATE ZRECORDING SET ZMYSESSION = (SELECT Z_PK FROM ZSESSION WHERE ZFILECODE = 'AA')
+            WHERE Z_PK IN (1, 150, 290);
+        UPDATE ZRECORDING SET ZMYSESSION = (SELECT Z_PK FROM ZSESSION WHERE ZFILECODE = 'CC')
+            WHERE Z_PK BETWEEN 20 AND 80 AND Z_PK % 2 = 0;
+        DELETE FROM ZRECORDING WHERE Z_PK = 200;
+    )");
+    // What the old file says: per recording its session and its species' probabilities.
+    QMap<QString, QString> expected;
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                                  SQLITE_OPEN_READONLY, nullptr),
+                  SQLITE_OK);
+        sqlite3_stmt *statement = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db,
+                                     "SELECT r.ZFILENAME, s.ZFILECODE, sp.ZPROB FROM ZRECORDING r "
+                                     "JOIN ZSESSION s ON s.Z_PK = r.ZMYSESSION "
+                                     "LEFT JOIN ZSPECIES sp ON sp.ZMYRECORDING = r.Z_PK "
+                                     "ORDER BY r.Z_PK, sp.Z_PK",
+                                     -1, &statement, nullptr),
+                  SQLITE_OK);
+        QMap<QString, std::pair<QString, QStringList>> rows;
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            auto &[code, probabilities] = rows[QString::fromUtf8(
+                reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)))];
+            code = QString::fromUtf8(
+                reinterpret_cast<const char *>(sqlite3_column_text(statement, 1)));
+            if (sqlite3_column_type(statement, 2) != SQLITE_NULL)
+                probabilities << QString::number(
+                    std::round(sqlite3_column_double(statement, 2) * 100), 'f', 1);
+        }
+        for (auto it = rows.cbegin(); it != rows.cend(); ++it)
+            expected[it.key()] = QStringLiteral("%1 %2 [%3]")
+                                     .arg(it->first)
+                                     .arg(it->second.size())
+                                     .arg(it->second.join(QLatin1Char(',')));
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+    }
+    ASSERT_EQ(expected.size(), 299);  // one deleted
+
+    Tessivar2Import import(*m_doc, nullptr);
+    ASSERT_TRUE(import.openStore(path).ok());
+    auto outcome = importAll(import);
+    ASSERT_TRUE(outcome.ok()) << outcome.errorMessage().toStdString();
+    QMap<QString, QString> copied;
+    for (Recording *recording : all<Recording>(Recording::EntityName)) {
+        QList<Species *> species = recording->mySpecies();
+        std::sort(species.begin(), species.end(), [](Species *a, Species *b) {
+            return a->objectId().primaryKey() < b->objectId().primaryKey();
+        });
+        QStringList probabilities;
+        for (Species *sp : species)
+            probabilities << QString::number(std::round(sp->prob().value_or(-1) * 100), 'f', 1);
+        copied[recording->filename()] =
+            QStringLiteral("%1 %2 [%3]")
+                .arg(recording->mySession()->filecode())
+                .arg(recording->speciesCount().value_or(-1))
+                .arg(probabilities.join(QLatin1Char(',')));
+    }
+    EXPECT_EQ(copied, expected);
+    EXPECT_EQ(sessionCoded("AA")->recordingsCount(), 3);
+    EXPECT_EQ(sessionCoded("CC")->recordingsCount(), 31);
+    EXPECT_EQ(sessionCoded("DD")->recordingsCount(), 5);
+}
+
 } // namespace
 } // namespace tessivar::test
