@@ -135,7 +135,11 @@ void BM_ImportTessivar2Store(benchmark::State &state)
             return;
         }
     }
+    // Opening copies the file and builds the copy's indexes: the user waits for it too.
+    QElapsedTimer opening;
+    opening.start();
     auto old = Tessivar2Store::open(oldStorePath());
+    const double openMs = double(opening.nsecsElapsed()) / 1e6;
     if (!old) {
         skipWithError(state, old.errorMessage());
         return;
@@ -192,6 +196,7 @@ void BM_ImportTessivar2Store(benchmark::State &state)
     };
     state.counters["floor_ms"] = median(floorMs);
     state.counters["import_ms"] = median(importMs);
+    state.counters["open_ms"] = openMs;
     state.counters["ratio"] = median(importMs) / std::max(median(floorMs), 1e-9);
     state.counters["sessions"] = double(keys.size());
     state.counters["recordings"] = double(keys.size()) * RecordingsPerSession;
