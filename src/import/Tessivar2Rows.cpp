@@ -424,6 +424,9 @@ Result<qint64> CopiedRows::read(qint64 oldSession)
     QList<qint64> &recordings = m_recordingKeys.old;
     recordings.clear();
     m_recordingSummaries.clear();
+    // Shared within a session only: across a whole store they could grow with it.
+    m_summaries.clear();
+    m_summaryOf.clear();
     m_speciesKeys.old.clear();
     Status status;
     m_readRecordings.reset();

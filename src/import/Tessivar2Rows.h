@@ -58,7 +58,8 @@ private:
         int slot;
         bool quick;  // the slot's type is the kind's own, so the quick conversions apply
     };
-    // A recording's species count and caches as stored; many recordings share one.
+    // A recording's species count and caches as stored; many recordings of a session
+    // share one.
     struct Summary {
         QVariant speciesCount;
         QVariant speciesCache;
