@@ -16,9 +16,8 @@
 #include "services/Preferences.h"
 #include "services/ScriptedUserInterface.h"
 #include "store/ObjectContext.h"
-#include "support/FixtureDocument.h"
+#include "support/FixtureSurveyTest.h"
 #include "support/Screenshot.h"
-#include "support/TempHome.h"
 #include "ui/ChartView.h"
 
 #include <QApplication>
@@ -68,21 +67,12 @@ QByteArray run(const QString &program, const QStringList &arguments)
     return process.readAllStandardOutput();
 }
 
-class TemperatureGraphTest : public ::testing::Test {
+class TemperatureGraphTest : public FixtureSurveyTest {
 protected:
     void SetUp() override
     {
         qputenv("TZ", "Europe/Berlin");
-        auto opened = FixtureDocument::writeAndOpen(m_home.file(QStringLiteral("Survey.tvr3sql")),
-                                                    m_home.path());
-        ASSERT_TRUE(opened.ok()) << qPrintable(opened.errorMessage());
-        m_contents = opened->contents;
-        m_document = std::move(opened->document);
-        m_settings = m_home.settings();
-        m_preferences = std::make_unique<Preferences>(m_settings.get(), m_home.documentsFolder(),
-                                                      QLocale(QLocale::English));
-        m_services.ui = &m_ui;
-        m_services.preferences = m_preferences.get();
+        ASSERT_NO_FATAL_FAILURE(openFixtureSurvey(m_services, m_ui));
         // Readings over the night for three of the four sessions; AUE-02 has none.
         giveReadings("KOT-01", {14.2, 12.5, 11.0, 9.8, 8.1, 7.5});
         giveReadings("KOT-02", {16.0, 13.1, -1.5});
@@ -122,14 +112,7 @@ protected:
     // The open window reads on its worker; `wait` waits for its answer.
     void select(const QList<const char *> &codes, bool wait = true)
     {
-        QList<ObjectId> sessions, recordings;
-        for (const char *code : codes) {
-            const FixtureSession *s = m_contents.sessionWithFilecode(QString::fromLatin1(code));
-            sessions.append(s->id);
-            recordings += s->recordings;
-        }
-        m_document->selection()->setSelectedSessions(sessions);
-        m_document->selection()->setRecordingSet(recordings);
+        selectFixtureSessions(codes);
         if (wait)
             settle();
     }
@@ -161,12 +144,7 @@ protected:
         chartDrag(view, from, to, modifiers);
     }
 
-    TempHome m_home;
     QTemporaryDir m_temp;
-    FixtureContents m_contents;
-    std::unique_ptr<EVDocument> m_document;
-    std::unique_ptr<QSettings> m_settings;
-    std::unique_ptr<Preferences> m_preferences;
     ImageSavingUserInterface m_ui;
     GraphServices m_services;
     std::unique_ptr<EVTemperatureGraph> m_graph;
