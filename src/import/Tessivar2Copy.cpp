@@ -5,11 +5,8 @@
 #include "import/Tessivar2Rows.h"
 #include "mainwindow/groups/SidebarProjects.h"
 #include "model/Group.h"
-#include "model/Recording.h"
 #include "model/Session.h"
 #include "model/SessionDetails.h"
-#include "model/Species.h"
-#include "model/Taxon.h"
 #include "store/BulkInsert.h"
 
 #include <cmath>
